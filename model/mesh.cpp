@@ -1,0 +1,3 @@
+#include "model/mesh.h"
+
+Mesh g_mesh;

@@ -1,0 +1,49 @@
+// Reads a PLG text file into g_mesh.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Result codes of read_plg. 0 and -1..-10 are the format's own; the codes
+// from -11 on refuse files that break the store's limits.
+enum PlgResult : int {
+    PLG_OK = 0,
+    PLG_BAD_HEADER = -1,
+    PLG_MISSING_VERTICES = -4,
+    PLG_BAD_VERTEX = -5,
+    PLG_MISSING_POLYGONS = -6,
+    PLG_EMPTY_POLYGON_LINE = -7,
+    PLG_ONLY_COLOUR = -8,
+    PLG_MISSING_INDEX = -9,
+    PLG_TOO_MANY_POINTS = -10,
+    PLG_TOO_MANY_VERTICES = -11,
+    PLG_TOO_MANY_TRIANGLES = -12,
+    PLG_NEGATIVE_COUNT = -13,
+    PLG_INDEX_OUT_OF_RANGE = -14,
+    PLG_BAD_COORDINATE = -15,
+    PLG_TOKEN_TOO_LONG = -16,
+};
+
+// Reads every object of the stream (opened for reading, text mode) into
+// g_mesh, scaling coordinates by g_mesh.scale. Returns 0 and closes the
+// stream on success; on failure returns the first fault's code at once and
+// leaves the stream open. Writes a progress line per object on stdout.
+int read_plg(FILE* stream);
+
+// The fixed message the open command shows for a result code (nullptr for 0).
+const char* plg_result_message(int code);
+
+// Where the last read stood, for diagnostics (glint check): the 1-based
+// number of the last physical line read (0 before any), the number of
+// objects whose header was read, and the four-point polygons that were kept
+// as one triangle because their fourth point repeated one of the first three.
+struct PlgReadReport {
+    int32_t line;
+    int32_t objects;
+    int32_t collapsed_quads;
+};
+extern PlgReadReport g_plg_report;
+
+// Where the progress lines go; stdout unless a caller (glint check --json)
+// redirects them.
+extern FILE* g_plg_progress_stream;

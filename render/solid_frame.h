@@ -1,0 +1,29 @@
+// The filled, environment-mapped frame: culling, far-to-near order, filling.
+#pragma once
+
+#include <cstdint>
+
+#include "model/mesh.h"
+
+struct DrawEntry {
+    int32_t key;             // sum of the three vertices' depth keys
+    int32_t triangle_index;
+};
+
+struct DrawList {
+    DrawEntry entries[MAX_TRIANGLES];
+    int32_t count;
+};
+
+extern DrawList g_draw_list;
+
+// True when triangle t has all three vertices in front and a facing value
+// of 0 or less. Shared with the wireframe frame.
+bool triangle_visible(int32_t t);
+
+// -1 when p.key > q.key, +1 when p.key < q.key, else 0: the farthest first.
+int compare_draw_entries(const DrawEntry* p, const DrawEntry* q);
+
+// Projects, culls, orders (descending key; equal keys in ascending triangle
+// index) and fills every visible triangle into g_frame_buffer.
+void draw_solid_frame();

@@ -1,0 +1,2 @@
+// Placeholder until the controls land.
+#include "shell/controls.h"

@@ -1,0 +1,24 @@
+// File / Open: choose a PLG file, read and prepare it, show its first frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+// The chosen path; kept so the next open starts from it. Paths may be as
+// long as the system allows.
+constexpr size_t OBJECT_PATH_CAPACITY = 4096;
+extern char object_path[OBJECT_PATH_CAPACITY];
+
+// The message shown when the chosen path cannot be opened.
+extern const char* const OPEN_FAILED_MESSAGE;
+
+void open_plg_file(WindowHandle window);
+
+// The steps of an open that touch no window: steps reset, scale 1, read,
+// centre, tables, normals, centroids, and the initial view from the extent.
+// Returns the reader's result code; on a nonzero code nothing is prepared
+// and the stream is still open. glint uses this so its objects are exactly
+// the viewer's.
+int read_and_prepare_object(FILE* stream);

@@ -1,0 +1,191 @@
+#include "tools/glint/image_io.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+bool has_png_signature(const unsigned char* head, size_t length) {
+    return length >= 8 && png_sig_cmp(head, 0, 8) == 0;
+}
+
+bool has_jpeg_signature(const unsigned char* head, size_t length) {
+    return length >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
+bool read_png_rgb(const char* path, RgbPicture* picture, std::string* error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path)) {
+        *error = std::string(path) + ": not a readable PNG (" + image.message + ")";
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;  // alpha composited over the black background
+    if (image.width == 0 || image.height == 0 || image.width > 30000 || image.height > 30000) {
+        png_image_free(&image);
+        *error = std::string(path) + ": picture size out of range";
+        return false;
+    }
+    picture->width = static_cast<int32_t>(image.width);
+    picture->height = static_cast<int32_t>(image.height);
+    picture->rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    png_color black = {0, 0, 0};
+    if (!png_image_finish_read(&image, &black, picture->rgb.data(), 0, nullptr)) {
+        *error = std::string(path) + ": damaged PNG (" + image.message + ")";
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpeg_error_exit(j_common_ptr info) {
+    auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+    info->err->format_message(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+bool read_jpeg_rgb(FILE* file, const char* path, RgbPicture* picture, std::string* error) {
+    jpeg_decompress_struct info;
+    JpegErrorManager manager;
+    info.err = jpeg_std_error(&manager.base);
+    manager.base.error_exit = jpeg_error_exit;
+    if (setjmp(manager.jump)) {
+        *error = std::string(path) + ": damaged JPEG (" + manager.message + ")";
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (info.output_width > 30000 || info.output_height > 30000) {
+        jpeg_destroy_decompress(&info);
+        *error = std::string(path) + ": picture size out of range";
+        return false;
+    }
+    picture->width = static_cast<int32_t>(info.output_width);
+    picture->height = static_cast<int32_t>(info.output_height);
+    picture->rgb.assign(static_cast<size_t>(picture->width) * picture->height * 3, 0);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = picture->rgb.data() + static_cast<size_t>(info.output_scanline) * picture->width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+bool read_picture(const char* path, RgbPicture* picture, std::string* error) {
+    FilePtr file(std::fopen(path, "rb"));
+    if (!file) {
+        *error = std::string(path) + ": cannot open (" + std::strerror(errno) + ")";
+        return false;
+    }
+    unsigned char head[8] = {};
+    const size_t length = std::fread(head, 1, sizeof head, file.get());
+    if (has_png_signature(head, length)) {
+        file.reset();
+        return read_png_rgb(path, picture, error);
+    }
+    if (has_jpeg_signature(head, length)) {
+        std::rewind(file.get());
+        return read_jpeg_rgb(file.get(), path, picture, error);
+    }
+    *error = std::string(path) + ": neither a PNG nor a JPEG picture";
+    return false;
+}
+
+bool write_indexed_png(const char* path, const uint8_t* indices, int32_t width, int32_t height,
+                       const uint8_t* palette_rgb, int32_t palette_size, std::string* error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = static_cast<png_uint_32>(palette_size);
+    if (!png_image_write_to_file(&image, path, 0, indices, width, palette_rgb)) {
+        *error = std::string(path) + ": cannot write PNG (" + image.message + ")";
+        return false;
+    }
+    return true;
+}
+
+bool read_indexed_png(const char* path, std::vector<uint8_t>* indices, int32_t* width, int32_t* height,
+                      std::vector<uint8_t>* palette_rgb, std::string* error) {
+    // The low-level API, because the simplified one may rebuild the colour
+    // map, and callers want the file's own indices and palette.
+    FilePtr file(std::fopen(path, "rb"));
+    if (!file) {
+        *error = std::string(path) + ": cannot open (" + std::strerror(errno) + ")";
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        *error = std::string(path) + ": out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = std::string(path) + ": damaged PNG";
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = std::string(path) + ": not an indexed PNG";
+        return false;
+    }
+    if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    if (w == 0 || h == 0 || w > 30000 || h > 30000) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = std::string(path) + ": picture size out of range";
+        return false;
+    }
+    png_colorp colours = nullptr;
+    int colour_count = 0;
+    png_get_PLTE(png, info, &colours, &colour_count);
+    palette_rgb->assign(256 * 3, 0);
+    for (int i = 0; i < colour_count && i < 256; ++i) {
+        (*palette_rgb)[3 * i] = colours[i].red;
+        (*palette_rgb)[3 * i + 1] = colours[i].green;
+        (*palette_rgb)[3 * i + 2] = colours[i].blue;
+    }
+    png_read_update_info(png, info);
+    indices->assign(static_cast<size_t>(w) * h, 0);
+    std::vector<png_bytep> rows(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = indices->data() + static_cast<size_t>(y) * w;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    *width = static_cast<int32_t>(w);
+    *height = static_cast<int32_t>(h);
+    return true;
+}

@@ -1,0 +1,27 @@
+// Reading pictures and writing indexed PNGs for glint.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RgbPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgb;  // width * height * 3 bytes, top row first
+};
+
+// Reads a PNG or a JPEG (told apart by their signatures) as 8-bit RGB;
+// alpha is composited over black. On failure returns false with a message
+// naming the problem in *error.
+bool read_picture(const char* path, RgbPicture* picture, std::string* error);
+
+// Writes width x height 8-bit indices with a palette of palette_size RGB
+// triples (at most 256) as an indexed PNG.
+bool write_indexed_png(const char* path, const uint8_t* indices, int32_t width, int32_t height,
+                       const uint8_t* palette_rgb, int32_t palette_size, std::string* error);
+
+// Reads an indexed PNG back: its indices and its palette (256 triples,
+// zero-filled past the file's own). For tests and round trips.
+bool read_indexed_png(const char* path, std::vector<uint8_t>* indices, int32_t* width, int32_t* height,
+                      std::vector<uint8_t>* palette_rgb, std::string* error);

@@ -1,0 +1,54 @@
+// glint: the command-line companion of the Glintvale viewer.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/glint/cli.h"
+#include "tools/glint/commands.h"
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* summary;
+};
+
+constexpr Subcommand SUBCOMMANDS[] = {
+    {"check", command_check, "read a PLG file as the viewer does and report on it"},
+    {"render", command_render, "draw the viewer's frame of an object into a PNG"},
+    {"turntable", command_turntable, "an animated GIF of an object turning"},
+    {"bench", command_bench, "time the viewer's frames of an object"},
+    {"shape", command_shape, "make primitive objects (cube, sphere, torus, ...)"},
+    {"envmap", command_envmap, "pack, unpack and inspect env.map files"},
+    {"convert", command_convert, "turn OBJ, STL, PLY, glTF, ... models into PLG objects"},
+};
+
+void print_help(FILE* out) {
+    std::fprintf(out,
+                 "Usage: glint COMMAND [ARGUMENTS]\n"
+                 "\n"
+                 "The command-line companion of the Glintvale viewer. Commands:\n");
+    for (const Subcommand& subcommand : SUBCOMMANDS) {
+        std::fprintf(out, "  %-10s %s\n", subcommand.name, subcommand.summary);
+    }
+    std::fprintf(out, "\n'glint COMMAND --help' describes each command.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        print_help(stderr);
+        return 2;
+    }
+    if (is_help_flag(argv[1])) {
+        print_help(stdout);
+        return 0;
+    }
+    for (const Subcommand& subcommand : SUBCOMMANDS) {
+        if (std::strcmp(argv[1], subcommand.name) == 0) return subcommand.run(argc - 1, argv + 1);
+    }
+    std::fprintf(stderr, "glint: unknown command '%s'\n", argv[1]);
+    print_help(stderr);
+    return 2;
+}

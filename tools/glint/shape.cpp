@@ -1,0 +1,5 @@
+// Placeholder until this subcommand lands.
+#include "tools/glint/cli.h"
+#include "tools/glint/commands.h"
+
+int command_shape(int, char** argv) { return fault(argv[0], "not available yet"); }
