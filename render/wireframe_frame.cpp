@@ -1,7 +1,133 @@
-// Placeholder until the wireframe frame lands.
+// The wireframe frame: the three edges of every visible triangle, clipped by
+// outcodes and drawn one pixel per row in 16.16 fixed point (so lines flatter
+// than 45 degrees show as dots), in triangle order with no depth order.
 #include "render/wireframe_frame.h"
 
-uint8_t line_outcode(int32_t, int32_t) { return 0; }
-void clip_line(int32_t, int32_t, int32_t, int32_t, uint8_t) {}
-void draw_line(int32_t, int32_t, int32_t, int32_t, uint8_t) {}
-void draw_wireframe_frame() {}
+#include <cstring>
+
+#include "base/arith.h"
+#include "display/display_surface.h"
+#include "model/mesh.h"
+#include "render/solid_frame.h"
+#include "render/view_transform.h"
+
+namespace {
+
+constexpr int32_t CLIP_RIGHT = FRAME_WIDTH;   // the clip window includes x = 600
+constexpr int32_t CLIP_BOTTOM = FRAME_HEIGHT; // and y = 400
+
+// Without overflow every clipping step puts one end on a boundary and the
+// loop ends within four steps. With wrapped products the moved point can
+// land anywhere, and nothing stops the loop from cycling: such a line is
+// dropped after this many steps.
+constexpr int CLIP_STEP_LIMIT = 32;
+
+int32_t triangles_in_use() {
+    const int32_t count = g_mesh.drawn_triangle_count;
+    if (count < 0) return 0;
+    return count < MAX_TRIANGLES ? count : MAX_TRIANGLES;
+}
+
+}  // namespace
+
+uint8_t line_outcode(int32_t x, int32_t y) {
+    uint8_t code = 0;
+    if (x < 0) {
+        code += OUT_LEFT;
+    } else if (x > CLIP_RIGHT) {
+        code += OUT_RIGHT;
+    }
+    if (y < 0) {
+        code += OUT_ABOVE;
+    } else if (y > CLIP_BOTTOM) {
+        code += OUT_BELOW;
+    }
+    return code;
+}
+
+void clip_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
+    uint8_t c0 = line_outcode(x0, y0);
+    uint8_t c1 = line_outcode(x1, y1);
+    for (int step = 0; step <= CLIP_STEP_LIMIT; ++step) {
+        if (c0 == 0 && c1 == 0) {
+            draw_line(x0, y0, x1, y1, colour);
+            return;
+        }
+        if ((c0 & c1) != 0) return;
+        const uint8_t c = c0 != 0 ? c0 : c1;
+        // The divisors differ from zero: an end is moved across a boundary
+        // only when the other end is not beyond it. div_trunc covers the
+        // INT32_MIN / -1 that wrapped values can give.
+        int32_t x, y;
+        if (c & OUT_LEFT) {
+            x = 0;
+            y = y0 + div_trunc((y0 - y1) * x0, x1 - x0);
+        } else if (c & OUT_RIGHT) {
+            x = CLIP_RIGHT;
+            y = y0 + div_trunc((y1 - y0) * (CLIP_RIGHT - x0), x1 - x0);
+        } else if (c & OUT_BELOW) {
+            x = x0 + div_trunc((x1 - x0) * (CLIP_BOTTOM - y0), y1 - y0);
+            y = CLIP_BOTTOM;
+        } else {
+            x = x0 + div_trunc((x0 - x1) * y0, y1 - y0);
+            y = 0;
+        }
+        if (c == c0) {
+            x0 = x, y0 = y;
+            c0 = line_outcode(x, y);
+        } else {
+            x1 = x, y1 = y;
+            c1 = line_outcode(x, y);
+        }
+    }
+}
+
+void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
+    int32_t xa = x0, ya = y0, xb = x1, yb = y1;
+    if (y1 < y0) xa = x1, ya = y1, xb = x0, yb = y0;
+    uint8_t* pixels = g_frame_buffer.pixels;
+    const int32_t* row_offsets = g_frame_buffer.row_offsets;
+
+    if (ya == yb) {
+        // One run from the left end up to, not including, the right end;
+        // columns outside 0..599 (600 included) and rows outside 0..399 are
+        // not drawn.
+        if (ya < 0 || ya >= FRAME_HEIGHT) return;
+        int64_t left = xa < xb ? xa : xb;
+        int64_t right = xa < xb ? xb : xa;  // exclusive
+        if (left < 0) left = 0;
+        if (right > FRAME_WIDTH) right = FRAME_WIDTH;
+        if (left >= right) return;
+        std::memset(pixels + row_offsets[ya] + left, colour, static_cast<size_t>(right - left));
+        return;
+    }
+
+    const int32_t n = yb - ya;
+    const int32_t slope = div_trunc(shl32(xb - xa, 16), n);
+    // Rows above the frame are skipped by advancing the accumulator over
+    // them at once; the wrapping product equals that many wrapping additions.
+    int64_t first = ya < 0 ? 0 : ya;
+    const int64_t last = yb > FRAME_HEIGHT ? FRAME_HEIGHT : yb;  // exclusive
+    int32_t acc = shl32(xa, 16) + static_cast<int32_t>(static_cast<uint32_t>(first - ya) * static_cast<uint32_t>(slope));
+    for (int64_t y = first; y < last; ++y) {
+        const int32_t column = fixed_int_part(acc);
+        // Column 600 of a row would be the first pixel of the next row.
+        if (column >= 0 && column < FRAME_WIDTH) pixels[row_offsets[y] + column] = colour;
+        acc += slope;
+    }
+}
+
+void draw_wireframe_frame() {
+    project_vertices(false);
+    const int32_t* sx = g_vertex_projection.screen_x;
+    const int32_t* sy = g_vertex_projection.screen_y;
+    const int32_t count = triangles_in_use();
+    for (int32_t t = 0; t < count; ++t) {
+        if (!triangle_visible(t)) continue;
+        const Triangle& tri = g_mesh.triangles[t];
+        const int32_t i0 = tri.first, i1 = tri.second, i2 = tri.third;
+        clip_line(sx[i0], sy[i0], sx[i1], sy[i1], WIREFRAME_COLOUR);
+        clip_line(sx[i1], sy[i1], sx[i2], sy[i2], WIREFRAME_COLOUR);
+        clip_line(sx[i2], sy[i2], sx[i0], sy[i0], WIREFRAME_COLOUR);
+    }
+}
