@@ -37,13 +37,23 @@ const char* plg_result_message(int code);
 // number of the last physical line read (0 before any), the number of
 // objects whose header was read, and the four-point polygons that were kept
 // as one triangle because their fourth point repeated one of the first three.
+// The physical lines of the first few of those collapsed polygons are kept
+// so a report can point at them.
+constexpr int32_t PLG_REPORTED_QUAD_LINES = 16;
 struct PlgReadReport {
     int32_t line;
     int32_t objects;
     int32_t collapsed_quads;
+    int32_t collapsed_quad_lines[PLG_REPORTED_QUAD_LINES];
 };
 extern PlgReadReport g_plg_report;
 
 // Where the progress lines go; stdout unless a caller (glint check --json)
 // redirects them.
 extern FILE* g_plg_progress_stream;
+
+// The integer value of a count, point count or index token, read the way
+// atoi reads it (leading white space, an optional sign, the digits up to the
+// first non-digit; 0 when there are none), saturating to INT32_MAX or
+// INT32_MIN when the digits leave the signed 32-bit range.
+int32_t plg_atoi(const char* text);
