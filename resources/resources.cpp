@@ -44,7 +44,7 @@ constexpr DialogControl ABOUT_BOX_CONTROLS[] = {
     {1, CONTROL_BUTTON, "Nice &one!", STYLE_GROUP | STYLE_TAB_STOP | STYLE_DEFAULT_BUTTON, 69, 142, 56, 14},
     {ID_ABOUT_GROUP, CONTROL_GROUP_BOX, "", 0, 10, 2, 176, 131},
     {ID_STATIC, CONTROL_STATIC, "written by", CENTRED_TEXT, 73, 52, 50, 8},
-    {ID_STATIC, CONTROL_STATIC, "the Glintvale developers\nFree software under the GNU GPL, version 3 or later",
+    {ID_STATIC, CONTROL_STATIC, "the Glintvale developers\nFree software, GPL 3 or later",
      CENTRED_TEXT, 13, 103, 170, 21},
     {ID_STATIC, CONTROL_STATIC,
      "Move objects with cursors, zoom in/out with SPACE,V,toggle wireframe mode with W", CENTRED_TEXT, 24, 69,

@@ -1,2 +1,182 @@
-// Placeholder until the controls land.
+// What the user touches once the window is up: keys, the left-button drag,
+// the menu commands, the step dialog and the About box.
 #include "shell/controls.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "render/frame_driver.h"
+#include "resources/resources.h"
+#include "shell/main_window.h"
+#include "shell/open_command.h"
+#include "shell/view_state.h"
+
+namespace {
+
+constexpr const char* REENTER_MESSAGE = "Please re-enter ...";
+constexpr const char* REENTER_CAPTION = "Error in input";
+
+// The step dialog's work: its prompt and the field it edits.
+char g_input_prompt[80];
+int32_t* g_input_field = nullptr;
+
+// The view keeps the low 32 bits of every sum: a distance or a step may be
+// anything the user typed. Done in unsigned arithmetic so it is defined
+// whatever the sanitizers check.
+int32_t add_low_32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t subtract_low_32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// atoi's reading of a number (white space, an optional sign, the digits up
+// to the first other character), except that a number outside the signed
+// 32-bit range is refused instead of being undefined. Returns false for 0,
+// for text without leading digits and for out-of-range numbers: all of them
+// make the user type again.
+bool parse_step(const char* text, int32_t* value) {
+    const char* p = text;
+    while (is_c_space(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    constexpr int64_t LIMIT = int64_t{1} << 31;  // |INT32_MIN|
+    int64_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > LIMIT) return false;
+    }
+    const int64_t signed_value = negative ? -magnitude : magnitude;
+    if (signed_value == 0 || signed_value > INT32_MAX) return false;
+    *value = static_cast<int32_t>(signed_value);
+    return true;
+}
+
+}  // namespace
+
+intptr_t handle_key_down(WindowHandle window, uint32_t key) {
+    switch (key) {
+        case KEY_SPACE: g_view.distance = subtract_low_32(g_view.distance, g_view.step_zoom); break;
+        case KEY_LEFT: g_view.yaw = subtract_low_32(g_view.yaw, g_view.step_left_right); break;
+        case KEY_UP: g_view.pitch = subtract_low_32(g_view.pitch, g_view.step_up_down); break;
+        case KEY_RIGHT: g_view.yaw = add_low_32(g_view.yaw, g_view.step_left_right); break;
+        case KEY_DOWN: g_view.pitch = add_low_32(g_view.pitch, g_view.step_up_down); break;
+        case KEY_V: g_view.distance = add_low_32(g_view.distance, g_view.step_zoom); break;
+        case KEY_W: g_view.wireframe = g_view.wireframe == 0 ? 1 : 0; break;
+        default: break;
+    }
+    // Every key, even one without a function, ends with the angles put back
+    // in range and one frame.
+    g_view.yaw = keep_angle_in_range(g_view.yaw);
+    g_view.pitch = keep_angle_in_range(g_view.pitch);
+    draw_frame(window);
+    return 0;
+}
+
+intptr_t handle_command(WindowHandle window, uintptr_t wparam, intptr_t lparam) {
+    switch (wparam) {
+        case CMD_OPEN:
+            open_plg_file(window);
+            return 0;
+        case CMD_EXIT:
+            platform_post_close(window);
+            return 0;
+        case CMD_STEP_LEFT_RIGHT:
+            ask_integer(window, "New Left/Right Step value :", &g_view.step_left_right);
+            return 0;
+        case CMD_STEP_UP_DOWN:
+            ask_integer(window, "New Up/Down Step value :", &g_view.step_up_down);
+            return 0;
+        case CMD_STEP_ZOOM:
+            ask_integer(window, "New Zoom In/Out Step value :", &g_view.step_zoom);
+            return 0;
+        case CMD_ABOUT:
+            platform_dialog_box(instance_handle, "AboutBox", window, about_box_procedure, 0);
+            return 0;
+        default:
+            return platform_default_procedure(window, MSG_COMMAND, wparam, lparam);
+    }
+}
+
+intptr_t handle_button_down(WindowHandle, int32_t x, int32_t y) {
+    g_view.dragging = 1;
+    g_view.anchor_x = x;
+    g_view.anchor_y = y;
+    g_view.anchor_yaw = g_view.yaw;
+    g_view.anchor_pitch = g_view.pitch;
+    return 0;
+}
+
+intptr_t handle_mouse_move(WindowHandle window, int32_t x, int32_t y) {
+    if (g_view.dragging == 0) return 0;
+    apply_drag(x, y);
+    draw_frame(window);
+    return 0;
+}
+
+// A release applies the last press's anchor even when no drag was under
+// way: the pointer is not captured, so a press may have happened elsewhere.
+intptr_t handle_button_up(WindowHandle window, int32_t x, int32_t y) {
+    g_view.dragging = 0;
+    apply_drag(x, y);
+    draw_frame(window);
+    return 0;
+}
+
+// Recomputed from the anchor on every move, never accumulated, so the
+// object follows the pointer: 3 pixels left add one degree of yaw, 3 pixels
+// up one degree of pitch.
+void apply_drag(int32_t x, int32_t y) {
+    g_view.yaw = keep_angle_in_range(add_low_32(g_view.anchor_yaw, subtract_low_32(g_view.anchor_x, x) / 3));
+    g_view.pitch = keep_angle_in_range(add_low_32(g_view.anchor_pitch, subtract_low_32(g_view.anchor_y, y) / 3));
+}
+
+int ask_integer(WindowHandle window, const char* prompt, int32_t* field) {
+    std::snprintf(g_input_prompt, sizeof g_input_prompt, "%s", prompt != nullptr ? prompt : "");
+    g_input_field = field;
+    const intptr_t result = platform_dialog_box(instance_handle, "IntInput", window, int_input_procedure, 0);
+    return result == 1 ? 1 : 0;
+}
+
+intptr_t int_input_procedure(WindowHandle dialog, uint32_t message, uintptr_t wparam, intptr_t) {
+    if (message == MSG_INIT_DIALOG) {
+        char current[16];
+        std::snprintf(current, sizeof current, "%d", g_input_field != nullptr ? *g_input_field : 0);
+        platform_set_item_text(dialog, ID_PROMPT, g_input_prompt);
+        platform_set_item_text(dialog, ID_NUMBER_EDIT, current);
+        return 1;
+    }
+    if (message != MSG_COMMAND) return 0;
+    if (wparam == static_cast<uintptr_t>(ID_OK)) {
+        // An 80-byte buffer read with a limit of 79: at most 78 characters.
+        char text[80];
+        platform_get_item_text(dialog, ID_NUMBER_EDIT, text, 79);
+        int32_t value = 0;
+        if (!parse_step(text, &value)) {
+            platform_message_box(dialog, REENTER_MESSAGE, REENTER_CAPTION, MESSAGE_BOX_OK);
+            return 1;
+        }
+        if (g_input_field != nullptr) *g_input_field = value;
+        platform_end_dialog(dialog, 1);
+        return 1;
+    }
+    if (wparam == static_cast<uintptr_t>(ID_CANCEL)) {
+        platform_end_dialog(dialog, 0);
+        return 1;
+    }
+    return 0;
+}
+
+intptr_t about_box_procedure(WindowHandle dialog, uint32_t message, uintptr_t wparam, intptr_t) {
+    if (message == MSG_INIT_DIALOG) return 1;
+    if (message == MSG_COMMAND && (wparam == static_cast<uintptr_t>(ID_OK) || wparam == static_cast<uintptr_t>(ID_CANCEL))) {
+        platform_end_dialog(dialog, 1);
+        return 1;
+    }
+    return 0;
+}

@@ -1,3 +1,4 @@
+// File / Open: from the chooser to the first frame of the new object.
 #include "shell/open_command.h"
 
 #include <cstdio>
@@ -24,11 +25,34 @@ const char* initial_folder() {
     return ".";
 }
 
+// From the extent the reader measured before centring. The product keeps
+// its low 32 bits like the rest of the view arithmetic.
 void set_initial_view() {
     g_view.yaw = 0;
     g_view.pitch = 60;
-    g_view.distance = (g_mesh.extent * 3) / 2;
+    g_view.distance = static_cast<int32_t>(static_cast<uint32_t>(g_mesh.extent) * 3u) / 2;
     g_view.step_zoom = g_mesh.extent / 100 + 1;
+}
+
+// Opens the chosen path for reading. A directory counts as a path that
+// cannot be opened: the C library here opens one happily and then reads
+// nothing, which would show an empty object instead of the failure.
+FILE* open_object_file(const char* path) {
+    FILE* stream = std::fopen(path, "rt");
+    if (stream == nullptr) return nullptr;
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+// Every reader code has its message; the fallback only guards against a
+// code added to the reader without one.
+const char* read_failure_message(int result) {
+    const char* message = plg_result_message(result);
+    return message != nullptr ? message : "I couldn't read the object file.";
 }
 
 }  // namespace
@@ -52,11 +76,17 @@ void open_plg_file(WindowHandle window) {
                                    sizeof object_path)) {
         return;
     }
+    // Set before the file is even opened, so paints while a fatal-error box
+    // is up draw whatever the store holds.
     g_view.object_loaded = 1;
-    FILE* stream = std::fopen(object_path, "rt");
+    FILE* stream = open_object_file(object_path);
     if (stream == nullptr) fatal_error(OPEN_FAILED_MESSAGE);
     const int result = read_and_prepare_object(stream);
-    if (result != 0) fatal_error(plg_result_message(result));
+    if (result != 0) {
+        // The reader leaves a failed stream open; the process ends next.
+        std::fclose(stream);
+        fatal_error(read_failure_message(result));
+    }
     static char title[OBJECT_PATH_CAPACITY + 40];
     std::snprintf(title, sizeof title, "3D Environment map of object: (%s)", object_path);
     platform_set_window_title(window, title);
