@@ -1,0 +1,62 @@
+#include "tools/glint/render_session.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "display/display_surface.h"
+#include "model/plg_reader.h"
+#include "platform/offscreen/offscreen.h"
+#include "platform/platform.h"
+#include "shell/open_command.h"
+#include "shell/view_state.h"
+#include "tools/glint/cli.h"
+
+int open_viewer_object(const char* command, const char* object_path, const char* env_path, FILE* progress) {
+    // The viewer reads env.map at start-up, before any object is chosen, so
+    // a bad env.map wins over a bad object here too.
+    start_display_from(env_path);
+
+    FILE* stream = std::fopen(object_path, "rt");
+    if (stream == nullptr) return fault(command, "%s: cannot open: %s", object_path, std::strerror(errno));
+    FILE* const saved_progress = g_plg_progress_stream;
+    g_plg_progress_stream = progress;
+    const int result = read_and_prepare_object(stream);
+    g_plg_progress_stream = saved_progress;
+    if (result != 0) {
+        // The reader leaves the stream open on a fault.
+        std::fclose(stream);
+        const char* message = plg_result_message(result);
+        return fault(command, "%s:%d: %s", object_path, g_plg_report.line,
+                     message != nullptr ? message : "unreadable object");
+    }
+    g_view.object_loaded = 1;
+    return 0;
+}
+
+void present_to_offscreen() {
+    WindowHandle window = offscreen_window();
+    DrawingTarget* target = platform_acquire_drawing_target(window);
+    present_frame(target);
+    platform_release_drawing_target(window, target);
+}
+
+void display_palette_rgb(uint8_t palette_rgb[768]) {
+    for (int32_t i = 0; i < 256; ++i) {
+        palette_rgb[3 * i] = g_display_palette.entries[i].red;
+        palette_rgb[3 * i + 1] = g_display_palette.entries[i].green;
+        palette_rgb[3 * i + 2] = g_display_palette.entries[i].blue;
+    }
+}
+
+bool parse_option_value(const char* command, const char* option, const char* text, int32_t low, int32_t high,
+                        int32_t* value) {
+    if (text == nullptr) {
+        usage_error(command, "%s needs a value", option);
+        return false;
+    }
+    if (!parse_int32(text, value) || *value < low || *value > high) {
+        usage_error(command, "%s wants a whole number from %d to %d, not '%s'", option, low, high, text);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,26 @@
+// What glint render, turntable and bench share: the object opened exactly as
+// the viewer opens it, and frames presented the way the viewer presents them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Starts the display from env_path (an unreadable env.map ends the process
+// with the viewer's message and status 1, as the viewer does), then opens
+// object_path in text mode and reads and prepares it with the viewer's own
+// steps, so the view is the initial view of File / Open. Returns 0, or 1
+// after printing "glint COMMAND: FILE[:LINE]: message" on a fault.
+// `progress` receives the reader's "Reading ..." lines.
+int open_viewer_object(const char* command, const char* object_path, const char* env_path, FILE* progress);
+
+// The second half of the viewer's draw_frame: the finished frame presented
+// into the offscreen window's RGB image, which also clears the frame buffer.
+void present_to_offscreen();
+
+// The display palette as 256 RGB triples, for indexed images.
+void display_palette_rgb(uint8_t palette_rgb[768]);
+
+// Reads a whole decimal option value in [low, high]; on failure prints the
+// usage error and returns false (the caller returns 2).
+bool parse_option_value(const char* command, const char* option, const char* text, int32_t low, int32_t high,
+                        int32_t* value);

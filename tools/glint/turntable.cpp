@@ -1,0 +1,171 @@
+// glint turntable: an animated GIF of the viewer's frames while the object
+// turns about its vertical axis.
+#include <gif_lib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "display/display_surface.h"
+#include "render/frame_driver.h"
+#include "shell/view_state.h"
+#include "tools/glint/cli.h"
+#include "tools/glint/commands.h"
+#include "tools/glint/render_session.h"
+
+namespace {
+
+constexpr const char* COMMAND = "turntable";
+constexpr int32_t DEFAULT_FRAMES = 72;
+constexpr int32_t DEFAULT_STEP = 5;
+constexpr int32_t DEFAULT_DELAY = 4;  // hundredths of a second: 25 frames a second
+constexpr int32_t MAXIMUM_FRAMES = 3600;
+
+void print_help() {
+    std::printf(
+        "Usage: glint turntable OBJECT.plg -o spin.gif [--frames N] [--step DEGREES]\n"
+        "                       [--delay CS] [--env env.map] [--wireframe]\n"
+        "\n"
+        "Writes a looping animated GIF of the viewer's frames, on the display\n"
+        "palette, starting at the initial view of File / Open and turning the yaw\n"
+        "by the step after every frame, as the arrow keys do.\n"
+        "\n"
+        "Options:\n"
+        "  -o FILE          the GIF to write (required)\n"
+        "  --frames N       number of frames, 1 to %d (default %d)\n"
+        "  --step DEGREES   yaw change per frame, -360 to 360 (default %d)\n"
+        "  --delay CS       time per frame in hundredths of a second, 1 to 1000 (default %d)\n"
+        "  --env FILE       the environment map (default env.map in the working folder)\n"
+        "  --wireframe      wireframe frames instead of filled ones\n"
+        "  -h, --help       this text\n",
+        MAXIMUM_FRAMES, DEFAULT_FRAMES, DEFAULT_STEP, DEFAULT_DELAY);
+}
+
+struct TurntableOptions {
+    const char* object = nullptr;
+    const char* output = nullptr;
+    const char* env = "env.map";
+    int32_t frames = DEFAULT_FRAMES;
+    int32_t step = DEFAULT_STEP;
+    int32_t delay = DEFAULT_DELAY;
+    bool wireframe = false;
+};
+
+int parse_options(int argc, char** argv, TurntableOptions* options) {
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (is_help_flag(argument)) {
+            print_help();
+            return 0;
+        } else if (std::strcmp(argument, "--wireframe") == 0) {
+            options->wireframe = true;
+        } else if (std::strcmp(argument, "-o") == 0 || std::strcmp(argument, "--env") == 0) {
+            if (value == nullptr || *value == '\0') return usage_error(COMMAND, "%s needs a file name", argument);
+            (argument[1] == 'o' ? options->output : options->env) = value;
+            ++i;
+        } else if (std::strcmp(argument, "--frames") == 0) {
+            if (!parse_option_value(COMMAND, argument, value, 1, MAXIMUM_FRAMES, &options->frames)) return 2;
+            ++i;
+        } else if (std::strcmp(argument, "--step") == 0) {
+            if (!parse_option_value(COMMAND, argument, value, -360, 360, &options->step)) return 2;
+            ++i;
+        } else if (std::strcmp(argument, "--delay") == 0) {
+            if (!parse_option_value(COMMAND, argument, value, 1, 1000, &options->delay)) return 2;
+            ++i;
+        } else if (argument[0] == '-' && argument[1] != '\0') {
+            return usage_error(COMMAND, "unknown option '%s'", argument);
+        } else if (options->object == nullptr) {
+            options->object = argument;
+        } else {
+            return usage_error(COMMAND, "one OBJECT.plg at a time ('%s' and '%s')", options->object, argument);
+        }
+    }
+    if (options->object == nullptr) return usage_error(COMMAND, "which OBJECT.plg?");
+    if (options->output == nullptr) return usage_error(COMMAND, "-o spin.gif is required");
+    return -1;
+}
+
+const char* gif_message(int code) {
+    const char* message = GifErrorString(code);
+    return message != nullptr ? message : "unknown giflib error";
+}
+
+// The application extension that tells viewers to loop for ever.
+bool put_loop_forever(GifFileType* gif) {
+    static const GifByteType NETSCAPE[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const GifByteType LOOP_FOREVER[] = {1, 0, 0};
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(gif, sizeof NETSCAPE, NETSCAPE) == GIF_OK &&
+           EGifPutExtensionBlock(gif, sizeof LOOP_FOREVER, LOOP_FOREVER) == GIF_OK &&
+           EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+bool put_frame(GifFileType* gif, int32_t delay) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = delay;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) != GIF_OK) return false;
+    if (EGifPutImageDesc(gif, 0, 0, FRAME_WIDTH, FRAME_HEIGHT, false, nullptr) != GIF_OK) return false;
+    for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
+        if (EGifPutLine(gif, g_frame_buffer.pixels + g_frame_buffer.row_offsets[y], FRAME_WIDTH) != GIF_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes every frame; on failure returns giflib's message.
+bool write_turntable(const TurntableOptions& options, std::string* error) {
+    int code = 0;
+    GifFileType* gif = EGifOpenFileName(options.output, false, &code);
+    if (gif == nullptr) {
+        *error = gif_message(code);
+        return false;
+    }
+    uint8_t palette[768];
+    display_palette_rgb(palette);
+    GifColorType colours[256];
+    for (int32_t i = 0; i < 256; ++i) colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    EGifSetGifVersion(gif, true);
+    bool ok = map != nullptr && EGifPutScreenDesc(gif, FRAME_WIDTH, FRAME_HEIGHT, 8, 0, map) == GIF_OK &&
+              put_loop_forever(gif);
+    for (int32_t frame = 0; ok && frame < options.frames; ++frame) {
+        render_frame();
+        ok = put_frame(gif, options.delay);
+        present_to_offscreen();
+        // The next view as the arrow keys make it.
+        g_view.yaw = keep_angle_in_range(g_view.yaw + options.step);
+    }
+    if (!ok) *error = gif_message(gif->Error);
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &code) != GIF_OK && ok) {
+        *error = gif_message(code);
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+int command_turntable(int argc, char** argv) {
+    TurntableOptions options;
+    const int parsed = parse_options(argc, argv, &options);
+    if (parsed >= 0) return parsed;
+
+    const int opened = open_viewer_object(COMMAND, options.object, options.env, stdout);
+    if (opened != 0) return opened;
+    g_view.wireframe = options.wireframe ? 1 : 0;
+
+    std::string error;
+    if (!write_turntable(options, &error)) {
+        std::remove(options.output);
+        return fault(COMMAND, "%s: cannot write GIF (%s)", options.output, error.c_str());
+    }
+    std::printf("Wrote %s: %d frames, %d degrees apart\n", options.output, options.frames, options.step);
+    return 0;
+}
