@@ -1,0 +1,1 @@
+glint_fuzz(fuzz_envmap_chain SOURCES ${CMAKE_CURRENT_LIST_DIR}/envmap_chain.cpp LIBS fuzzcore)
