@@ -1,5 +1,204 @@
-// Placeholder until this subcommand lands.
+// glint convert: a model of a common format (OBJ, STL, PLY, OFF, glTF,
+// 3DS, ... whatever assimp reads) into a PLG file the viewer shows well.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/mesh.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
+#include "tools/glint/convert_model.h"
 
-int command_convert(int, char** argv) { return fault(argv[0], "not available yet"); }
+namespace {
+
+constexpr int32_t DEFAULT_EXTENT = 1000;
+// The viewer starts at 3/2 of the extent, and its arithmetic is exact while
+// coordinates and distance stay below 8192.
+constexpr int32_t MAX_EXTENT = 5461;
+
+void print_help() {
+    std::printf(
+        "Usage: glint convert MODEL -o OBJECT.plg [--extent N] [--max-triangles N]\n"
+        "                     [--name NAME] [--up AXIS]\n"
+        "\n"
+        "Turns a model of any format that assimp reads (OBJ, STL, PLY, OFF, glTF,\n"
+        "3DS, ...) into a PLG file for the viewer: polygons triangulated, identical\n"
+        "vertices joined, each mesh of the scene an object of its own. The model is\n"
+        "centred and scaled to integer coordinates, turned so that its up axis is up\n"
+        "and its front faces the first frame, and wound so that the outside of a\n"
+        "closed model shows. Models over the viewer's limits (%d vertices and %d\n"
+        "triangles in all) are simplified until they fit.\n"
+        "\n"
+        "  -o, --output PATH    the PLG file to write\n"
+        "  --extent N           largest coordinate magnitude, 1 to %d (default %d)\n"
+        "  --max-triangles N    at most N triangles in all, 1 to %d (default %d)\n"
+        "  --name NAME          the object's name (several objects: NAME_1, NAME_2, ...);\n"
+        "                       by default each mesh's own name, else the file's name\n"
+        "  --up AXIS            the model's up axis: x, y, z, -x, -y or -z (default y,\n"
+        "                       as most formats have it; CAD and 3D-printing STL files\n"
+        "                       are usually z)\n"
+        "  -h, --help           this text\n"
+        "\n"
+        "Exit status: 0 written, 1 the model could not be converted, 2 usage error.\n",
+        MAX_VERTICES, MAX_TRIANGLES, MAX_EXTENT, DEFAULT_EXTENT, MAX_TRIANGLES, MAX_TRIANGLES);
+}
+
+struct ConvertArguments {
+    const char* model = nullptr;
+    const char* output = nullptr;
+    int32_t extent = DEFAULT_EXTENT;
+    int32_t max_triangles = MAX_TRIANGLES;
+    const char* name = nullptr;
+    UpAxis up = UpAxis::plus_y;
+};
+
+// 0 to go on, otherwise the exit status (help shown, or a usage error).
+int parse_arguments(int argc, char** argv, ConvertArguments* arguments, bool* help) {
+    const char* command = argv[0];
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (is_help_flag(argument)) {
+            *help = true;
+            return 0;
+        }
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (std::strcmp(argument, "-o") == 0 || std::strcmp(argument, "--output") == 0) {
+            arguments->output = value();
+            if (arguments->output == nullptr || *arguments->output == '\0') {
+                return usage_error(command, "%s needs a path", argument);
+            }
+        } else if (std::strcmp(argument, "--extent") == 0) {
+            const char* text = value();
+            if (!parse_int32(text, &arguments->extent) || arguments->extent < 1 || arguments->extent > MAX_EXTENT) {
+                return usage_error(command, "--extent needs a whole number from 1 to %d", MAX_EXTENT);
+            }
+        } else if (std::strcmp(argument, "--max-triangles") == 0) {
+            const char* text = value();
+            if (!parse_int32(text, &arguments->max_triangles) || arguments->max_triangles < 1 ||
+                arguments->max_triangles > MAX_TRIANGLES) {
+                return usage_error(command, "--max-triangles needs a whole number from 1 to %d", MAX_TRIANGLES);
+            }
+        } else if (std::strcmp(argument, "--name") == 0) {
+            arguments->name = value();
+            if (arguments->name == nullptr) return usage_error(command, "--name needs a name");
+        } else if (std::strcmp(argument, "--up") == 0) {
+            const char* text = value();
+            if (text == nullptr || !parse_up_axis(text, &arguments->up)) {
+                return usage_error(command, "--up needs one of x, y, z, -x, -y, -z");
+            }
+        } else if (argument[0] == '-' && argument[1] != '\0') {
+            return usage_error(command, "unknown option '%s'", argument);
+        } else if (arguments->model == nullptr) {
+            arguments->model = argument;
+        } else {
+            return usage_error(command, "one model at a time ('%s' is extra)", argument);
+        }
+    }
+    if (arguments->model == nullptr) return usage_error(command, "no model given");
+    if (arguments->output == nullptr) return usage_error(command, "no output file given (-o OBJECT.plg)");
+    return 0;
+}
+
+// The model's file name without folder and extension: the objects' name
+// when the meshes have none.
+std::string file_stem(const char* path) {
+    std::string name = path;
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+const char* plural(int64_t count, const char* one, const char* many) { return count == 1 ? one : many; }
+
+}  // namespace
+
+int command_convert(int argc, char** argv) {
+    const char* command = argv[0];
+    ConvertArguments arguments;
+    bool help = false;
+    if (const int status = parse_arguments(argc, argv, &arguments, &help); status != 0) return status;
+    if (help) {
+        print_help();
+        return 0;
+    }
+
+    ProgressLine progress;
+    progress.terminal = isatty(STDERR_FILENO) != 0;
+    SourceModel model;
+    std::string error;
+    if (!load_model(arguments.model, arguments.up, &model, &error, &progress)) {
+        progress_finish(&progress);
+        return fault(command, "%s: %s", arguments.model, error.c_str());
+    }
+    const size_t mesh_count = model.meshes.size();
+    const int64_t vertices_in = model.vertex_count;
+    const int64_t triangles_in = model.triangle_count;
+    const int64_t skipped = model.skipped_faces;
+    if (!normalise_model(&model, arguments.extent)) {
+        progress_finish(&progress);
+        return fault(command, "%s: the model has no size (all its points coincide)", arguments.model);
+    }
+
+    FitLimits limits;
+    limits.max_vertices = MAX_VERTICES;
+    limits.max_triangles = arguments.max_triangles;
+    std::vector<ConvertedObject> objects;
+    FitReport report;
+    fit_model(&model, limits, &objects, &report, &progress);
+    if (objects.empty()) {
+        progress_finish(&progress);
+        if (report.simplified) return fault(command, "%s: nothing is left after simplification", arguments.model);
+        return fault(command,
+                     "%s: every triangle collapsed when rounded to whole numbers (a larger --extent keeps more)",
+                     arguments.model);
+    }
+    name_objects(&objects, arguments.name != nullptr ? arguments.name : "", file_stem(arguments.model));
+    progress_update(&progress, "writing", -1);
+    if (!write_plg_file(arguments.output, objects, &error)) {
+        progress_finish(&progress);
+        return fault(command, "%s", error.c_str());
+    }
+    progress_finish(&progress);
+
+    std::printf("%s: %zu %s, %lld %s, %lld %s\n", arguments.model, mesh_count, plural(mesh_count, "mesh", "meshes"),
+                static_cast<long long>(vertices_in), plural(vertices_in, "vertex", "vertices"),
+                static_cast<long long>(triangles_in), plural(triangles_in, "triangle", "triangles"));
+    if (skipped > 0) {
+        std::printf("skipped %lld %s that %s not triangles\n", static_cast<long long>(skipped),
+                    plural(skipped, "face", "faces"), plural(skipped, "was", "were"));
+    }
+    if (report.simplified) {
+        std::printf("simplified to fit %lld vertices and %lld triangles\n",
+                    static_cast<long long>(limits.max_vertices), static_cast<long long>(limits.max_triangles));
+    }
+    if (report.collapsed_triangles > 0) {
+        std::printf("dropped %lld %s that collapsed when rounded to whole numbers\n",
+                    static_cast<long long>(report.collapsed_triangles),
+                    plural(report.collapsed_triangles, "triangle", "triangles"));
+    }
+    if (report.dropped_meshes > 0) {
+        std::printf("left out %lld %s with nothing left\n", static_cast<long long>(report.dropped_meshes),
+                    plural(report.dropped_meshes, "mesh", "meshes"));
+    }
+    std::printf("%s: %zu %s, %lld %s, %lld %s, extent %d\n", arguments.output, objects.size(),
+                plural(static_cast<int64_t>(objects.size()), "object", "objects"),
+                static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
+                static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
+                arguments.extent);
+
+    int32_t safe_extent = arguments.extent;
+    const int64_t risks = count_facing_overflow_risks(objects, arguments.extent, &safe_extent);
+    if (risks > 0) {
+        std::fprintf(stderr,
+                     "glint %s: warning: %lld %s so large that the viewer's 32-bit facing test can overflow "
+                     "and show %s from the wrong side; --extent %d or less avoids it\n",
+                     command, static_cast<long long>(risks), plural(risks, "triangle is", "triangles are"),
+                     plural(risks, "it", "them"), safe_extent);
+    }
+    return 0;
+}
