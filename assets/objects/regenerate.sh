@@ -15,10 +15,11 @@ cd "$(dirname "$0")"
 "$glint" shape torus-knot --triangles 9000 --extent 800 --name knot -o knot.plg
 "$glint" shape vase --triangles 5000 --extent 700 -o vase.plg
 
-# Several objects in one file: a ball, a box of quads and a ring side by side.
+# Several objects in one file: a ball, a box of quads and a ring side by side
+# as the initial view sees them (its screen x runs along the file's -z).
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$glint" shape uv-sphere --triangles 1200 --extent 260 --name ball --at -620,0,0 -o "$tmp/ball.plg"
+"$glint" shape uv-sphere --triangles 1200 --extent 260 --name ball --at 0,0,620 -o "$tmp/ball.plg"
 "$glint" shape cube --triangles 108 --extent 200 --name box --at 0,0,0 -o "$tmp/box.plg"
-"$glint" shape torus --triangles 1800 --extent 260 --name ring --at 620,0,0 -o "$tmp/ring.plg"
+"$glint" shape torus --triangles 1800 --extent 260 --name ring --at 0,0,-620 -o "$tmp/ring.plg"
 cat "$tmp/ball.plg" "$tmp/box.plg" "$tmp/ring.plg" > several.plg
