@@ -1,0 +1,128 @@
+// `glint check` run as a program, on fixtures made for it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct CheckRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string fixture(const char* name) {
+    return std::string(GLINT_SOURCE_DIR) + "/tests/model/fixtures/" + name;
+}
+
+// The arguments are the tests' own (fixture paths and flags), so the shell
+// command line holds nothing from outside.
+CheckRun run_check(const std::string& arguments) {
+    char out_path[] = "/tmp/glint_check_out_XXXXXX";
+    char err_path[] = "/tmp/glint_check_err_XXXXXX";
+    const int out_fd = mkstemp(out_path);
+    const int err_fd = mkstemp(err_path);
+    EXPECT_GE(out_fd, 0);
+    EXPECT_GE(err_fd, 0);
+    close(out_fd);
+    close(err_fd);
+    const std::string command =
+        std::string("'") + GLINT_EXE + "' check " + arguments + " >" + out_path + " 2>" + err_path;
+    const int raw = std::system(command.c_str());
+    CheckRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out_path), slurp(err_path)};
+    unlink(out_path);
+    unlink(err_path);
+    return run;
+}
+
+TEST(GlintCheck, ValidCubeReportsCountsAndExtent) {
+    const CheckRun run = run_check(fixture("cube.plg"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Reading cube with 8 vertexes and 6 polygons...\n" + fixture("cube.plg") +
+                           ": 1 object, 8 vertices, 12 triangles, extent 50\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(GlintCheck, DosFileReadsLikeTheUnixOne) {
+    const CheckRun run = run_check(fixture("cube_dos.plg"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr(": 1 object, 8 vertices, 12 triangles, extent 50\n"));
+}
+
+TEST(GlintCheck, WarnsAboutUnusedVerticesZeroNormalsFlatTrianglesAndCollapsedQuads) {
+    const CheckRun run = run_check(fixture("warnings.plg"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr(": 1 object, 8 vertices, 4 triangles, extent 30\n"));
+    EXPECT_THAT(run.out, HasSubstr("2 vertices are used by no triangle: 6, 7\n"));
+    EXPECT_THAT(run.out, HasSubstr("3 used vertices have a zero-length normal sum (drawn with the normal 0, 0, 0): 3, 4, 5\n"));
+    EXPECT_THAT(run.out, HasSubstr("1 triangle has no area (a zero face normal): 3\n"));
+    EXPECT_THAT(run.out, HasSubstr("1 four-point polygon kept as one triangle (the fourth point repeats one of the "
+                                   "first three), on line 10\n"));
+}
+
+TEST(GlintCheck, JsonReportOfAValidFile) {
+    const CheckRun run = run_check("--json " + fixture("warnings.plg"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "Reading oddities with 8 vertexes and 4 polygons...\n");
+    EXPECT_THAT(run.out, HasSubstr("\"valid\":true,\"objects\":1,\"vertices\":8,\"triangles\":4,\"extent\":30,"));
+    EXPECT_THAT(run.out, HasSubstr("{\"kind\":\"unused_vertices\",\"count\":2,"));
+    EXPECT_THAT(run.out, HasSubstr("\"vertices\":[6,7]}"));
+    EXPECT_THAT(run.out, HasSubstr("\"kind\":\"zero_normals\",\"count\":3,"));
+    EXPECT_THAT(run.out, HasSubstr("\"vertices\":[3,4,5]}"));
+    EXPECT_THAT(run.out, HasSubstr("\"kind\":\"flat_triangles\",\"count\":1,"));
+    EXPECT_THAT(run.out, HasSubstr("\"kind\":\"collapsed_quads\",\"count\":1,"));
+    EXPECT_THAT(run.out, HasSubstr("\"lines\":[10]}]}\n"));
+    EXPECT_THAT(run.out, Not(HasSubstr("\"code\"")));
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1);
+}
+
+TEST(GlintCheck, FaultNamesFileLineAndMessage) {
+    const CheckRun run = run_check(fixture("bad_vertex.plg"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Reading broken with 3 vertexes and 1 polygons...\n");
+    EXPECT_EQ(run.err, "glint check: " + fixture("bad_vertex.plg") + ":4: There was a vertex line without three numbers.\n");
+}
+
+TEST(GlintCheck, JsonReportOfAFault) {
+    const CheckRun run = run_check("--json " + fixture("bad_vertex.plg"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.out, HasSubstr("\"valid\":false,"));
+    EXPECT_THAT(run.out, HasSubstr("\"code\":-5,\"message\":\"There was a vertex line without three numbers.\",\"line\":4}"));
+    EXPECT_THAT(run.out, Not(HasSubstr("Reading")));
+    EXPECT_THAT(run.err, HasSubstr("Reading broken with 3 vertexes and 1 polygons...\n"));
+}
+
+TEST(GlintCheck, MissingFileIsAFault) {
+    const CheckRun run = run_check(fixture("no_such_file.plg"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("no_such_file.plg: cannot open: No such file or directory"));
+}
+
+TEST(GlintCheck, UsageErrorsAndHelp) {
+    EXPECT_EQ(run_check("").status, 2);
+    EXPECT_EQ(run_check("--bogus " + fixture("cube.plg")).status, 2);
+    EXPECT_EQ(run_check(fixture("cube.plg") + " " + fixture("cube.plg")).status, 2);
+    const CheckRun help = run_check("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("Usage: glint check [--json] OBJECT.plg"));
+}
+
+}  // namespace
