@@ -152,7 +152,7 @@ int command_convert(int argc, char** argv) {
     fit_model(&model, limits, &objects, &report, &progress);
     if (objects.empty()) {
         progress_finish(&progress);
-        if (report.simplified) return fault(command, "%s: nothing is left after simplification", arguments.model);
+        if (report.simplified) return fault(command, "%s: nothing is left after simplifying and rounding to whole numbers", arguments.model);
         return fault(command,
                      "%s: every triangle collapsed when rounded to whole numbers (a larger --extent keeps more)",
                      arguments.model);
@@ -173,8 +173,9 @@ int command_convert(int argc, char** argv) {
                     plural(skipped, "face", "faces"), plural(skipped, "was", "were"));
     }
     if (report.simplified) {
-        std::printf("simplified to fit %lld vertices and %lld triangles\n",
-                    static_cast<long long>(limits.max_vertices), static_cast<long long>(limits.max_triangles));
+        std::printf("simplified to fit %lld vertices and %lld %s\n",
+                    static_cast<long long>(limits.max_vertices), static_cast<long long>(limits.max_triangles),
+                    plural(limits.max_triangles, "triangle", "triangles"));
     }
     if (report.collapsed_triangles > 0) {
         std::printf("dropped %lld %s that collapsed when rounded to whole numbers\n",

@@ -92,8 +92,8 @@ std::string file_name_of(const char* path) {
 // assimp calls an OBJ file's unnamed object "defaultobject"; that is no name.
 std::string mesh_name(const aiMesh* mesh, const aiNode* node) {
     std::string name = mesh->mName.C_Str();
-    if (name == "defaultobject") name.clear();
     if (name.empty()) name = node->mName.C_Str();
+    if (name == "defaultobject") name.clear();
     return name;
 }
 
@@ -368,10 +368,34 @@ void compact_vertices(SourceMesh* mesh) {
     mesh->positions = std::move(kept);
 }
 
+double triangle_area_squared(const SourceMesh& mesh, size_t t) {
+    const float* p = &mesh.positions[mesh.indices[t] * 3];
+    const float* q = &mesh.positions[mesh.indices[t + 1] * 3];
+    const float* r = &mesh.positions[mesh.indices[t + 2] * 3];
+    const double ux = q[0] - p[0], uy = q[1] - p[1], uz = q[2] - p[2];
+    const double wx = r[0] - p[0], wy = r[1] - p[1], wz = r[2] - p[2];
+    const double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+    return nx * nx + ny * ny + nz * nz;
+}
+
+// The largest triangles, in their original order: what is left to show of
+// a mesh whose budget is smaller than any simplification reaches.
+std::vector<unsigned int> largest_triangles(const SourceMesh& mesh, size_t target_triangles) {
+    std::vector<std::pair<double, size_t>> areas;
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) areas.push_back({triangle_area_squared(mesh, t), t});
+    std::stable_sort(areas.begin(), areas.end(), [](const auto& p, const auto& q) { return p.first > q.first; });
+    areas.resize(std::min(areas.size(), target_triangles));
+    std::sort(areas.begin(), areas.end(), [](const auto& p, const auto& q) { return p.second < q.second; });
+    std::vector<unsigned int> kept;
+    for (const auto& [area, t] : areas) kept.insert(kept.end(), {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]});
+    return kept;
+}
+
 // Edge collapses that keep the shape (and with it the outline) as well as
 // the budget allows; where the mesh's topology stops them short of the
 // budget (many loose parts, non-manifold edges), vertex clustering finishes
-// the job.
+// the job; and where even that cannot get there without losing everything
+// (a budget of a handful of triangles), the largest triangles stay.
 void simplify_mesh(SourceMesh* mesh, int64_t target_triangles) {
     const size_t target_indices = static_cast<size_t>(target_triangles) * 3;
     if (mesh->indices.size() <= target_indices) return;
@@ -385,17 +409,29 @@ void simplify_mesh(SourceMesh* mesh, int64_t target_triangles) {
     // The error bound is relative to the mesh's size; 1 leaves the budget
     // as the only limit.
     size_t count = meshopt_simplify(result.data(), mesh->indices.data(), mesh->indices.size(),
-                                    mesh->positions.data(), vertex_count, sizeof(float) * 3, target_indices, 1.0f, 0, nullptr);
-    if (count > target_indices) {
-        std::vector<unsigned int> clustered(count);
-        count = meshopt_simplifySloppy(clustered.data(), result.data(), count, mesh->positions.data(), vertex_count,
-                                       sizeof(float) * 3, target_indices, 1.0f, nullptr);
-        clustered.resize(count);
-        result = std::move(clustered);
-    } else {
+                                    mesh->positions.data(), vertex_count, sizeof(float) * 3, target_indices, 1.0f, 0,
+                                    nullptr);
+    if (count > 0 && count <= target_indices) {
         result.resize(count);
+        mesh->indices = std::move(result);
+    } else {
+        // Short of the budget, go on from where the collapses stopped; a
+        // mesh collapsed to nothing starts again from the whole.
+        if (count > 0) {
+            result.resize(count);
+            mesh->indices = std::move(result);
+        }
+        std::vector<unsigned int> clustered(mesh->indices.size());
+        const size_t clustered_count =
+            meshopt_simplifySloppy(clustered.data(), mesh->indices.data(), mesh->indices.size(),
+                                   mesh->positions.data(), vertex_count, sizeof(float) * 3, target_indices, 1.0f, nullptr);
+        if (clustered_count > 0 && clustered_count <= target_indices) {
+            clustered.resize(clustered_count);
+            mesh->indices = std::move(clustered);
+        } else {
+            mesh->indices = largest_triangles(*mesh, static_cast<size_t>(target_triangles));
+        }
     }
-    mesh->indices = std::move(result);
     compact_vertices(mesh);
 }
 
