@@ -1,5 +1,279 @@
-// Placeholder until this subcommand lands.
+// glint envmap: make, take apart and inspect env.map files.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/environment_map.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
+#include "tools/glint/envmap_pack.h"
+#include "tools/glint/envmap_scene.h"
+#include "tools/glint/image_io.h"
 
-int command_envmap(int, char** argv) { return fault(argv[0], "not available yet"); }
+namespace {
+
+const char ENVMAP_HELP[] =
+    "Usage: glint envmap SUBCOMMAND [ARGUMENTS]\n"
+    "\n"
+    "Make, take apart and inspect the environment maps the viewer reflects.\n"
+    "  pack IMAGE -o env.map [--dither]   a PNG or JPEG picture into an env.map\n"
+    "  unpack env.map -o texture.png      the texture as an indexed PNG\n"
+    "  info env.map                       blocks, sizes and compression ratio\n"
+    "  scene -o picture.png [--size N]    the procedural studio of the default env.map\n"
+    "\n"
+    "'glint envmap SUBCOMMAND --help' describes each.\n";
+
+const char PACK_HELP[] =
+    "Usage: glint envmap pack IMAGE -o env.map [--dither]\n"
+    "\n"
+    "Reads a PNG or JPEG picture, scales it to 256 x 256 (area averaging when\n"
+    "shrinking, linear blending when enlarging), quantises it to at most 236\n"
+    "colours (the map colours the display shows) and writes it as a chain of\n"
+    "compressed blocks, stored where compression does not pay.\n"
+    "\n"
+    "The picture is the texture as the viewer indexes it: a mirror ball, the\n"
+    "middle reflecting what is behind the viewer, the rim what is behind the\n"
+    "object, up at the top.\n"
+    "\n"
+    "  -o FILE     the env.map to write (required)\n"
+    "  --dither    Floyd-Steinberg dithering (default: none)\n";
+
+const char UNPACK_HELP[] =
+    "Usage: glint envmap unpack env.map -o texture.png\n"
+    "\n"
+    "Reads env.map exactly as the viewer does (refusing what it refuses, with\n"
+    "the same message and exit status 1) and writes the 256 x 256 texture as an\n"
+    "8-bit indexed PNG: the texel values as stored in the file, with all 256\n"
+    "palette entries in the map's own numbering.\n"
+    "\n"
+    "  -o FILE     the PNG to write (required)\n";
+
+const char INFO_HELP[] =
+    "Usage: glint envmap info env.map\n"
+    "\n"
+    "Checks env.map as the viewer reads it and lists its blocks: kind, bytes in\n"
+    "the file, bytes they give, and the compression ratio of the whole.\n";
+
+const char SCENE_HELP[] =
+    "Usage: glint envmap scene -o picture.png [--size N]\n"
+    "\n"
+    "Draws the procedural studio behind the default env.map (sky, bright\n"
+    "horizon, softbox highlights, a tiled floor) as a mirror-ball picture for\n"
+    "'glint envmap pack'.\n"
+    "\n"
+    "  -o FILE     the PNG to write (required)\n"
+    "  --size N    picture width and height, 256 to 4096 (default 1024)\n";
+
+// One positional argument and an -o option, which every subcommand but
+// info has; anything else is a usage error.
+struct Arguments {
+    const char* input = nullptr;
+    const char* output = nullptr;
+    bool dither = false;
+    const char* size = nullptr;
+    bool help = false;
+};
+
+int parse_arguments(const char* command, int argc, char** argv, bool wants_input, bool allow_dither, bool allow_size,
+                    Arguments* parsed) {
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (is_help_flag(argument)) {
+            parsed->help = true;
+            return 0;
+        }
+        if (std::strcmp(argument, "-o") == 0) {
+            if (i + 1 >= argc) return usage_error(command, "-o needs a file name");
+            parsed->output = argv[++i];
+        } else if (allow_dither && std::strcmp(argument, "--dither") == 0) {
+            parsed->dither = true;
+        } else if (allow_size && std::strcmp(argument, "--size") == 0) {
+            if (i + 1 >= argc) return usage_error(command, "--size needs a number");
+            parsed->size = argv[++i];
+        } else if (argument[0] == '-' && argument[1] != '\0') {
+            return usage_error(command, "unknown option '%s'", argument);
+        } else if (wants_input && parsed->input == nullptr) {
+            parsed->input = argument;
+        } else {
+            return usage_error(command, "unexpected argument '%s'", argument);
+        }
+    }
+    if (wants_input && parsed->input == nullptr) return usage_error(command, "no input file given");
+    return 0;
+}
+
+// The message without its line feed, for "FILE: message" lines.
+std::string one_line(const char* message) {
+    std::string text(message);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+bool write_file(const char* path, const std::vector<uint8_t>& bytes, std::string* error) {
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        *error = std::string(path) + ": cannot create (" + std::strerror(errno) + ")";
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        *error = std::string(path) + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
+bool read_file(const char* path, std::vector<uint8_t>* bytes) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    uint8_t chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+int run_pack(int argc, char** argv) {
+    const char* command = "envmap pack";
+    Arguments arguments;
+    if (int status = parse_arguments(command, argc, argv, true, true, false, &arguments)) return status;
+    if (arguments.help) {
+        std::fputs(PACK_HELP, stdout);
+        return 0;
+    }
+    if (arguments.output == nullptr) return usage_error(command, "no output file given (-o env.map)");
+    RgbPicture picture;
+    std::string error;
+    if (!read_picture(arguments.input, &picture, &error)) return fault(command, "%s", error.c_str());
+    std::vector<uint8_t> file;
+    if (!pack_picture(picture, arguments.dither, &file, &error))
+        return fault(command, "%s: %s", arguments.input, error.c_str());
+    if (!write_file(arguments.output, file, &error)) return fault(command, "%s", error.c_str());
+    return 0;
+}
+
+int run_unpack(int argc, char** argv) {
+    const char* command = "envmap unpack";
+    Arguments arguments;
+    if (int status = parse_arguments(command, argc, argv, true, false, false, &arguments)) return status;
+    if (arguments.help) {
+        std::fputs(UNPACK_HELP, stdout);
+        return 0;
+    }
+    if (arguments.output == nullptr) return usage_error(command, "no output file given (-o texture.png)");
+    // The viewer's own loader: a bad file ends glint as it ends the viewer.
+    load_environment_map_from(arguments.input);
+    std::string error;
+    if (!write_indexed_png(arguments.output, g_environment_map.texture, 256, 256, g_environment_map.palette, 256,
+                           &error))
+        return fault(command, "%s", error.c_str());
+    return 0;
+}
+
+struct BlockReport {
+    int64_t length;  // as stored: negative for stored blocks
+    uint32_t gives;
+};
+
+// Walks a chain that the viewer's reader has accepted, for the listing.
+std::vector<BlockReport> list_blocks(const std::vector<uint8_t>& bytes, size_t* chain_end) {
+    static uint8_t expanded[ENV_BLOCK_CAPACITY];
+    std::vector<BlockReport> blocks;
+    size_t at = 0;
+    while (at + 4 <= bytes.size()) {
+        const uint32_t raw = static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+                             static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+        const int64_t length = static_cast<int32_t>(raw);
+        at += 4;
+        if (length == 0) break;
+        const size_t size = static_cast<size_t>(length < 0 ? -length : length);
+        if (size > bytes.size() - at) break;
+        uint32_t gives = static_cast<uint32_t>(size);
+        if (length > 0) expand_block_checked(bytes.data() + at, size, expanded, sizeof expanded, &gives);
+        blocks.push_back({length, gives});
+        at += size;
+    }
+    *chain_end = at;
+    return blocks;
+}
+
+int run_info(int argc, char** argv) {
+    const char* command = "envmap info";
+    Arguments arguments;
+    if (int status = parse_arguments(command, argc, argv, true, false, false, &arguments)) return status;
+    if (arguments.help) {
+        std::fputs(INFO_HELP, stdout);
+        return 0;
+    }
+    if (arguments.output != nullptr) return usage_error(command, "info writes no file; drop -o");
+    const char* path = arguments.input;
+    FILE* stream = std::fopen(path, "rb");
+    if (stream == nullptr) return fault(command, "%s: cannot open (%s)", path, std::strerror(errno));
+    const int verdict = read_environment_map_stream(stream);
+    std::fclose(stream);
+    if (verdict != ENV_OK) return fault(command, "%s: %s", path, one_line(environment_map_fault_message(verdict)).c_str());
+    std::vector<uint8_t> bytes;
+    if (!read_file(path, &bytes)) return fault(command, "%s: cannot read", path);
+    size_t chain_end = 0;
+    const std::vector<BlockReport> blocks = list_blocks(bytes, &chain_end);
+    uint64_t image = 0;
+    std::printf("%s: %zu block%s\n", path, blocks.size(), blocks.size() == 1 ? "" : "s");
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const BlockReport& block = blocks[i];
+        const bool stored = block.length < 0;
+        std::printf("  block %zu: %-10s %6lld bytes -> %6u bytes\n", i + 1, stored ? "stored" : "compressed",
+                    static_cast<long long>(stored ? -block.length : block.length), block.gives);
+        image += block.gives;
+    }
+    std::printf("image: %llu bytes (the map uses %zu; missing bytes read as 0, extra ones are ignored)\n",
+                static_cast<unsigned long long>(image), ENV_IMAGE_LAYOUT_SIZE);
+    std::printf("file: %zu bytes", bytes.size());
+    if (chain_end < bytes.size()) std::printf(" (%zu after the end of the chain, ignored)", bytes.size() - chain_end);
+    std::printf("\n");
+    if (chain_end > 0) {
+        std::printf("compression ratio: %.2f : 1 (image bytes per file byte of the chain)\n",
+                    static_cast<double>(image) / static_cast<double>(chain_end));
+    }
+    return 0;
+}
+
+int run_scene(int argc, char** argv) {
+    const char* command = "envmap scene";
+    Arguments arguments;
+    if (int status = parse_arguments(command, argc, argv, false, false, true, &arguments)) return status;
+    if (arguments.help) {
+        std::fputs(SCENE_HELP, stdout);
+        return 0;
+    }
+    if (arguments.output == nullptr) return usage_error(command, "no output file given (-o picture.png)");
+    int32_t size = 1024;
+    if (arguments.size != nullptr && (!parse_int32(arguments.size, &size) || size < 256 || size > 4096))
+        return usage_error(command, "--size wants a number from 256 to 4096, not '%s'", arguments.size);
+    const std::vector<uint8_t> rgb = make_studio_scene(size);
+    std::string error;
+    if (!write_rgb_png(arguments.output, rgb.data(), size, size, &error)) return fault(command, "%s", error.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int command_envmap(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(ENVMAP_HELP, stderr);
+        return 2;
+    }
+    const char* subcommand = argv[1];
+    if (is_help_flag(subcommand)) {
+        std::fputs(ENVMAP_HELP, stdout);
+        return 0;
+    }
+    if (std::strcmp(subcommand, "pack") == 0) return run_pack(argc - 1, argv + 1);
+    if (std::strcmp(subcommand, "unpack") == 0) return run_unpack(argc - 1, argv + 1);
+    if (std::strcmp(subcommand, "info") == 0) return run_info(argc - 1, argv + 1);
+    if (std::strcmp(subcommand, "scene") == 0) return run_scene(argc - 1, argv + 1);
+    return usage_error("envmap", "unknown subcommand '%s'", subcommand);
+}

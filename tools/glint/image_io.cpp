@@ -133,6 +133,20 @@ bool write_indexed_png(const char* path, const uint8_t* indices, int32_t width, 
     return true;
 }
 
+bool write_rgb_png(const char* path, const uint8_t* rgb, int32_t width, int32_t height, std::string* error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, path, 0, rgb, width * 3, nullptr)) {
+        *error = std::string(path) + ": cannot write PNG (" + image.message + ")";
+        return false;
+    }
+    return true;
+}
+
 bool read_indexed_png(const char* path, std::vector<uint8_t>* indices, int32_t* width, int32_t* height,
                       std::vector<uint8_t>* palette_rgb, std::string* error) {
     // The low-level API, because the simplified one may rebuild the colour

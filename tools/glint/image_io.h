@@ -21,6 +21,9 @@ bool read_picture(const char* path, RgbPicture* picture, std::string* error);
 bool write_indexed_png(const char* path, const uint8_t* indices, int32_t width, int32_t height,
                        const uint8_t* palette_rgb, int32_t palette_size, std::string* error);
 
+// Writes width x height RGB triples, top row first, as a truecolour PNG.
+bool write_rgb_png(const char* path, const uint8_t* rgb, int32_t width, int32_t height, std::string* error);
+
 // Reads an indexed PNG back: its indices and its palette (256 triples,
 // zero-filled past the file's own). For tests and round trips.
 bool read_indexed_png(const char* path, std::vector<uint8_t>* indices, int32_t* width, int32_t* height,
