@@ -176,6 +176,15 @@ TEST_F(OpenTest, AMissingFileEndsTheProgramWithItsMessageAndStatusZero) {
     EXPECT_EQ(scripted_window_title(), "Glintvale");
 }
 
+TEST_F(OpenTest, PaintsAreStillServedWhileTheFatalBoxIsUp) {
+    // The flag is set before the file is opened, so the nested loop of the
+    // box draws whatever the store holds.
+    scripted_set_paint_in_message_boxes(true);
+    const std::optional<int> status = open_expecting_exit(work_folder_ + "/no such file.plg");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(scripted_present_count(), 1);
+}
+
 TEST_F(OpenTest, AFolderCountsAsAFileThatCannotBeOpened) {
     const std::optional<int> status = open_expecting_exit(work_folder_);
     ASSERT_TRUE(status.has_value());
