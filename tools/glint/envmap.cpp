@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/environment_map.h"
@@ -18,7 +19,8 @@ const char ENVMAP_HELP[] =
     "Usage: glint envmap SUBCOMMAND [ARGUMENTS]\n"
     "\n"
     "Make, take apart and inspect the environment maps the viewer reflects.\n"
-    "  pack IMAGE -o env.map [--dither]   a PNG or JPEG picture into an env.map\n"
+    "  pack IMAGE -o env.map [--dither] [--half-turn]\n"
+    "                                     a PNG or JPEG picture into an env.map\n"
     "  unpack env.map -o texture.png      the texture as an indexed PNG\n"
     "  info env.map                       blocks, sizes and compression ratio\n"
     "  scene -o picture.png [--size N]    the procedural studio of the default env.map\n"
@@ -26,19 +28,22 @@ const char ENVMAP_HELP[] =
     "'glint envmap SUBCOMMAND --help' describes each.\n";
 
 const char PACK_HELP[] =
-    "Usage: glint envmap pack IMAGE -o env.map [--dither]\n"
+    "Usage: glint envmap pack IMAGE -o env.map [--dither] [--half-turn]\n"
     "\n"
     "Reads a PNG or JPEG picture, scales it to 256 x 256 (area averaging when\n"
     "shrinking, linear blending when enlarging), quantises it to at most 236\n"
     "colours (the map colours the display shows) and writes it as a chain of\n"
     "compressed blocks, stored where compression does not pay.\n"
     "\n"
-    "The picture is the texture as the viewer indexes it: a mirror ball, the\n"
-    "middle reflecting what is behind the viewer, the rim what is behind the\n"
-    "object, up at the top.\n"
+    "The viewer picks texel (u, v) for a surface whose outward normal points\n"
+    "at the screen direction (127 - u, 127 - v): the texture is a mirror-ball\n"
+    "picture (middle: what is behind the viewer; rim: what is behind the\n"
+    "object) turned by half a turn. --half-turn turns a mirror-ball picture\n"
+    "that is the right way up.\n"
     "\n"
-    "  -o FILE     the env.map to write (required)\n"
-    "  --dither    Floyd-Steinberg dithering (default: none)\n";
+    "  -o FILE       the env.map to write (required)\n"
+    "  --dither      Floyd-Steinberg dithering (default: none)\n"
+    "  --half-turn   turn the picture by 180 degrees first\n";
 
 const char UNPACK_HELP[] =
     "Usage: glint envmap unpack env.map -o texture.png\n"
@@ -72,6 +77,7 @@ struct Arguments {
     const char* input = nullptr;
     const char* output = nullptr;
     bool dither = false;
+    bool half_turn = false;
     const char* size = nullptr;
     bool help = false;
 };
@@ -89,6 +95,8 @@ int parse_arguments(const char* command, int argc, char** argv, bool wants_input
             parsed->output = argv[++i];
         } else if (allow_dither && std::strcmp(argument, "--dither") == 0) {
             parsed->dither = true;
+        } else if (allow_dither && std::strcmp(argument, "--half-turn") == 0) {
+            parsed->half_turn = true;
         } else if (allow_size && std::strcmp(argument, "--size") == 0) {
             if (i + 1 >= argc) return usage_error(command, "--size needs a number");
             parsed->size = argv[++i];
@@ -137,6 +145,14 @@ bool read_file(const char* path, std::vector<uint8_t>* bytes) {
     return ok;
 }
 
+// A half turn is the pixel order reversed, each pixel's triple kept.
+void turn_half(RgbPicture* picture) {
+    const size_t pixels = static_cast<size_t>(picture->width) * picture->height;
+    uint8_t* rgb = picture->rgb.data();
+    for (size_t i = 0, j = pixels - 1; i < j; ++i, --j)
+        for (int c = 0; c < 3; ++c) std::swap(rgb[3 * i + c], rgb[3 * j + c]);
+}
+
 int run_pack(int argc, char** argv) {
     const char* command = "envmap pack";
     Arguments arguments;
@@ -149,6 +165,7 @@ int run_pack(int argc, char** argv) {
     RgbPicture picture;
     std::string error;
     if (!read_picture(arguments.input, &picture, &error)) return fault(command, "%s", error.c_str());
+    if (arguments.half_turn) turn_half(&picture);
     std::vector<uint8_t> file;
     if (!pack_picture(picture, arguments.dither, &file, &error))
         return fault(command, "%s: %s", arguments.input, error.c_str());

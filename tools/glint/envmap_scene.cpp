@@ -51,8 +51,8 @@ Colour floor_at(double x, double up, double z) {
     const double fx = x / depth;
     const double fz = z / depth;
     const double distance = std::sqrt(fx * fx + fz * fz);
-    const Colour near_a{98, 86, 74};
-    const Colour near_b{58, 52, 48};
+    const Colour near_a{128, 120, 110};
+    const Colour near_b{74, 70, 68};
     // Broad tiles, softened so they stay smooth after scaling to 256.
     const double tile = 1.6;
     const double sx = std::sin(fx * PI / tile);
@@ -116,7 +116,7 @@ std::vector<uint8_t> make_studio_scene(int32_t size) {
                     // rim 127 texels away, where env_u and env_v put them.
                     const double tu = (px + (sx + 0.5) / SAMPLES) * texels_per_pixel - 0.5;
                     const double tv = (py + (sy + 0.5) / SAMPLES) * texels_per_pixel - 0.5;
-                    sum = add(sum, ball_texel((tu - 127) / 127, (tv - 127) / 127), 1.0);
+                    sum = add(sum, ball_texel((127 - tu) / 127, (127 - tv) / 127), 1.0);
                 }
             }
             uint8_t* out = rgb.data() + (static_cast<size_t>(py) * size + px) * 3;

@@ -1,6 +1,9 @@
-// The default environment: a procedural studio drawn as the viewer sees
-// it, a mirror ball whose texel (u, v) is the reflection for a surface
-// normal with screen components ((u - 127) / 127, (v - 127) / 127).
+// The default environment: a procedural studio drawn as the viewer indexes
+// it. The viewer picks texel (u, v) by the screen components of a vertex
+// normal, and the normals of visible faces point away from the viewer
+// (faces are drawn when their normal faces away), so texel (u, v) shows the
+// reflection for the outward surface normal with screen components
+// (-(u - 127) / 127, -(v - 127) / 127): a mirror ball turned by half a turn.
 #pragma once
 
 #include <cstdint>
