@@ -36,11 +36,12 @@ int32_t triangles_in_use() {
 
 inline bool vertex_in_store(int32_t i) { return static_cast<uint32_t>(i) < static_cast<uint32_t>(MAX_VERTICES); }
 
-// Orders the entries in use as compare_draw_entries does, keeping equal keys
-// in the order they were appended (ascending triangle index): a
-// least-significant-digit radix sort, linear in the number of entries and
-// stable by construction. Passes whose digit is the same for every entry
-// move nothing and are skipped.
+}  // namespace
+
+// A least-significant-digit radix sort: linear in the number of entries and
+// stable by construction, so equal keys keep ascending triangle index and
+// every frame is reproducible. Passes whose digit is the same for every
+// entry would move nothing and are skipped.
 void sort_draw_list() {
     const int32_t count = g_draw_list.count;
     if (count < 2) return;
@@ -87,10 +88,14 @@ void build_draw_list() {
     g_draw_list.count = used;
 }
 
+namespace {
+
 inline RasterVertex raster_vertex(int32_t i) {
     return {g_vertex_projection.screen_x[i], g_vertex_projection.screen_y[i], g_env_coords.env_u[i],
             g_env_coords.env_v[i]};
 }
+
+}  // namespace
 
 void fill_draw_list() {
     for (int32_t e = 0; e < g_draw_list.count; ++e) {
@@ -98,8 +103,6 @@ void fill_draw_list() {
         fill_triangle(raster_vertex(tri.first), raster_vertex(tri.second), raster_vertex(tri.third));
     }
 }
-
-}  // namespace
 
 bool triangle_visible(int32_t t) {
     const Triangle& tri = g_mesh.triangles[t];

@@ -24,6 +24,16 @@ bool triangle_visible(int32_t t);
 // -1 when p.key > q.key, +1 when p.key < q.key, else 0: the farthest first.
 int compare_draw_entries(const DrawEntry* p, const DrawEntry* q);
 
+// The steps of draw_solid_frame after the projection, for measuring them
+// one by one: the visible triangles with their keys, in index order ...
+void build_draw_list();
+// ... and filling the sorted list into g_frame_buffer.
+void fill_draw_list();
+
+// Sorts the entries in use of g_draw_list into compare_draw_entries order,
+// equal keys in the order they were appended, in time linear in the count.
+void sort_draw_list();
+
 // Projects, culls, orders (descending key; equal keys in ascending triangle
 // index) and fills every visible triangle into g_frame_buffer.
 void draw_solid_frame();
