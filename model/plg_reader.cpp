@@ -37,6 +37,9 @@ struct LineSource {
     // The reader's own end-of-file indicator: set when a read runs into the
     // end of the stream or into a Ctrl-Z, and never cleared.
     bool at_end;
+    // Set when the stream itself failed; the read then ends with
+    // PLG_READ_ERROR instead of passing the error off as the end.
+    bool failed;
     // Line feeds consumed so far, for the physical line number.
     int32_t line_feeds;
     char text[LINE_CAPACITY];
@@ -48,13 +51,19 @@ int text_mode_getc(LineSource& source) {
     if (source.at_end) return EOF;
     const int c = std::getc(source.stream);
     if (c == EOF || c == CTRL_Z) {
+        if (c == EOF && std::ferror(source.stream)) source.failed = true;
         source.at_end = true;
         return EOF;
     }
     if (c != '\r') return c;
     const int next = std::getc(source.stream);
     if (next == '\n') return '\n';
-    if (next != EOF) std::ungetc(next, source.stream);
+    if (next != EOF) {
+        std::ungetc(next, source.stream);
+    } else if (std::ferror(source.stream)) {
+        source.failed = true;
+        source.at_end = true;
+    }
     return '\r';
 }
 
@@ -318,13 +327,17 @@ int read_plg(FILE* stream) {
     static LineSource source;
     source.stream = stream;
     source.at_end = false;
+    source.failed = false;
     source.line_feeds = 0;
     // An object ends the file when its last line ran into the end (a last
     // line without a line feed); otherwise the next data line is a header.
     while (!source.at_end && read_data_line(source)) {
         const int result = read_object(source);
-        if (result != PLG_OK) return result;
+        // After a read error the lines seen are cut short, so whatever
+        // fault they seem to have, the error is the cause.
+        if (result != PLG_OK) return source.failed ? PLG_READ_ERROR : result;
     }
+    if (source.failed) return PLG_READ_ERROR;
     std::fclose(stream);
     g_mesh.drawn_triangle_count = g_mesh.triangle_count;
     return PLG_OK;
@@ -358,6 +371,8 @@ const char* plg_result_message(int code) {
             return "A vertex coordinate is not a number or does not fit a 32-bit integer.";
         case PLG_TOKEN_TOO_LONG:
             return "A word of an object header is longer than 99 characters.";
+        case PLG_READ_ERROR:
+            return "The file could not be read to its end.";
         default:
             return nullptr;
     }

@@ -22,6 +22,9 @@ enum PlgResult : int {
     PLG_INDEX_OUT_OF_RANGE = -14,
     PLG_BAD_COORDINATE = -15,
     PLG_TOKEN_TOO_LONG = -16,
+    // The stream reported a read error (for instance a directory opened as
+    // a file); without it the error would pass for the end of the file.
+    PLG_READ_ERROR = -17,
 };
 
 // Reads every object of the stream (opened for reading, text mode) into

@@ -116,6 +116,12 @@ TEST(GlintCheck, MissingFileIsAFault) {
     EXPECT_THAT(run.err, HasSubstr("no_such_file.plg: cannot open: No such file or directory"));
 }
 
+TEST(GlintCheck, UnreadableFileIsAFault) {
+    const CheckRun run = run_check(fixture(""));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("The file could not be read to its end."));
+}
+
 TEST(GlintCheck, UsageErrorsAndHelp) {
     EXPECT_EQ(run_check("").status, 2);
     EXPECT_EQ(run_check("--bogus " + fixture("cube.plg")).status, 2);

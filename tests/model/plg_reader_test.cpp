@@ -112,7 +112,7 @@ TEST(ReadPlg, EveryCodeHasItsMessage) {
     for (int code : {-7, -8, -9}) EXPECT_STREQ(plg_result_message(code), "I didn't find the correct polygon line format.");
     EXPECT_STREQ(plg_result_message(-10), "This version only supports 3 and 4 point polygons.");
     EXPECT_STREQ(plg_result_message(-11), "The object has more vertices than 15000.");
-    for (int code = -12; code >= -16; --code) {
+    for (int code = -12; code >= -17; --code) {
         ASSERT_NE(plg_result_message(code), nullptr) << code;
         EXPECT_GT(std::string(plg_result_message(code)).size(), 20u) << code;
     }
@@ -374,6 +374,16 @@ TEST(ReadPlg, FullCapacityFitsAndOneMoreIsRefused) {
     EXPECT_EQ(g_mesh.extent, 3);
     ASSERT_EQ(read_text(big_object(4, 7500, 0)).code, PLG_OK);
     EXPECT_EQ(g_mesh.triangle_count, MAX_TRIANGLES);
+}
+
+// A directory opens as a stream on Linux but every read of it fails; that
+// must not pass for an empty file.
+TEST(ReadPlg, AReadErrorIsNotTheEndOfTheFile) {
+    FILE* stream = std::fopen(GLINT_SOURCE_DIR "/tests/model/fixtures", "r");
+    ASSERT_NE(stream, nullptr);
+    g_plg_progress_stream = nullptr;
+    EXPECT_EQ(read_plg(stream), PLG_READ_ERROR);
+    std::fclose(stream);
 }
 
 struct IntCase {
