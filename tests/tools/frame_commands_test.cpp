@@ -139,6 +139,12 @@ TEST(Render, AMissingObjectIsAFaultNamingIt) {
     const auto result = run_glint(folder, {"render", "nowhere.plg"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("nowhere.plg"), std::string::npos) << result.err;
+    // A folder reads as an empty stream; it must not pass for an empty object.
+    std::filesystem::create_directory(folder / "folder.plg");
+    const auto folder_result = run_glint(folder, {"render", "folder.plg"});
+    EXPECT_EQ(folder_result.status, 1);
+    EXPECT_NE(folder_result.err.find("folder.plg: is a folder"), std::string::npos) << folder_result.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.png"));
 }
 
 TEST(Render, AnUnreadableEnvMapEndsAsTheViewerEnds) {
@@ -146,6 +152,7 @@ TEST(Render, AnUnreadableEnvMapEndsAsTheViewerEnds) {
     const auto missing = run_glint(folder, {"render", sample_object("cube.plg")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("Can't read block length."), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("env.map: cannot open"), std::string::npos) << missing.err;
     // A stored block cut short.
     tool_support::write_file(folder / "short.map", std::string("\xF0\xFF\xFF\xFF" "abc", 7));
     const auto cut = run_glint(folder, {"render", sample_object("cube.plg"), "--env", "short.map"});

@@ -1,5 +1,7 @@
 #include "tools/glint/render_session.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -13,11 +15,25 @@
 
 int open_viewer_object(const char* command, const char* object_path, const char* env_path, FILE* progress) {
     // The viewer reads env.map at start-up, before any object is chosen, so
-    // a bad env.map wins over a bad object here too.
+    // a bad env.map wins over a bad object here too. Its messages do not
+    // name the file, so a file that cannot be opened at all is named first;
+    // the display start-up then ends the process with the viewer's message.
+    if (FILE* probe = std::fopen(env_path, "rb")) {
+        std::fclose(probe);
+    } else {
+        fault(command, "%s: cannot open: %s", env_path, std::strerror(errno));
+    }
     start_display_from(env_path);
 
     FILE* stream = std::fopen(object_path, "rt");
     if (stream == nullptr) return fault(command, "%s: cannot open: %s", object_path, std::strerror(errno));
+    // A folder opens as a stream that reads as empty, which would pass for
+    // an empty object.
+    struct stat status;
+    if (fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(stream);
+        return fault(command, "%s: is a folder, not a PLG file", object_path);
+    }
     FILE* const saved_progress = g_plg_progress_stream;
     g_plg_progress_stream = progress;
     const int result = read_and_prepare_object(stream);
