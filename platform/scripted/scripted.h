@@ -9,9 +9,11 @@
 // ends the test's call into the shell instead of the test program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display_surface.h"
