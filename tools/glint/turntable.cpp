@@ -1,6 +1,10 @@
 // glint turntable: an animated GIF of the viewer's frames while the object
 // turns about its vertical axis.
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -120,9 +124,17 @@ bool put_frame(GifFileType* gif, int32_t delay) {
 
 // Writes every frame; on failure returns giflib's message.
 bool write_turntable(const TurntableOptions& options, std::string* error) {
+    // Opened here rather than by giflib, which would make the file private
+    // to its owner; this way the umask decides, as for every other output.
+    const int descriptor = open(options.output, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (descriptor < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
     int code = 0;
-    GifFileType* gif = EGifOpenFileName(options.output, false, &code);
+    GifFileType* gif = EGifOpenFileHandle(descriptor, &code);
     if (gif == nullptr) {
+        close(descriptor);
         *error = gif_message(code);
         return false;
     }
