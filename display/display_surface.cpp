@@ -63,20 +63,23 @@ void raise_texels() {
     for (uint8_t& texel : g_environment_map.texture) texel = static_cast<uint8_t>(texel + 10);
 }
 
-// One row through the palette; unrolled because this runs 400 times per
-// frame and the loads of consecutive indices are independent.
+// One row through the palette. Eight indices are loaded as one word and
+// taken apart with shifts, which halves the loads of the byte-wise loop;
+// this runs for every pixel of every frame.
 void present_row(const uint8_t* indices, uint32_t* out, int32_t count) {
     const uint32_t* palette = g_palette_rgb32;
     int32_t x = 0;
     for (; x + 8 <= count; x += 8) {
-        out[x] = palette[indices[x]];
-        out[x + 1] = palette[indices[x + 1]];
-        out[x + 2] = palette[indices[x + 2]];
-        out[x + 3] = palette[indices[x + 3]];
-        out[x + 4] = palette[indices[x + 4]];
-        out[x + 5] = palette[indices[x + 5]];
-        out[x + 6] = palette[indices[x + 6]];
-        out[x + 7] = palette[indices[x + 7]];
+        uint64_t word;
+        std::memcpy(&word, indices + x, 8);
+        out[x] = palette[word & 0xFF];
+        out[x + 1] = palette[(word >> 8) & 0xFF];
+        out[x + 2] = palette[(word >> 16) & 0xFF];
+        out[x + 3] = palette[(word >> 24) & 0xFF];
+        out[x + 4] = palette[(word >> 32) & 0xFF];
+        out[x + 5] = palette[(word >> 40) & 0xFF];
+        out[x + 6] = palette[(word >> 48) & 0xFF];
+        out[x + 7] = palette[word >> 56];
     }
     for (; x < count; ++x) out[x] = palette[indices[x]];
 }

@@ -1,5 +1,6 @@
 #include "tools/glint/envmap_pack.h"
 
+#include <dlfcn.h>
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -45,6 +46,18 @@ std::vector<std::vector<Tap>> axis_taps(int32_t source_size) {
     return taps;
 }
 
+// libimagequant parallelises with OpenMP when it was built with it. On a
+// 256 x 256 texture the threads cost more than they save (0.5 s against
+// 0.3 s for a whole pack), and on a busy machine spinning OpenMP workers can
+// stall a pack for minutes. The result is the same with one thread. The
+// OpenMP runtime is looked up rather than linked, since it is only there
+// when the library brought it.
+void quantise_on_one_thread() {
+    using SetThreads = void (*)(int);
+    static const auto set_threads = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (set_threads != nullptr) set_threads(1);
+}
+
 }  // namespace
 
 std::vector<uint8_t> scale_to_texture(const RgbPicture& picture) {
@@ -88,6 +101,7 @@ bool quantise_texture(const std::vector<uint8_t>& rgb256, bool dither, Quantised
         rgba[4 * i + 2] = rgb256[3 * i + 2];
         rgba[4 * i + 3] = 255;
     }
+    quantise_on_one_thread();
     liq_attr* attr = liq_attr_create();
     if (attr == nullptr) {
         *error = "cannot start the quantiser";
