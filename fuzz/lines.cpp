@@ -1,7 +1,9 @@
 // clip_line with arbitrary end points and draw_line with end points anywhere
 // in its clip window (0..600 x 0..400, both bounds included: that is all
 // clip_line ever hands it), each compared pixel for pixel with a plain
-// restatement of the outcode clipping and the one-pixel-per-row drawer.
+// restatement of the outcode clipping and the one-pixel-per-row drawer; and
+// draw_line with arbitrary end points, which it also takes without writing
+// outside the frame.
 //
 // The restatement keeps to our decision for the window's far edges: a pixel
 // that would land on column 600 or row 400 is not drawn, since column 600 is
@@ -50,12 +52,13 @@ uint8_t outcode(int32_t x, int32_t y) {
     return code;
 }
 
-// False when the clipping has not settled after many steps; the comparison
-// is then skipped (the target itself must still return, which the fuzzer's
-// time limit checks).
+// False when the clipping has not settled within 32 steps: wrapped products
+// can make it cycle, and clip_line drops such a line; the comparison is then
+// skipped (the target must still return, which the fuzzer's time limit
+// checks).
 bool expected_clipped_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
     uint8_t c0 = outcode(x0, y0), c1 = outcode(x1, y1);
-    for (int step = 0; step < 64; ++step) {
+    for (int step = 0; step <= 32; ++step) {
         if (c0 == 0 && c1 == 0) {
             expected_line(x0, y0, x1, y1, colour);
             return true;
@@ -93,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t colour = in.byte();
     const uint8_t background = static_cast<uint8_t>(colour ^ 0x5A);
     int32_t x0, y0, x1, y1;
-    if (mode & 1) {
+    if (mode % 3 == 1) {
         // draw_line's own domain: the clip window.
         x0 = static_cast<int32_t>(static_cast<uint32_t>(in.int32()) % 601);
         y0 = static_cast<int32_t>(static_cast<uint32_t>(in.int32()) % 401);
@@ -109,9 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::prepare_frame(background);
     std::memset(expected, background, sizeof expected);
     bool comparable = true;
-    if (mode & 1) {
+    if (mode % 3 == 1) {
         draw_line(x0, y0, x1, y1, colour);
         expected_line(x0, y0, x1, y1, colour);
+    } else if (mode % 3 == 2) {
+        draw_line(x0, y0, x1, y1, colour);
+        comparable = false;
     } else {
         clip_line(x0, y0, x1, y1, colour);
         comparable = expected_clipped_line(x0, y0, x1, y1, colour);

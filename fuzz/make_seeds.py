@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/seeds/<name>/.
+
+Each seed is a small input that reaches one kind of behaviour: valid files,
+one file per reader fault, the worked examples of the drawing routines.
+The byte layouts follow the InputReader of fuzz/harness.h. Run it again
+after changing a layout; the seeds are committed.
+"""
+import os
+import shutil
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SEEDS = os.path.join(HERE, "seeds")
+
+
+def write(name, seeds):
+    folder = os.path.join(SEEDS, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for label, data in seeds.items():
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        with open(os.path.join(folder, label), "wb") as out:
+            out.write(data)
+
+
+# --- PLG files -------------------------------------------------------------
+
+CUBE = """cube 8 6
+-50 -50 -50
+50 -50 -50
+50 50 -50
+-50 50 -50
+-50 -50 50
+50 -50 50
+50 50 50
+-50 50 50
+1 4 0 3 2 1
+1 4 4 5 6 7
+1 4 0 1 5 4
+1 4 1 2 6 5
+1 4 2 3 7 6
+1 4 3 0 4 7
+"""
+
+plg = {
+    "cube": CUBE,
+    "cube_crlf": CUBE.replace("\n", "\r\n"),
+    "cube_no_last_newline": CUBE.rstrip("\n"),
+    "cube_ctrl_z": CUBE + "\x1a" + "garbage after the end\n",
+    "two_objects": "a 3 1\n0 0 0\n10 0 0\n0 10 0\n7 3 0 1 2\n\nb 4 1\n0 0 5\n10 0 5\n10 10 5\n0 10 5\n7 4 0 1 2 3\n",
+    "blank_lines": "\n\ntri 3 1\n\n1.5 -2.9 3\n\n0 0 0\n4 4 4\n\n0 3 0 1 2\n\n\n",
+    "quad_repeated_point": "q 4 1\n0 0 0\n1 0 0\n1 1 0\n1 0 0\n0 4 0 1 2 3\n",
+    "floats": "f 3 1\n1e3 -1.5e-2 .5\n0x10 inf nan\n-0 2.999 -2.999\n0 3 0 1 2\n",
+    "bad_header": "onlytwo 3\n",
+    "missing_vertices": "o 3 0\n0 0 0\n",
+    "bad_vertex": "o 1 0\n1 2\n",
+    "missing_polygons": "o 3 2\n0 0 0\n1 0 0\n0 1 0\n0 3 0 1 2\n",
+    "empty_polygon_line": "o 3 1\n0 0 0\n1 0 0\n0 1 0\n   ",
+    "only_colour": "o 3 1\n0 0 0\n1 0 0\n0 1 0\n \n",
+    "missing_index": "o 3 1\n0 0 0\n1 0 0\n0 1 0\n0 2 0 1\n",
+    "five_points": "o 3 1\n0 0 0\n1 0 0\n0 1 0\n0 5 0 1 2\n",
+    "negative_count": "o -1 0\n",
+    "index_out_of_range": "o 3 1\n0 0 0\n1 0 0\n0 1 0\n0 3 0 1 3\n",
+    "huge_coordinate": "o 3 1\n1e12 0 0\n1 0 0\n0 1 0\n0 3 0 1 2\n",
+    "too_many_vertices": "o 15001 0\n",
+    "long_token": "o" * 120 + " 3 1\n",
+    "long_line": "o 3 1\n" + "1 " * 600 + "\n",
+}
+write("plg_reader", plg)
+
+# --- env.map block chains and blocks ---------------------------------------
+
+
+def length(n):
+    return struct.pack("<i", n)
+
+
+def control(bits):
+    """bits: a string of '0' (literal) and '1' (command), first item first."""
+    word = 0
+    for i, bit in enumerate(bits):
+        if bit == "1":
+            word |= 0x8000 >> i
+    return struct.pack("<H", word)
+
+
+# One block using every kind of item: literals, a short run, a long run, a
+# short copy, a long copy and an overlapping copy of distance 3.
+EVERY_ITEM = (control("000" + "1" + "1" + "1" + "0" + "1")
+              + b"xyz"
+              + bytes([0x05, 0xAA])            # short run: 8 x 0xAA
+              + bytes([0x15, 0x02, 0xBB])      # long run: 56 x 0xBB
+              + bytes([0x42, 0x01])            # short copy: 4 from 21 back
+              + b"w"
+              + bytes([0x2F, 0x00, 0x00]))     # long copy: 16 from 18 back
+
+
+def compressed_block(items):
+    """items: (is_command, bytes) pairs; a control word before each 16."""
+    out = b""
+    for first in range(0, len(items), 16):
+        group = items[first:first + 16]
+        out += control("".join("1" if command else "0" for command, _ in group))
+        out += b"".join(data for _, data in group)
+    return out
+
+
+def run_items(count, value):
+    """Long runs (19..4114 bytes), then a short run or literals for the rest."""
+    items = []
+    while count >= 19:
+        n = min(count, 4114)
+        if count - n in (1, 2):
+            n -= 3  # leave a remainder a short run can take
+        extra = n - 19
+        items.append((True, bytes([0x10 | (extra % 16), extra // 16, value])))
+        count -= n
+    if count >= 3:
+        items.append((True, bytes([count - 3, value])))
+    else:
+        items += [(False, bytes([value]))] * count
+    return items
+
+
+def full_image_runs():
+    """The whole 66336-byte image from runs, in three compressed blocks."""
+    out = b""
+    for block_bytes, value in ((32768, 0x11), (32768, 0x22), (800, 0x33)):
+        block = compressed_block(run_items(block_bytes, value))
+        out += length(len(block)) + block
+    return out + length(0)
+
+
+envmap = {
+    "only_end": length(0),
+    "stored_small": length(-40) + bytes(range(40)) + length(0),
+    "stored_then_compressed": length(-8) + b"ABCDEFGH" + length(len(EVERY_ITEM)) + EVERY_ITEM + length(0),
+    "compressed_every_item": length(len(EVERY_ITEM)) + EVERY_ITEM + length(0),
+    "full_image_runs": full_image_runs(),
+    "missing_end": length(-4) + b"abcd",
+    "truncated_length": b"\x00\x00",
+    "truncated_stored": length(-10) + b"abc",
+    "truncated_compressed": length(10) + b"\x00\x00ab",
+    "compressed_too_long": length(16385) + b"\x00" * 16,
+    "stored_too_long": length(-70001) + b"\x00" * 16,
+    "copy_before_start": length(4) + control("1") + bytes([0x30, 0x00]) + length(0),
+    "item_cut_off": length(3) + control("1") + bytes([0x15]) + length(0),
+    "control_cut_off": length(2 + 16 + 1) + control("0" * 16) + b"a" * 16 + b"\x00" + length(0),
+    "int32_min_length": length(-2147483648) + length(0),
+}
+write("envmap_chain", envmap)
+
+decompress = {
+    "every_item": b"\xff" + EVERY_ITEM,
+    "literals_only": b"\xff" + control("0" * 16) + bytes(range(16)) + control("000") + b"abc",
+    "overlap_distance_3": b"\xff" + control("0001") + b"xyz" + bytes([0x80, 0x00]),
+    "small_capacity": b"\x05" + control("01") + b"q" + bytes([0x05, 0x11]),
+    "longest_run": b"\xff" + control("1") + bytes([0x1F, 0xFF, 0x7E]),
+    "longest_copy": b"\xff" + control("01") + b"z" + bytes([0x00, 0x01]) + control("1") + bytes([0x2F, 0xFF, 0xFF]),
+    "item_cut_off": b"\xff" + control("1") + bytes([0x15, 0x02]),
+    "control_cut_off": b"\xff" + control("0") + b"a" + b"\x00",
+    # 16 literals, then the control word of a group with no item.
+    "trailing_control": b"\xff" + control("0" * 16) + b"a" * 16 + control("0"),
+}
+write("decompress", decompress)
+
+# --- drawing routines (InputReader layout: selector byte, then int32) ------
+
+
+def raw(value):
+    return bytes([3]) + struct.pack("<i", value)
+
+
+def vertex(x, y, u, v):
+    return raw(x) + raw(y) + raw(u) + raw(v)
+
+
+fill = {
+    "flat_top": vertex(100, 100, 0, 0) + vertex(110, 100, 100, 0) + vertex(100, 110, 0, 100),
+    "general": vertex(100, 100, 0, 0) + vertex(110, 104, 100, 0) + vertex(102, 108, 0, 100),
+    "middle_left": vertex(100, 100, 0, 0) + vertex(90, 104, 100, 0) + vertex(102, 108, 0, 100),
+    "above_frame": vertex(300, -300, 0, 0) + vertex(-200, 100, 254, 0) + vertex(900, 700, 0, 254),
+    "middle_above": vertex(300, -300, 0, 0) + vertex(-200, -100, 254, 0) + vertex(900, 700, 0, 254),
+    "wide": vertex(-32768, 10, 0, 0) + vertex(32767, 20, 254, -1) + vertex(0, 390, 127, 254),
+    "texture_edges": vertex(0, 0, -5, -5) + vertex(599, 0, 300, -5) + vertex(0, 399, -5, 300),
+    "one_row": vertex(10, 50, 0, 0) + vertex(20, 50, 0, 0) + vertex(30, 50, 0, 0),
+    "extreme_rows": vertex(100, -2147483648, 0, 0) + vertex(200, 2147483647, 0, 0) + vertex(150, 0, 0, 0),
+}
+write("fill_triangle", fill)
+
+
+def line(mode, colour, x0, y0, x1, y1):
+    if mode % 3 == 1:
+        return bytes([mode, colour]) + struct.pack("<iiii", x0, y0, x1, y1)
+    return bytes([mode, colour]) + raw(x0) + raw(y0) + raw(x1) + raw(y1)
+
+
+lines = {
+    "clip_both_sides": line(0, 255, -100, 50, 700, 250),
+    "clip_vertical": line(0, 255, 300, 450, 300, -50),
+    "both_left": line(0, 255, -10, 10, -20, 300),
+    "left_to_below_missing": line(0, 255, -100, 300, 100, 900),
+    "wrapping": line(0, 255, -2147483648, 5, 2147483647, 7),
+    "draw_horizontal": line(1, 255, 10, 50, 20, 50),
+    "draw_steep": line(1, 255, 0, 0, 5, 3),
+    "draw_far_edges": line(1, 255, 600, 0, 600, 400),
+    "draw_bottom_row": line(1, 255, 0, 400, 600, 400),
+    "draw_arbitrary": line(2, 9, -5000, -7, 90000, 123456),
+}
+write("lines", lines)
+
+
+def view(yaw, pitch, distance, vertices, triangles, reach_small=True):
+    out = struct.pack("<H", yaw + 720) + struct.pack("<H", pitch + 720)
+    out += bytes([0]) + struct.pack("<i", distance)  # selector 0: any 32-bit distance
+    out += bytes([len(vertices) - 1, len(triangles), 0 if reach_small else 1])
+    for v in vertices:
+        if reach_small:
+            out += bytes((c // 8) & 0xFF for c in v)
+        else:
+            out += b"".join(raw(c) for c in v)
+    for t in triangles:
+        out += bytes(t)
+    return out
+
+
+CUBE_V = [(-40, -40, -40), (40, -40, -40), (40, 40, -40), (-40, 40, -40),
+          (-40, -40, 40), (40, -40, 40), (40, 40, 40), (-40, 40, 40)]
+CUBE_T = [(0, 2, 1), (0, 3, 2), (4, 5, 6), (4, 6, 7), (0, 1, 5), (0, 5, 4),
+          (1, 2, 6), (1, 6, 5), (2, 3, 7), (2, 7, 6), (3, 0, 4), (3, 4, 7)]
+views = {
+    "cube_initial": view(0, 60, 150, CUBE_V, CUBE_T),
+    "cube_near": view(45, 30, 20, CUBE_V, CUBE_T),
+    "cube_behind": view(-154, -45, -150, CUBE_V, CUBE_T),
+    "cube_table_ends": view(719, -720, 100, CUBE_V, CUBE_T),
+    "huge_coordinates": view(10, 80, 2147483647,
+                             [(2147483647, 0, 0), (-2147483648, 1, 0), (0, 2147483647, -2147483648)],
+                             [(0, 1, 2), (2, 1, 0)], reach_small=False),
+}
+write("view", views)
