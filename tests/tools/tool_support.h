@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,10 +18,12 @@
 
 namespace tool_support {
 
-// A fresh empty folder per call, under the test's temporary folder.
+// A fresh empty folder per call, under the test's temporary folder; the
+// process id keeps a release and a sanitizer run apart.
 inline std::filesystem::path scratch_folder(const std::string& name) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "glint_tools" /
+    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                   ("glint_tools." + std::to_string(getpid())) /
                                    (std::string(info->test_suite_name()) + "." + info->name() + "." + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
