@@ -1,0 +1,337 @@
+// The viewer in a real window: each test starts its own Xvfb, starts the
+// glintvale binary in a folder of its own, drives it with xdotool as a
+// person would (menus by keyboard, the real file chooser, keys, drags) and
+// compares the client area pixel for pixel with `glint render` of the same
+// view.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/x_session.h"
+#include "tools/glint/image_io.h"
+
+namespace {
+
+constexpr int CLIENT_WIDTH = 600;
+constexpr int CLIENT_HEIGHT = 400;
+constexpr int WINDOW_TIMEOUT_MS = 15000;
+constexpr int FRAME_TIMEOUT_MS = 5000;
+
+const std::string MAIN_TITLE = "^Glintvale$";
+const std::string OBJECT_TITLE = "^3D Environment map of object: ";
+
+// The torus fixture: extent 400, so the first view is at distance 600 and
+// the zoom step is 400 / 100 + 1 = 5.
+constexpr int TORUS_DISTANCE = 600;
+constexpr int TORUS_ZOOM_STEP = 5;
+
+// An env.map of one stored block: a 32-byte header, 256 colours of three
+// ramps, and a texture of checks, so every frame shows many colours.
+std::string environment_map_bytes() {
+    std::string image(32, '\0');
+    for (int k = 0; k < 256; ++k) {
+        image += static_cast<char>(k);
+        image += static_cast<char>(255 - k);
+        image += static_cast<char>((k * 7) & 255);
+    }
+    for (int v = 0; v < 256; ++v) {
+        for (int u = 0; u < 256; ++u) image += static_cast<char>(((u / 16) ^ (v / 16)) * 14 % 236);
+    }
+    auto little_endian = [](int32_t value) {
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 255);
+        return bytes;
+    };
+    return little_endian(-static_cast<int32_t>(image.size())) + image + little_endian(0);
+}
+
+struct View {
+    int yaw;
+    int pitch;
+    int distance;
+    bool wireframe;
+};
+
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::string(GLINTVALE_EXE), "") << "the viewer is not part of this build";
+        ASSERT_FALSE(folder_.path().empty());
+        std::string error;
+        ASSERT_TRUE(x_.start(folder_.file("xvfb.log"), &error)) << error;
+        ASSERT_EQ(mkdir(folder_.file("home").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(folder_.file("runtime").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(folder_.file("objects").c_str(), 0755), 0);
+    }
+
+    void TearDown() override {
+        viewer_.kill_now();
+        x_.stop();
+        if (HasFailure()) {
+            folder_.keep();
+            std::cerr << "test files kept in " << folder_.path() << "\n";
+        }
+    }
+
+    void install_environment_map() { ASSERT_TRUE(write_file(folder_.file("env.map"), environment_map_bytes())); }
+
+    void install_object(const std::string& name) {
+        std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/" + name,
+                                   folder_.file("objects/" + name));
+    }
+
+    void start_viewer(std::vector<std::pair<std::string, std::string>> environment = {}) {
+        // Qt keeps its file-chooser state under HOME; a private one keeps
+        // the tests from reading or leaving anything there.
+        environment.push_back({"HOME", folder_.file("home")});
+        environment.push_back({"XDG_RUNTIME_DIR", folder_.file("runtime")});
+        environment.push_back({"QT_QPA_PLATFORM", "xcb"});
+        ASSERT_TRUE(viewer_.start({GLINTVALE_EXE}, folder_.path(), environment, folder_.file("viewer.out"),
+                                  folder_.file("viewer.err")));
+    }
+
+    // The main window once it is shown, with the keyboard focus.
+    Window wait_for_main_window(const std::string& title_regex = MAIN_TITLE) {
+        const Window window = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
+        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window));
+        return window;
+    }
+
+    void xdotool(const std::string& arguments) { ASSERT_EQ(run_command("xdotool " + arguments), 0) << arguments; }
+
+    // File / Open PLG... from the keyboard: Alt opens the menu bar, Down
+    // the File menu, O is the item's mnemonic; then the name is typed into
+    // the chooser, which starts in objects/.
+    void open_by_keyboard(const std::string& typed_name) {
+        xdotool("key alt sleep 0.15 key Down sleep 0.15 key o");
+        ASSERT_NE(x_.wait_for_window("^Open$", WINDOW_TIMEOUT_MS), 0u) << "no file chooser";
+        xdotool("sleep 0.2 type --delay 15 " + typed_name);
+        xdotool("sleep 0.1 key Return");
+    }
+
+    std::vector<uint32_t> reference_frame(const std::string& object, const View& view) {
+        std::string command = "cd '" + folder_.path() + "' && '" + GLINT_EXE + "' render objects/" + object +
+                              " -o reference.png --env env.map --yaw " + std::to_string(view.yaw) + " --pitch " +
+                              std::to_string(view.pitch) + " --distance " + std::to_string(view.distance) +
+                              (view.wireframe ? " --wireframe" : "") + " > glint.out 2>&1";
+        EXPECT_EQ(run_command("sh -c \"" + command + "\""), 0) << read_file(folder_.file("glint.out"));
+        std::vector<uint8_t> indices, palette;
+        int32_t width = 0, height = 0;
+        std::string error;
+        std::vector<uint32_t> rgb;
+        if (!read_indexed_png(folder_.file("reference.png").c_str(), &indices, &width, &height, &palette, &error)) {
+            ADD_FAILURE() << error;
+            return rgb;
+        }
+        EXPECT_EQ(width, CLIENT_WIDTH);
+        EXPECT_EQ(height, CLIENT_HEIGHT);
+        for (uint8_t index : indices) {
+            const size_t at = static_cast<size_t>(index) * 3;
+            rgb.push_back(static_cast<uint32_t>(palette[at]) << 16 | static_cast<uint32_t>(palette[at + 1]) << 8 |
+                          palette[at + 2]);
+        }
+        return rgb;
+    }
+
+    // Pixels of the client area that differ from the expected frame once
+    // the window has caught up (polled, bounded); each frame pixel is a
+    // scale x scale block on the screen. On a mismatch the screen is saved.
+    size_t frame_mismatches(Window window, const std::vector<uint32_t>& expected, int scale = 1) {
+        if (expected.size() != static_cast<size_t>(CLIENT_WIDTH) * CLIENT_HEIGHT) return expected.size() + 1;
+        const int width = CLIENT_WIDTH * scale;
+        const int height = CLIENT_HEIGHT * scale;
+        std::vector<uint32_t> actual;
+        size_t mismatches = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FRAME_TIMEOUT_MS);
+        do {
+            actual = x_.grab_client(window, width, height);
+            mismatches = actual.empty() ? expected.size() : 0;
+            for (int y = 0; y < height && !actual.empty(); ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if (actual[static_cast<size_t>(y) * width + x] !=
+                        expected[static_cast<size_t>(y / scale) * CLIENT_WIDTH + x / scale])
+                        ++mismatches;
+                }
+            }
+            if (mismatches == 0) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < deadline);
+        save_screen(actual, width, height, "actual_" + std::to_string(++saved_) + ".png");
+        return mismatches;
+    }
+
+    void save_screen(const std::vector<uint32_t>& pixels, int width, int height, const std::string& name) {
+        if (pixels.size() != static_cast<size_t>(width) * height) return;
+        std::vector<uint8_t> rgb;
+        for (uint32_t pixel : pixels) {
+            rgb.push_back(static_cast<uint8_t>(pixel >> 16));
+            rgb.push_back(static_cast<uint8_t>(pixel >> 8));
+            rgb.push_back(static_cast<uint8_t>(pixel));
+        }
+        std::string error;
+        write_rgb_png(folder_.file(name).c_str(), rgb.data(), width, height, &error);
+        std::cerr << "screen saved as " << folder_.file(name) << "\n";
+    }
+
+    static size_t distinct_colours(const std::vector<uint32_t>& pixels) {
+        std::vector<uint32_t> sorted = pixels;
+        std::sort(sorted.begin(), sorted.end());
+        return static_cast<size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+    }
+
+    TempFolder folder_;
+    XServer x_;
+    ChildProcess viewer_;
+    int saved_ = 0;
+};
+
+TEST_F(ViewerWindowTest, OpensTurnsDragsAndClosesLikeAPersonWould) {
+    install_environment_map();
+    install_object("torus.plg");
+    start_viewer();
+    const Window window = wait_for_main_window();
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+
+    // Nothing loaded: the client area is one colour, the button face.
+    const std::vector<uint32_t> empty = x_.grab_client(window, CLIENT_WIDTH, CLIENT_HEIGHT);
+    ASSERT_FALSE(empty.empty());
+    EXPECT_EQ(distinct_colours(empty), 1u);
+
+    open_by_keyboard("torus.plg");
+    ASSERT_NE(x_.wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u);
+    // The chooser started in objects/ and the title holds the whole path.
+    EXPECT_EQ(x_.window_title(window),
+              "3D Environment map of object: (" + folder_.file("objects/torus.plg") + ")");
+
+    View view = {0, 60, TORUS_DISTANCE, false};
+    std::vector<uint32_t> expected = reference_frame("torus.plg", view);
+    ASSERT_GT(distinct_colours(expected), 10u) << "the fixture view shows too little to compare";
+    EXPECT_EQ(frame_mismatches(window, expected), 0u) << "first frame after File / Open";
+
+    xdotool("key --delay 40 Right Right Up space");
+    view = {4, 58, TORUS_DISTANCE - TORUS_ZOOM_STEP, false};
+    EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view)), 0u) << "after the arrows and SPACE";
+
+    // Options / Left/Right Step...: focus starts on OK; two tabs reach the
+    // number field.
+    xdotool("key alt sleep 0.15 key Right sleep 0.15 key Down sleep 0.15 key Return");
+    ASSERT_NE(x_.wait_for_window("^Input$", WINDOW_TIMEOUT_MS), 0u) << "no input dialog";
+    xdotool("sleep 0.2 key Tab sleep 0.05 key Tab sleep 0.05 key ctrl+a type 10");
+    xdotool("key Return");
+    ASSERT_TRUE(x_.wait_until_gone("^Input$", WINDOW_TIMEOUT_MS));
+    xdotool("sleep 0.1 key Right");
+    view.yaw = 14;
+    EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view)), 0u) << "a right arrow of the new step";
+
+    // A drag from (300, 200) to (330, 170): 30 pixels right and up turn
+    // the yaw by -10 and the pitch by +10 from the anchor.
+    int x = 0, y = 0;
+    x_.client_origin(window, CLIENT_HEIGHT, &x, &y);
+    auto at = [&](int cx, int cy) { return std::to_string(x + cx) + " " + std::to_string(y + cy); };
+    xdotool("mousemove " + at(300, 200) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + at(315, 185) +
+            " sleep 0.05 mousemove " + at(330, 170) + " sleep 0.05 mouseup 1");
+    view.yaw = 4;
+    view.pitch = 68;
+    EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view)), 0u) << "after the drag";
+
+    xdotool("key w");
+    view.wireframe = true;
+    expected = reference_frame("torus.plg", view);
+    EXPECT_EQ(frame_mismatches(window, expected), 0u) << "wireframe";
+
+    // Help / About... by its mnemonics, closed with Enter.
+    xdotool("key alt+h sleep 0.15 key a");
+    ASSERT_NE(x_.wait_for_window("^Information$", WINDOW_TIMEOUT_MS), 0u) << "no About box";
+    xdotool("sleep 0.2 key Return");
+    ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
+    EXPECT_EQ(frame_mismatches(window, expected), 0u) << "the About box changed the view";
+
+    x_.send_close_request(window);
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(read_file(folder_.file("viewer.out")).find("Reading torus with 391 vertexes and 782 polygons...\n"),
+              std::string::npos);
+}
+
+TEST_F(ViewerWindowTest, FileExitEndsWithStatusZero) {
+    install_environment_map();
+    start_viewer();
+    ASSERT_NE(wait_for_main_window(), 0u) << read_file(folder_.file("viewer.err"));
+    xdotool("key alt sleep 0.15 key Down sleep 0.15 key x");
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(ViewerWindowTest, MissingEnvironmentMapEndsWithStatusOne) {
+    start_viewer();
+    const ExitResult result = viewer_.wait(15000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(read_file(folder_.file("viewer.err")).find("Can't read block length."), std::string::npos)
+        << read_file(folder_.file("viewer.err"));
+}
+
+TEST_F(ViewerWindowTest, MalformedObjectShowsFatalErrorAndEndsWithStatusZero) {
+    install_environment_map();
+    install_object("missing_vertex.plg");
+    start_viewer();
+    ASSERT_NE(wait_for_main_window(), 0u) << read_file(folder_.file("viewer.err"));
+    open_by_keyboard("missing_vertex.plg");
+    const Window box = x_.wait_for_window("^Fatal Error!$", WINDOW_TIMEOUT_MS);
+    ASSERT_NE(box, 0u) << "no fatal-error box";
+    // The process waits for the box to be dismissed.
+    EXPECT_TRUE(viewer_.running());
+    xdotool("windowfocus --sync " + std::to_string(box) + " sleep 0.1 key Return");
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(ViewerWindowTest, SixteenColourDisplayIsRefusedBeforeTheWindowAppears) {
+    install_environment_map();
+    start_viewer({{"GLINTVALE_PALETTE_SIZE", "16"}});
+    const Window box = x_.wait_for_window("^Fatal Error$", WINDOW_TIMEOUT_MS);
+    ASSERT_NE(box, 0u) << "no refusal box";
+    EXPECT_EQ(x_.wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
+    xdotool("windowfocus --sync " + std::to_string(box) + " sleep 0.1 key Return");
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(ViewerWindowTest, ScaledScreenShowsFramePixelsAsBlocksAndDragsInFramePixels) {
+    install_environment_map();
+    install_object("torus.plg");
+    start_viewer({{"QT_SCALE_FACTOR", "2"}});
+    const Window window = wait_for_main_window();
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    open_by_keyboard("torus.plg");
+    ASSERT_NE(x_.wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u);
+    View view = {0, 60, TORUS_DISTANCE, false};
+    EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view), 2), 0u);
+
+    // 60 screen pixels to the left are 30 frame pixels: yaw +10.
+    int x = 0, y = 0;
+    x_.client_origin(window, 2 * CLIENT_HEIGHT, &x, &y);
+    auto at = [&](int sx, int sy) { return std::to_string(x + sx) + " " + std::to_string(y + sy); };
+    xdotool("mousemove " + at(600, 400) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + at(570, 400) +
+            " sleep 0.05 mousemove " + at(540, 400) + " sleep 0.05 mouseup 1");
+    view.yaw = 10;
+    EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view), 2), 0u);
+    x_.send_close_request(window);
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
+}  // namespace
