@@ -1,0 +1,334 @@
+// glint convert run as a program on models written here: the objects it
+// writes, the way it turns and winds them, its counts, names and failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "tests/convert/convert_fixtures.h"
+
+namespace convert_test {
+namespace {
+
+PlgText converted(const std::string& plg) {
+    const PlgText text = parse_plg_text(read_text(plg));
+    EXPECT_TRUE(text.well_formed) << text.fault;
+    return text;
+}
+
+TEST(ConvertCommand, CubeObjBecomesOneObjectWithItsOutsideTowardsTheViewer) {
+    ScratchFolder scratch;
+    write_obj(scratch.file("cube.obj"), {cube_shape()});
+    const RunResult run = run_glint(scratch, {"convert", scratch.file("cube.obj"), "-o", scratch.file("cube.plg")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("1 mesh, 8 vertices, 12 triangles"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 object, 8 vertices, 12 triangles, extent 1000"), std::string::npos) << run.out;
+
+    const PlgText plg = converted(scratch.file("cube.plg"));
+    ASSERT_EQ(plg.objects.size(), 1u);
+    const PlgText::Object& cube = plg.objects[0];
+    EXPECT_EQ(cube.name, "cube");
+    ASSERT_EQ(cube.points.size(), 8u);
+    std::set<FilePoint> corners(cube.points.begin(), cube.points.end());
+    for (int x : {-1000, 1000}) {
+        for (int y : {-1000, 1000}) {
+            for (int z : {-1000, 1000}) EXPECT_EQ(corners.count({x, y, z}), 1u) << x << " " << y << " " << z;
+        }
+    }
+
+    // Two triangles per side of the cube, covering its four corners, each
+    // wound so that the viewer draws it from outside: the viewer's normal
+    // points into the cube, away from an eye outside it.
+    ASSERT_EQ(cube.triangles.size(), 12u);
+    std::map<std::pair<int, int>, std::set<int>> corners_of_side;  // (axis, sign) -> point indices
+    std::map<std::pair<int, int>, int> triangles_of_side;
+    for (const auto& t : cube.triangles) {
+        const Point n = viewer_normal(cube, t);
+        int side_axis = -1, side_sign = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double c = model_point(cube.points[t[0]])[axis];
+            if (c == model_point(cube.points[t[1]])[axis] && c == model_point(cube.points[t[2]])[axis]) {
+                side_axis = axis;
+                side_sign = c > 0 ? 1 : -1;
+            }
+        }
+        ASSERT_GE(side_axis, 0) << "a triangle across the cube";
+        EXPECT_LT(n[side_axis] * side_sign, 0) << "side " << side_axis << " " << side_sign << " drawn from inside";
+        triangles_of_side[{side_axis, side_sign}]++;
+        corners_of_side[{side_axis, side_sign}].insert(t.begin(), t.end());
+    }
+    EXPECT_EQ(triangles_of_side.size(), 6u);
+    for (const auto& [side, count] : triangles_of_side) EXPECT_EQ(count, 2);
+    for (const auto& [side, points] : corners_of_side) EXPECT_EQ(points.size(), 4u);
+
+    // 12 triangles of 2000 x 2000 at extent 1000 can make the viewer's
+    // 32-bit facing value wrap; the warning says so and names a safe extent.
+    EXPECT_NE(run.err.find("warning: 12 triangles are so large"), std::string::npos) << run.err;
+}
+
+TEST(ConvertCommand, TwoSolidStlBecomesTwoObjectsWithIndicesOfTheirOwn) {
+    ScratchFolder scratch;
+    const SourceShape left = tetrahedron_shape("left", {-2, 0, 0}, 1);
+    const SourceShape right = tetrahedron_shape("right", {2, 0, 0}, 1);
+    write_ascii_stl(scratch.file("pair.stl"), {left, right});
+    const RunResult run = run_glint(scratch, {"convert", scratch.file("pair.stl"), "-o", scratch.file("pair.plg")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("2 meshes, 8 vertices, 8 triangles"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 objects, 8 vertices, 8 triangles"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+
+    const PlgText plg = converted(scratch.file("pair.plg"));
+    ASSERT_EQ(plg.objects.size(), 2u);
+    // The scene spans x -3..3 (largest), so the factor is 1000 / 3; source
+    // x goes to minus file z (model +y, to the right on the screen).
+    const std::map<std::string, double> expected_file_z = {{"left", 2000 / 3.0}, {"right", -2000 / 3.0}};
+    for (const PlgText::Object& object : plg.objects) {
+        SCOPED_TRACE(object.name);
+        ASSERT_TRUE(expected_file_z.count(object.name));
+        ASSERT_EQ(object.points.size(), 4u);
+        ASSERT_EQ(object.triangles.size(), 4u);
+        Point centre{0, 0, 0};
+        for (const FilePoint& p : object.points) {
+            for (int k = 0; k < 3; ++k) centre[k] += p[k] / 4.0;
+        }
+        EXPECT_NEAR(centre[0], 0, 1);
+        EXPECT_NEAR(centre[1], 0, 1);
+        EXPECT_NEAR(centre[2], expected_file_z.at(object.name), 1);
+        std::set<int> used;
+        for (const auto& t : object.triangles) {
+            used.insert(t.begin(), t.end());
+            // Outside means the viewer's normal points back towards the
+            // tetrahedron's own centre.
+            const Point g = centroid(object, t);
+            const Point to_centre = minus(model_point({int32_t(centre[0]), int32_t(centre[1]), int32_t(centre[2])}), g);
+            EXPECT_GT(dot(viewer_normal(object, t), to_centre), 0);
+        }
+        EXPECT_EQ(used, (std::set<int>{0, 1, 2, 3}));
+    }
+}
+
+// A corner with legs of 3, 2 and 1 along source x, y and z. Which file axis
+// each leg lands on, and at which end of it the corner lies, shows the
+// turn. File y is model z, up on the screen; file x is model x, towards
+// the first frame's eye; minus file z is model y, to its right.
+struct UpCase {
+    const char* up;
+    int leg_on_file_axis[3];  // source leg length lying along file x, y, z
+    int corner_sign[3];       // -1: the corner is at the low end of that file axis
+};
+
+class ConvertUpAxis : public ::testing::TestWithParam<UpCase> {};
+
+TEST_P(ConvertUpAxis, PutsTheUpAxisOnFileYAndTheFrontTowardsTheViewer) {
+    const UpCase& c = GetParam();
+    ScratchFolder scratch;
+    SourceShape corner{"corner", {{0, 0, 0}, {3, 0, 0}, {0, 2, 0}, {0, 0, 1}}, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}};
+    write_obj(scratch.file("corner.obj"), {corner});
+    const RunResult run = run_glint(
+        scratch, {"convert", scratch.file("corner.obj"), "-o", scratch.file("corner.plg"), "--up", c.up});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const PlgText plg = converted(scratch.file("corner.plg"));
+    ASSERT_EQ(plg.objects.size(), 1u);
+    const auto& points = plg.objects[0].points;
+    ASSERT_EQ(points.size(), 4u);
+
+    // The legs scale by 1000 / 1.5 and are centred: 3 -> 2000, 2 -> 1334, 1 -> 666.
+    const std::map<int, int> span_of_leg = {{3, 2000}, {2, 1334}, {1, 666}};
+    for (int axis = 0; axis < 3; ++axis) {
+        int low = 1 << 30, high = -(1 << 30);
+        for (const FilePoint& p : points) {
+            low = std::min(low, p[axis]);
+            high = std::max(high, p[axis]);
+        }
+        EXPECT_EQ(high - low, span_of_leg.at(c.leg_on_file_axis[axis])) << "file axis " << axis;
+    }
+    // The right-angle corner is the point every other point differs from
+    // in exactly one coordinate.
+    for (const FilePoint& candidate : points) {
+        int single_differences = 0;
+        for (const FilePoint& p : points) {
+            int differing = 0;
+            for (int k = 0; k < 3; ++k) differing += p[k] != candidate[k];
+            single_differences += differing == 1;
+        }
+        if (single_differences != 3) continue;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(candidate[k] > 0 ? 1 : -1, c.corner_sign[k]) << "file axis " << k;
+        return;
+    }
+    ADD_FAILURE() << "no right-angle corner in the output";
+}
+
+// +y up: file (z, y, -x). +z up (front -y): file (-y, z, -x). +x up (front
+// +z): file (z, x, y). The negative axes turn the model over.
+INSTANTIATE_TEST_SUITE_P(Axes, ConvertUpAxis,
+                         ::testing::Values(UpCase{"y", {1, 2, 3}, {-1, -1, 1}}, UpCase{"+y", {1, 2, 3}, {-1, -1, 1}},
+                                           UpCase{"z", {2, 1, 3}, {1, -1, 1}}, UpCase{"x", {1, 3, 2}, {-1, -1, -1}},
+                                           UpCase{"-y", {1, 2, 3}, {1, 1, 1}}, UpCase{"-z", {2, 1, 3}, {-1, 1, 1}},
+                                           UpCase{"-x", {1, 3, 2}, {-1, 1, 1}}));
+
+TEST(ConvertCommand, TrianglesThatCollapseWhenRoundedAreDroppedAndCounted) {
+    ScratchFolder scratch;
+    // A triangle of 0.0001 inside one of 1: at extent 1000 (factor 2000)
+    // the small one's corners round to one point.
+    SourceShape shapes{"flat",
+                       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.2, 0}, {0.2001, 0.2, 0}, {0.2, 0.2001, 0}},
+                       {{0, 1, 2}, {3, 4, 5}}};
+    write_obj(scratch.file("flat.obj"), {shapes});
+    const RunResult run = run_glint(scratch, {"convert", scratch.file("flat.obj"), "-o", scratch.file("flat.plg")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("dropped 1 triangle that collapsed when rounded to whole numbers"), std::string::npos)
+        << run.out;
+    const PlgText plg = converted(scratch.file("flat.plg"));
+    ASSERT_EQ(plg.objects.size(), 1u);
+    EXPECT_EQ(plg.objects[0].triangles.size(), 1u);
+    EXPECT_EQ(plg.objects[0].points.size(), 3u) << "the dropped triangle's points stay out";
+}
+
+TEST(ConvertCommand, AChosenNameIsSanitisedAndNumberedForSeveralObjects) {
+    ScratchFolder scratch;
+    write_obj(scratch.file("pair.obj"), {tetrahedron_shape("a", {-2, 0, 0}, 1), tetrahedron_shape("b", {2, 0, 0}, 1)});
+    RunResult run = run_glint(
+        scratch, {"convert", scratch.file("pair.obj"), "-o", scratch.file("pair.plg"), "--name", "my model"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    PlgText plg = converted(scratch.file("pair.plg"));
+    ASSERT_EQ(plg.objects.size(), 2u);
+    EXPECT_EQ(plg.objects[0].name, "my_model_1");
+    EXPECT_EQ(plg.objects[1].name, "my_model_2");
+
+    write_obj(scratch.file("one.obj"), {tetrahedron_shape("a", {0, 0, 0}, 1)});
+    run = run_glint(scratch,
+                    {"convert", scratch.file("one.obj"), "-o", scratch.file("one.plg"), "--name", "tab\there\x1a"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    plg = converted(scratch.file("one.plg"));
+    ASSERT_EQ(plg.objects.size(), 1u);
+    EXPECT_EQ(plg.objects[0].name, "tab_here_");
+}
+
+TEST(ConvertCommand, ASmallerTriangleBudgetIsKept) {
+    ScratchFolder scratch;
+    write_obj(scratch.file("torus.obj"), {torus_shape(40, 20)});
+    const RunResult run = run_glint(
+        scratch, {"convert", scratch.file("torus.obj"), "-o", scratch.file("torus.plg"), "--max-triangles", "300"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("800 vertices, 1600 triangles"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("simplified to fit 15000 vertices and 300 triangles"), std::string::npos) << run.out;
+    const PlgText plg = converted(scratch.file("torus.plg"));
+    ASSERT_EQ(plg.objects.size(), 1u);
+    EXPECT_LE(plg.objects[0].triangles.size(), 300u);
+    EXPECT_GE(plg.objects[0].triangles.size(), 250u);
+}
+
+struct BadModel {
+    const char* file;
+    const char* content;  // nullptr: the file is not created
+    const char* reason;
+    std::vector<std::string> extra;
+};
+
+class ConvertBadModel : public ::testing::TestWithParam<BadModel> {};
+
+TEST_P(ConvertBadModel, FailsNamingTheFileAndTheReason) {
+    const BadModel& c = GetParam();
+    ScratchFolder scratch;
+    const std::string model = scratch.file(c.file);
+    if (c.content != nullptr) write_text(model, c.content);
+    std::string ribbon;
+    if (std::string(c.file) == "ribbon.obj") {
+        // 16000 triangles 2 long and 0.001 wide: over the budget, and at
+        // extent 1 nothing of them survives rounding.
+        for (int i = 0; i <= 8000; ++i) {
+            ribbon += "v " + std::to_string(-1 + i / 4000.0) + " 0 0\nv " + std::to_string(-1 + i / 4000.0) + " 0.001 0\n";
+        }
+        for (int i = 0; i < 8000; ++i) {
+            const int a = 2 * i + 1;
+            ribbon += "f " + std::to_string(a) + " " + std::to_string(a + 2) + " " + std::to_string(a + 1) + "\n";
+            ribbon += "f " + std::to_string(a + 1) + " " + std::to_string(a + 2) + " " + std::to_string(a + 3) + "\n";
+        }
+        write_text(model, ribbon);
+    }
+    const std::string plg = scratch.file("out.plg");
+    RunResult run;
+    if (c.extra.empty()) {
+        run = run_glint(scratch, {"convert", model, "-o", plg});
+    } else {
+        run = run_glint(scratch, {"convert", model, "-o", plg, c.extra[0], c.extra[1]});
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("glint convert: " + model + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(plg));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConvertBadModel,
+    ::testing::Values(BadModel{"missing.obj", nullptr, "cannot read the model", {}},
+                      BadModel{"notes.xyz", "these are not vertices\n", "cannot read the model", {}},
+                      BadModel{"empty.obj", "", "cannot read the model", {}},
+                      BadModel{"lines.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n", "has no triangles", {}},
+                      BadModel{"points.obj", "v 0 0 0\nv 1 0 0\n", "has no triangles", {}},
+                      BadModel{"dot.obj", "v 1 2 3\nv 1 2 3\nv 1 2 3\nf 1 2 3\n", "has no size", {}},
+                      BadModel{"line.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n",
+                               "every triangle collapsed when rounded", {}},
+                      BadModel{"ribbon.obj", "", "nothing is left after simplifying", {"--extent", "1"}}));
+
+TEST(ConvertCommand, AnUnwritableOutputIsAFault) {
+    ScratchFolder scratch;
+    write_obj(scratch.file("cube.obj"), {cube_shape()});
+    const std::string plg = scratch.file("no-such-folder/cube.plg");
+    const RunResult run = run_glint(scratch, {"convert", scratch.file("cube.obj"), "-o", plg});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write " + plg), std::string::npos) << run.err;
+}
+
+TEST(ConvertCommand, AFailedConversionLeavesAnEarlierOutputAlone) {
+    ScratchFolder scratch;
+    write_text(scratch.file("kept.plg"), "kept 0 0\n");
+    write_text(scratch.file("lines.obj"), "v 0 0 0\nv 1 0 0\nl 1 2\n");
+    const RunResult run = run_glint(scratch, {"convert", scratch.file("lines.obj"), "-o", scratch.file("kept.plg")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_text(scratch.file("kept.plg")), "kept 0 0\n");
+}
+
+class ConvertUsage : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ConvertUsage, IsAUsageError) {
+    ScratchFolder scratch;
+    write_obj(scratch.file("cube.obj"), {cube_shape()});
+    std::string command = shell_quoted(GLINT_EXE) + " convert";
+    for (const std::string& argument : GetParam()) {
+        command += " " + shell_quoted(argument == "MODEL" ? scratch.file("cube.obj") : argument);
+    }
+    command += " >/dev/null 2>" + shell_quoted(scratch.file("err"));
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_NE(read_text(scratch.file("err")).find("Try 'glint convert --help'"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("out.plg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ConvertUsage,
+    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"MODEL"},
+                      std::vector<std::string>{"MODEL", "-o"},
+                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--extent", "0"},
+                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--extent", "5462"},
+                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--extent", "12x"},
+                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--max-triangles", "0"},
+                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--max-triangles", "15001"},
+                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--up", "w"},
+                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--name"},
+                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--bogus"},
+                      std::vector<std::string>{"MODEL", "MODEL", "-o", "out.plg"}));
+
+TEST(ConvertCommand, HelpDescribesTheCommand) {
+    ScratchFolder scratch;
+    const RunResult run = run_glint(scratch, {"convert", "--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: glint convert MODEL -o OBJECT.plg", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--up AXIS"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace convert_test
