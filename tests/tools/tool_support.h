@@ -18,12 +18,27 @@
 
 namespace tool_support {
 
+inline std::filesystem::path process_scratch_root() {
+    return std::filesystem::path(::testing::TempDir()) / ("glint_tools." + std::to_string(getpid()));
+}
+
+// The scratch folders stay for a look when a test failed and go otherwise.
+struct RemoveScratchWhenAllPassed : ::testing::Environment {
+    void TearDown() override {
+        if (::testing::UnitTest::GetInstance()->Passed()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(process_scratch_root(), ignored);
+        }
+    }
+};
+inline ::testing::Environment* const g_remove_scratch =
+    ::testing::AddGlobalTestEnvironment(new RemoveScratchWhenAllPassed);
+
 // A fresh empty folder per call, under the test's temporary folder; the
 // process id keeps a release and a sanitizer run apart.
 inline std::filesystem::path scratch_folder(const std::string& name) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
-                                   ("glint_tools." + std::to_string(getpid())) /
+    std::filesystem::path folder = process_scratch_root() /
                                    (std::string(info->test_suite_name()) + "." + info->name() + "." + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
