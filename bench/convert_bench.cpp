@@ -1,0 +1,125 @@
+// A 1-million-triangle model through glint convert's steps, as the command
+// runs them. The models are written once, to a scratch folder, before the
+// first run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/glint/convert_model.h"
+
+namespace {
+
+// 1000 x 500 quads of a torus around the y axis: 1000000 triangles on
+// 500000 vertices.
+constexpr int AROUND = 1000;
+constexpr int TUBE = 500;
+
+struct Torus {
+    std::vector<float> points;
+    std::vector<uint32_t> triangles;
+};
+
+Torus make_torus() {
+    Torus torus;
+    const double pi = std::acos(-1.0);
+    for (int i = 0; i < AROUND; ++i) {
+        for (int j = 0; j < TUBE; ++j) {
+            const double u = 2 * pi * i / AROUND, v = 2 * pi * j / TUBE;
+            const double r = 0.7 + 0.3 * std::cos(v);
+            torus.points.insert(torus.points.end(), {float(r * std::cos(u)), float(0.3 * std::sin(v)),
+                                                     float(r * std::sin(u))});
+        }
+    }
+    for (int i = 0; i < AROUND; ++i) {
+        for (int j = 0; j < TUBE; ++j) {
+            const uint32_t a = i * TUBE + j, b = ((i + 1) % AROUND) * TUBE + j;
+            const uint32_t c = ((i + 1) % AROUND) * TUBE + (j + 1) % TUBE, d = i * TUBE + (j + 1) % TUBE;
+            torus.triangles.insert(torus.triangles.end(), {a, d, c, a, c, b});
+        }
+    }
+    return torus;
+}
+
+struct Models {
+    std::string folder;
+    std::string obj;
+    std::string stl;
+    ~Models() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+const Models& models() {
+    static const Models written = [] {
+        Models m;
+        char pattern[] = "/tmp/glint-convert-bench-XXXXXX";
+        m.folder = mkdtemp(pattern);
+        m.obj = m.folder + "/torus.obj";
+        m.stl = m.folder + "/torus.stl";
+        const Torus torus = make_torus();
+        FILE* obj = std::fopen(m.obj.c_str(), "w");
+        for (size_t i = 0; i < torus.points.size(); i += 3) {
+            std::fprintf(obj, "v %.6f %.6f %.6f\n", torus.points[i], torus.points[i + 1], torus.points[i + 2]);
+        }
+        for (size_t i = 0; i < torus.triangles.size(); i += 3) {
+            std::fprintf(obj, "f %u %u %u\n", torus.triangles[i] + 1, torus.triangles[i + 1] + 1,
+                         torus.triangles[i + 2] + 1);
+        }
+        std::fclose(obj);
+        FILE* stl = std::fopen(m.stl.c_str(), "wb");
+        const char header[80] = {};
+        std::fwrite(header, 1, sizeof header, stl);
+        const uint32_t count = static_cast<uint32_t>(torus.triangles.size() / 3);
+        std::fwrite(&count, 4, 1, stl);
+        for (size_t i = 0; i < torus.triangles.size(); i += 3) {
+            float record[12] = {};
+            for (int k = 0; k < 3; ++k) {
+                for (int c = 0; c < 3; ++c) record[3 + 3 * k + c] = torus.points[torus.triangles[i + k] * 3 + c];
+            }
+            const uint16_t attributes = 0;
+            std::fwrite(record, sizeof record, 1, stl);
+            std::fwrite(&attributes, 2, 1, stl);
+        }
+        std::fclose(stl);
+        return m;
+    }();
+    return written;
+}
+
+void convert_model(benchmark::State& state, const std::string& path) {
+    const std::string output = models().folder + "/out.plg";
+    for (auto _ : state) {
+        ProgressLine progress;
+        progress.enabled = false;
+        SourceModel model;
+        std::string error;
+        if (!load_model(path.c_str(), UpAxis::plus_y, &model, &error, &progress) || !normalise_model(&model, 1000)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        std::vector<ConvertedObject> objects;
+        FitReport report;
+        fit_model(&model, FitLimits{}, &objects, &report, &progress);
+        name_objects(&objects, "", "torus");
+        if (!write_plg_file(output.c_str(), objects, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.counters["triangles_out"] = static_cast<double>(report.triangle_count);
+    }
+}
+
+void BM_ConvertObjMillionTriangles(benchmark::State& state) { convert_model(state, models().obj); }
+void BM_ConvertStlMillionTriangles(benchmark::State& state) { convert_model(state, models().stl); }
+
+BENCHMARK(BM_ConvertObjMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertStlMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
