@@ -141,8 +141,9 @@ char* next_polygon_word(char** cursor) {
 
 // s × f truncated toward zero. The product is formed in double: the scale
 // converts to double exactly, and the product of a 32-bit integer and a
-// single-precision value rounds once, to 53 bits, which is how the original
-// platform's floating-point unit (running at double precision) evaluated it.
+// single-precision value rounds once, to 53 bits, which is also what an x87
+// unit set to double precision (the usual setting on the platform these
+// files come from) computes for the float expression.
 // In float the scale itself would already lose bits above 2^24 (a scale of
 // 16777217 times 1.0 would give 16777216). With scale 1, the only scale the
 // viewer uses, float and double give the same result.
