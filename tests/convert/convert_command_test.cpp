@@ -220,6 +220,88 @@ TEST(ConvertCommand, ASmallerTriangleBudgetIsKept) {
     EXPECT_GE(plg.objects[0].triangles.size(), 250u);
 }
 
+std::string base64(const std::string& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 2]);
+        text += digits[(group >> 18) & 63];
+        text += digits[(group >> 12) & 63];
+        text += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? digits[group & 63] : '=';
+    }
+    return text;
+}
+
+// One cube mesh placed by two nodes: one moved to x = -3, one moved to
+// x = +3 and mirrored in x, which turns its triangles' winding round.
+std::string two_placed_cubes_gltf() {
+    const SourceShape cube = cube_shape();
+    std::string buffer;
+    for (const Point& p : cube.points) {
+        for (double c : p) {
+            const float f = static_cast<float>(c);
+            buffer.append(reinterpret_cast<const char*>(&f), 4);
+        }
+    }
+    int index_count = 0;
+    for (const Face& face : cube.faces) {
+        for (int k : {0, 1, 2, 0, 2, 3}) {
+            const uint16_t i = static_cast<uint16_t>(face[k]);
+            buffer.append(reinterpret_cast<const char*>(&i), 2);
+            ++index_count;
+        }
+    }
+    const size_t positions = 8 * 12;
+    return std::string(R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0, 1]}],
+  "nodes": [{"name": "plain", "mesh": 0, "translation": [-3, 0, 0]},
+            {"name": "mirrored", "mesh": 0, "translation": [3, 0, 0], "scale": [-1, 1, 1]}],
+  "meshes": [{"name": "box", "primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+  "buffers": [{"byteLength": )") +
+           std::to_string(buffer.size()) + R"(, "uri": "data:application/octet-stream;base64,)" + base64(buffer) +
+           R"("}],
+  "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": )" +
+           std::to_string(positions) + R"(},
+                  {"buffer": 0, "byteOffset": )" +
+           std::to_string(positions) + R"(, "byteLength": )" + std::to_string(index_count * 2) + R"(}],
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 8, "type": "VEC3",
+                 "min": [-1, -1, -1], "max": [1, 1, 1]},
+                {"bufferView": 1, "componentType": 5123, "count": )" +
+           std::to_string(index_count) + R"(, "type": "SCALAR"}]}
+)";
+}
+
+TEST(ConvertCommand, NodeTransformsPlaceEachInstanceAndMirrorsKeepTheOutside) {
+    ScratchFolder scratch;
+    write_text(scratch.file("cubes.gltf"), two_placed_cubes_gltf());
+    const RunResult run = run_glint(
+        scratch, {"convert", scratch.file("cubes.gltf"), "-o", scratch.file("cubes.plg"), "--extent", "400"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const PlgText plg = converted(scratch.file("cubes.plg"));
+    ASSERT_EQ(plg.objects.size(), 2u);
+    // Source x -4..4 is the largest span: factor 100; source x goes to
+    // minus file z.
+    const int expected_file_z[2] = {300, -300};
+    for (size_t o = 0; o < 2; ++o) {
+        const PlgText::Object& object = plg.objects[o];
+        SCOPED_TRACE(o);
+        EXPECT_EQ(object.name, "box");
+        ASSERT_EQ(object.points.size(), 8u);
+        ASSERT_EQ(object.triangles.size(), 12u);
+        FilePoint centre{0, 0, 0};
+        for (const FilePoint& p : object.points) {
+            for (int k = 0; k < 3; ++k) centre[k] += p[k] / 8;
+        }
+        EXPECT_EQ(centre, (FilePoint{0, 0, expected_file_z[o]}));
+        for (const auto& t : object.triangles) {
+            const Point to_centre = minus(model_point(centre), centroid(object, t));
+            EXPECT_GT(dot(viewer_normal(object, t), to_centre), 0) << "drawn from inside";
+        }
+    }
+}
+
 struct BadModel {
     const char* file;
     const char* content;  // nullptr: the file is not created
