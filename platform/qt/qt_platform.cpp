@@ -159,6 +159,10 @@ bool is_system_key(const QKeyEvent* event) {
            (event->modifiers() & Qt::AltModifier);
 }
 
+bool is_alt_f4(const QKeyEvent* event) {
+    return event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+}
+
 void open_menu_bar(WindowHandle window) {
     if (window == nullptr || window->menu_bar == nullptr || window->menu_bar->actions().isEmpty()) return;
     window->menu_bar->setActiveAction(window->menu_bar->actions().first());
@@ -166,12 +170,13 @@ void open_menu_bar(WindowHandle window) {
 
 void destroy_window(WindowHandle window);
 
-// After a modal box or dialog the keyboard goes back to its owner, even
-// without a window manager to hand it over.
-void reactivate(QWidget* owner) {
-    if (owner == nullptr || !owner->isVisible()) return;
-    owner->activateWindow();
-}
+// The window that has, or is about to get, the keyboard focus. Activation
+// reaches Qt only when the window system confirms it, later; until then a
+// box shown right after a dialog closes (a fatal error after the file
+// chooser) still finds its owner here.
+WindowHandle g_focus_fallback = nullptr;
+
+void reactivate(WindowHandle owner);
 
 }  // namespace
 
@@ -220,6 +225,12 @@ protected:
         // reachable from the keyboard.
         if (event->key() == Qt::Key_F10 && !(event->modifiers() & Qt::AltModifier)) {
             open_menu_bar(window_);
+            return;
+        }
+        // Alt+F4 closes the window like its close box, as the window's own
+        // default handling does where no window manager takes the key.
+        if (is_alt_f4(event)) {
+            deliver(window_, MSG_CLOSE, 0, 0);
             return;
         }
         if (is_system_key(event)) {
@@ -306,12 +317,26 @@ void build_menu_bar(QMenuBar* bar, const MenuTemplate* menu, WindowHandle window
     }
 }
 
+// After a modal box or dialog the keyboard goes back to its owner, even
+// without a window manager to hand it over, and the part of the owner it
+// covered needs painting: a paint request the procedure sees, served by
+// whatever loop runs next (the nested loop of a fatal-error box, say),
+// although Qt could show the owner from its backing store.
+void reactivate(WindowHandle owner) {
+    QWidget* widget = widget_of(owner);
+    if (widget == nullptr || !widget->isVisible()) return;
+    g_focus_fallback = owner;
+    widget->activateWindow();
+    if (owner->client != nullptr) owner->client->update();
+}
+
 QColor button_face_colour() { return QApplication::palette().color(QPalette::Active, QPalette::Button); }
 
 void destroy_window(WindowHandle window) {
     if (window == nullptr || window->destroyed) return;
     deliver(window, MSG_DESTROY, 0, 0);
     window->destroyed = true;
+    if (g_focus_fallback == window) g_focus_fallback = nullptr;
     if (QWidget* widget = window->widget.data()) {
         widget->hide();
         widget->deleteLater();
@@ -350,9 +375,17 @@ protected:
             command(window_->default_id);
             return;
         }
-        if (plain && event->key() == Qt::Key_Escape) {
+        if ((plain && event->key() == Qt::Key_Escape) || is_alt_f4(event)) {
             command(ID_CANCEL);
             return;
+        }
+        // A button's mnemonic works without Alt while the focus is not in a
+        // field that takes the letter ("Nice &one!" answers to O).
+        if (plain && !event->text().isEmpty() && qobject_cast<QLineEdit*>(focusWidget()) == nullptr) {
+            if (QPushButton* button = button_with_mnemonic(event->text().at(0))) {
+                button->click();
+                return;
+            }
         }
         QDialog::keyPressEvent(event);
     }
@@ -363,6 +396,17 @@ protected:
     }
 
 private:
+    QPushButton* button_with_mnemonic(QChar letter) const {
+        for (const DialogItem& item : window_->items) {
+            auto* button = qobject_cast<QPushButton*>(item.widget);
+            if (button == nullptr || !button->isEnabled()) continue;
+            const QString text = button->text();
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            if (amp >= 0 && amp + 1 < text.size() && text.at(amp + 1).toUpper() == letter.toUpper()) return button;
+        }
+        return nullptr;
+    }
+
     WindowHandle window_;
 };
 
@@ -564,6 +608,7 @@ void platform_show_window(WindowHandle window) {
     widget->show();
     widget->raise();
     widget->activateWindow();
+    g_focus_fallback = window;
     if (window->client != nullptr) window->client->setFocus(Qt::ActiveWindowFocusReason);
     // The first paint happens now, as the window appears.
     deliver(window, MSG_PAINT, 0, 0);
@@ -595,7 +640,9 @@ intptr_t platform_default_procedure(WindowHandle window, uint32_t message, uintp
 WindowHandle platform_focus_window() {
     QWidget* focus = QApplication::focusWidget();
     if (focus == nullptr) focus = QApplication::activeWindow();
-    return focus != nullptr ? window_of(focus) : nullptr;
+    if (focus != nullptr) return window_of(focus);
+    QWidget* fallback = widget_of(g_focus_fallback);
+    return fallback != nullptr && fallback->isVisible() ? g_focus_fallback : nullptr;
 }
 
 void platform_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
@@ -604,7 +651,7 @@ void platform_message_box(WindowHandle owner, const char* text, const char* capt
                     QString::fromUtf8(text != nullptr ? text : ""), QMessageBox::Ok, widget_of(owner));
     box.setTextFormat(Qt::PlainText);
     box.exec();
-    reactivate(widget_of(owner));
+    reactivate(owner);
 }
 
 intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHandle owner,
@@ -646,7 +693,8 @@ intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHa
     if (deliver(&window, MSG_INIT_DIALOG, 0, init_param) != 0) focus_first_tab_stop(&window, dialog_template);
     if (!window.ended) dialog.exec();
     window.destroyed = true;
-    reactivate(owner_widget);
+    if (g_focus_fallback == &window) g_focus_fallback = nullptr;
+    reactivate(owner);
     return window.result;
 }
 
@@ -707,7 +755,7 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
     // The previous choice as the file name; a full path also picks its folder.
     if (path[0] != '\0') dialog.selectFile(QFile::decodeName(path));
     const int answer = dialog.exec();
-    reactivate(widget_of(owner));
+    reactivate(owner);
     if (answer != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;

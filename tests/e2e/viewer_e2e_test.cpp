@@ -168,6 +168,26 @@ protected:
         return mismatches;
     }
 
+    // The same for the top left 100 x 50 pixels only, which a box centred
+    // over the window leaves uncovered.
+    size_t corner_mismatches(Window window, const std::vector<uint32_t>& expected) {
+        size_t mismatches = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FRAME_TIMEOUT_MS);
+        do {
+            const std::vector<uint32_t> actual = x_.grab_client(window, CLIENT_WIDTH, CLIENT_HEIGHT);
+            mismatches = actual.empty() ? 1 : 0;
+            for (int y = 0; y < 50 && !actual.empty(); ++y) {
+                for (int x = 0; x < 100; ++x) {
+                    const size_t at = static_cast<size_t>(y) * CLIENT_WIDTH + x;
+                    if (actual[at] != expected[at]) ++mismatches;
+                }
+            }
+            if (mismatches == 0) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return mismatches;
+    }
+
     void save_screen(const std::vector<uint32_t>& pixels, int width, int height, const std::string& name) {
         if (pixels.size() != static_cast<size_t>(width) * height) return;
         std::vector<uint8_t> rgb;
@@ -272,6 +292,22 @@ TEST_F(ViewerWindowTest, FileExitEndsWithStatusZero) {
     EXPECT_EQ(result.status, 0);
 }
 
+TEST_F(ViewerWindowTest, AltF4EndsWithStatusZero) {
+    install_environment_map();
+    start_viewer();
+    ASSERT_NE(wait_for_main_window(), 0u) << read_file(folder_.file("viewer.err"));
+    // The About box answers to its button's letter alone; then Alt+F4
+    // closes the main window.
+    xdotool("key alt+h sleep 0.15 key a");
+    ASSERT_NE(x_.wait_for_window("^Information$", WINDOW_TIMEOUT_MS), 0u) << "no About box";
+    xdotool("sleep 0.2 key o");
+    ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
+    xdotool("sleep 0.1 key alt+F4");
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST_F(ViewerWindowTest, MissingEnvironmentMapEndsWithStatusOne) {
     start_viewer();
     const ExitResult result = viewer_.wait(15000);
@@ -289,8 +325,14 @@ TEST_F(ViewerWindowTest, MalformedObjectShowsFatalErrorAndEndsWithStatusZero) {
     open_by_keyboard("missing_vertex.plg");
     const Window box = x_.wait_for_window("^Fatal Error!$", WINDOW_TIMEOUT_MS);
     ASSERT_NE(box, 0u) << "no fatal-error box";
-    // The process waits for the box to be dismissed.
+    // The process waits for the box to be dismissed, and paint requests
+    // are still served meanwhile: the object counts as loaded, nothing of
+    // it was read, so the frame is empty, all background (colour 0, black).
     EXPECT_TRUE(viewer_.running());
+    const Window window = x_.wait_for_window(MAIN_TITLE, 0);
+    ASSERT_NE(window, 0u);
+    std::vector<uint32_t> expected(static_cast<size_t>(CLIENT_WIDTH) * CLIENT_HEIGHT, 0x000000u);
+    EXPECT_EQ(corner_mismatches(window, expected), 0u);
     xdotool("windowfocus --sync " + std::to_string(box) + " sleep 0.1 key Return");
     const ExitResult result = viewer_.wait(10000);
     ASSERT_TRUE(result.exited);
