@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -90,12 +91,30 @@ inline Bytes patterned_image(size_t size = ENV_IMAGE_LAYOUT_SIZE) {
     return image;
 }
 
+// CTest runs the cases as parallel processes: each gets files of its own.
+inline std::string temp_path(const std::string& name) {
+    return ::testing::TempDir() + "glint_display_" + std::to_string(getpid()) + "_" + name;
+}
+
+// Removes the files at the end of the process that made them (not in the
+// children of death tests, which end through exit as well).
+struct TempFiles {
+    pid_t owner = getpid();
+    std::vector<std::string> paths;
+    ~TempFiles() {
+        if (getpid() != owner) return;
+        for (const std::string& path : paths) std::remove(path.c_str());
+    }
+};
+inline TempFiles g_temp_files;
+
 inline std::string write_temp_file(const std::string& name, const Bytes& bytes) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = temp_path(name);
+    g_temp_files.paths.push_back(path);
     FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr) << path;
     if (file != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }
     return path;

@@ -397,16 +397,22 @@ TEST(ChainDeath, MissingFileReadsAsMissingBlockLength) {
 
 TEST(Loader, ReadsEnvMapInTheWorkingDirectory) {
     const Bytes image = patterned_image();
-    const std::string folder = ::testing::TempDir() + "envmap_cwd";
+    const std::string folder = temp_path("envmap_cwd");
     std::remove((folder + "/env.map").c_str());
     rmdir(folder.c_str());
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    write_temp_file("envmap_cwd/env.map", ChainBuilder().stored(image).end().file);
+    FILE* file = std::fopen((folder + "/env.map").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const Bytes chain = ChainBuilder().stored(image).end().file;
+    std::fwrite(chain.data(), 1, chain.size(), file);
+    std::fclose(file);
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(folder.c_str()), 0);
     load_environment_map();
     ASSERT_EQ(chdir(previous), 0);
+    std::remove((folder + "/env.map").c_str());
+    rmdir(folder.c_str());
     EXPECT_EQ(loaded_map_bytes(), expected_map_bytes(image));
 }
 

@@ -266,17 +266,18 @@ TEST(EnvmapCommand, HelpAndUsageErrors) {
 }
 
 TEST(EnvmapCommand, PackFaultsNameTheFile) {
-    const GlintRun missing = run_glint("envmap pack /nonexistent/picture.png -o " + ::testing::TempDir() + "x.map");
+    const GlintRun missing = run_glint("envmap pack /nonexistent/picture.png -o " + temp_path("x.map"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("/nonexistent/picture.png"), std::string::npos);
     const std::string not_picture = write_temp_file("not_a_picture.png", Bytes{'h', 'e', 'l', 'l', 'o'});
-    const GlintRun bad = run_glint("envmap pack " + not_picture + " -o " + ::testing::TempDir() + "x.map");
+    const GlintRun bad = run_glint("envmap pack " + not_picture + " -o " + temp_path("x.map"));
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.output.find(not_picture), std::string::npos);
 }
 
 TEST(EnvmapCommand, SceneThenPackThenUnpackRoundTrips) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = temp_path("");
+    for (const char* name : {"scene.png", "scene.map", "scene_texture.png"}) g_temp_files.paths.push_back(dir + name);
     ASSERT_EQ(run_glint("envmap scene --size 256 -o " + dir + "scene.png").status, 0);
     ASSERT_EQ(run_glint("envmap pack " + dir + "scene.png -o " + dir + "scene.map").status, 0);
     const GlintRun info = run_glint("envmap info " + dir + "scene.map");
@@ -300,7 +301,7 @@ TEST(EnvmapCommand, SceneThenPackThenUnpackRoundTrips) {
 
 TEST(EnvmapCommand, UnpackAndInfoRefuseWhatTheViewerRefuses) {
     const std::string truncated = write_temp_file("truncated.map", ChainBuilder().stored(Bytes(100, 1)).file);
-    const GlintRun unpack = run_glint("envmap unpack " + truncated + " -o " + ::testing::TempDir() + "t.png");
+    const GlintRun unpack = run_glint("envmap unpack " + truncated + " -o " + temp_path("t.png"));
     EXPECT_EQ(unpack.status, 1);
     EXPECT_EQ(unpack.output, "Can't read block length.\n");
     const GlintRun info = run_glint("envmap info " + truncated);
@@ -310,7 +311,7 @@ TEST(EnvmapCommand, UnpackAndInfoRefuseWhatTheViewerRefuses) {
 
     const std::string copy_before = write_temp_file(
         "copy_before.map", ChainBuilder().compressed(BlockBuilder().literal(1).command({0x30, 0x00}).build()).end().file);
-    const GlintRun bad_copy = run_glint("envmap unpack " + copy_before + " -o " + ::testing::TempDir() + "t.png");
+    const GlintRun bad_copy = run_glint("envmap unpack " + copy_before + " -o " + temp_path("t.png"));
     EXPECT_EQ(bad_copy.status, 1);
     EXPECT_EQ(bad_copy.output, "Copy reaches before the start of its block.\n");
 }
