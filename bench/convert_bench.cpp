@@ -32,8 +32,8 @@ Torus make_torus() {
         for (int j = 0; j < TUBE; ++j) {
             const double u = 2 * pi * i / AROUND, v = 2 * pi * j / TUBE;
             const double r = 0.7 + 0.3 * std::cos(v);
-            torus.points.insert(torus.points.end(), {float(r * std::cos(u)), float(0.3 * std::sin(v)),
-                                                     float(r * std::sin(u))});
+            torus.points.insert(torus.points.end(),
+                                {float(r * std::cos(u)), float(0.3 * std::sin(v)), float(r * std::sin(u))});
         }
     }
     for (int i = 0; i < AROUND; ++i) {

@@ -124,10 +124,11 @@ class ConvertUpAxis : public ::testing::TestWithParam<UpCase> {};
 TEST_P(ConvertUpAxis, PutsTheUpAxisOnFileYAndTheFrontTowardsTheViewer) {
     const UpCase& c = GetParam();
     ScratchFolder scratch;
-    SourceShape corner{"corner", {{0, 0, 0}, {3, 0, 0}, {0, 2, 0}, {0, 0, 1}}, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}};
+    SourceShape corner{
+        "corner", {{0, 0, 0}, {3, 0, 0}, {0, 2, 0}, {0, 0, 1}}, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}};
     write_obj(scratch.file("corner.obj"), {corner});
-    const RunResult run = run_glint(
-        scratch, {"convert", scratch.file("corner.obj"), "-o", scratch.file("corner.plg"), "--up", c.up});
+    const RunResult run =
+        run_glint(scratch, {"convert", scratch.file("corner.obj"), "-o", scratch.file("corner.plg"), "--up", c.up});
     ASSERT_EQ(run.status, 0) << run.err;
     const PlgText plg = converted(scratch.file("corner.plg"));
     ASSERT_EQ(plg.objects.size(), 1u);
@@ -189,8 +190,8 @@ TEST(ConvertCommand, TrianglesThatCollapseWhenRoundedAreDroppedAndCounted) {
 TEST(ConvertCommand, AChosenNameIsSanitisedAndNumberedForSeveralObjects) {
     ScratchFolder scratch;
     write_obj(scratch.file("pair.obj"), {tetrahedron_shape("a", {-2, 0, 0}, 1), tetrahedron_shape("b", {2, 0, 0}, 1)});
-    RunResult run = run_glint(
-        scratch, {"convert", scratch.file("pair.obj"), "-o", scratch.file("pair.plg"), "--name", "my model"});
+    RunResult run =
+        run_glint(scratch, {"convert", scratch.file("pair.obj"), "-o", scratch.file("pair.plg"), "--name", "my model"});
     ASSERT_EQ(run.status, 0) << run.err;
     PlgText plg = converted(scratch.file("pair.plg"));
     ASSERT_EQ(plg.objects.size(), 2u);
@@ -276,8 +277,8 @@ std::string two_placed_cubes_gltf() {
 TEST(ConvertCommand, NodeTransformsPlaceEachInstanceAndMirrorsKeepTheOutside) {
     ScratchFolder scratch;
     write_text(scratch.file("cubes.gltf"), two_placed_cubes_gltf());
-    const RunResult run = run_glint(
-        scratch, {"convert", scratch.file("cubes.gltf"), "-o", scratch.file("cubes.plg"), "--extent", "400"});
+    const RunResult run =
+        run_glint(scratch, {"convert", scratch.file("cubes.gltf"), "-o", scratch.file("cubes.plg"), "--extent", "400"});
     ASSERT_EQ(run.status, 0) << run.err;
     const PlgText plg = converted(scratch.file("cubes.plg"));
     ASSERT_EQ(plg.objects.size(), 2u);
@@ -321,7 +322,8 @@ TEST_P(ConvertBadModel, FailsNamingTheFileAndTheReason) {
         // 16000 triangles 2 long and 0.001 wide: over the budget, and at
         // extent 1 nothing of them survives rounding.
         for (int i = 0; i <= 8000; ++i) {
-            ribbon += "v " + std::to_string(-1 + i / 4000.0) + " 0 0\nv " + std::to_string(-1 + i / 4000.0) + " 0.001 0\n";
+            ribbon +=
+                "v " + std::to_string(-1 + i / 4000.0) + " 0 0\nv " + std::to_string(-1 + i / 4000.0) + " 0.001 0\n";
         }
         for (int i = 0; i < 8000; ++i) {
             const int a = 2 * i + 1;
@@ -345,15 +347,15 @@ TEST_P(ConvertBadModel, FailsNamingTheFileAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ConvertBadModel,
-    ::testing::Values(BadModel{"missing.obj", nullptr, "cannot read the model", {}},
-                      BadModel{"notes.xyz", "these are not vertices\n", "cannot read the model", {}},
-                      BadModel{"empty.obj", "", "cannot read the model", {}},
-                      BadModel{"lines.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n", "has no triangles", {}},
-                      BadModel{"points.obj", "v 0 0 0\nv 1 0 0\n", "has no triangles", {}},
-                      BadModel{"dot.obj", "v 1 2 3\nv 1 2 3\nv 1 2 3\nf 1 2 3\n", "has no size", {}},
-                      BadModel{"line.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n",
-                               "every triangle collapsed when rounded", {}},
-                      BadModel{"ribbon.obj", "", "nothing is left after simplifying", {"--extent", "1"}}));
+    ::testing::Values(
+        BadModel{"missing.obj", nullptr, "cannot read the model", {}},
+        BadModel{"notes.xyz", "these are not vertices\n", "cannot read the model", {}},
+        BadModel{"empty.obj", "", "cannot read the model", {}},
+        BadModel{"lines.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n", "has no triangles", {}},
+        BadModel{"points.obj", "v 0 0 0\nv 1 0 0\n", "has no triangles", {}},
+        BadModel{"dot.obj", "v 1 2 3\nv 1 2 3\nv 1 2 3\nf 1 2 3\n", "has no size", {}},
+        BadModel{"line.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n", "every triangle collapsed when rounded", {}},
+        BadModel{"ribbon.obj", "", "nothing is left after simplifying", {"--extent", "1"}}));
 
 TEST(ConvertCommand, AnUnwritableOutputIsAFault) {
     ScratchFolder scratch;
@@ -390,19 +392,19 @@ TEST_P(ConvertUsage, IsAUsageError) {
     EXPECT_FALSE(std::filesystem::exists("out.plg"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, ConvertUsage,
-    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"MODEL"},
-                      std::vector<std::string>{"MODEL", "-o"},
-                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--extent", "0"},
-                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--extent", "5462"},
-                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--extent", "12x"},
-                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--max-triangles", "0"},
-                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--max-triangles", "15001"},
-                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--up", "w"},
-                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--name"},
-                      std::vector<std::string>{"MODEL", "-o", "out.plg", "--bogus"},
-                      std::vector<std::string>{"MODEL", "MODEL", "-o", "out.plg"}));
+INSTANTIATE_TEST_SUITE_P(Arguments, ConvertUsage,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"MODEL"},
+                                           std::vector<std::string>{"MODEL", "-o"},
+                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--extent", "0"},
+                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--extent", "5462"},
+                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--extent", "12x"},
+                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--max-triangles", "0"},
+                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--max-triangles",
+                                                                    "15001"},
+                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--up", "w"},
+                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--name"},
+                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--bogus"},
+                                           std::vector<std::string>{"MODEL", "MODEL", "-o", "out.plg"}));
 
 TEST(ConvertCommand, HelpDescribesTheCommand) {
     ScratchFolder scratch;

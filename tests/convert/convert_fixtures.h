@@ -87,7 +87,8 @@ inline SourceShape sphere_shape(int slices, int stacks) {
         const double polar = pi * s / stacks;
         for (int k = 0; k < slices; ++k) {
             const double azimuth = 2 * pi * k / slices;
-            sphere.points.push_back({std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth)});
+            sphere.points.push_back(
+                {std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth)});
         }
     }
     sphere.points.push_back({0, -1, 0});

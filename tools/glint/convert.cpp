@@ -152,7 +152,10 @@ int command_convert(int argc, char** argv) {
     fit_model(&model, limits, &objects, &report, &progress);
     if (objects.empty()) {
         progress_finish(&progress);
-        if (report.simplified) return fault(command, "%s: nothing is left after simplifying and rounding to whole numbers", arguments.model);
+        if (report.simplified) {
+            return fault(command, "%s: nothing is left after simplifying and rounding to whole numbers",
+                         arguments.model);
+        }
         return fault(command,
                      "%s: every triangle collapsed when rounded to whole numbers (a larger --extent keeps more)",
                      arguments.model);
@@ -173,8 +176,8 @@ int command_convert(int argc, char** argv) {
                     plural(skipped, "face", "faces"), plural(skipped, "was", "were"));
     }
     if (report.simplified) {
-        std::printf("simplified to fit %lld vertices and %lld %s\n",
-                    static_cast<long long>(limits.max_vertices), static_cast<long long>(limits.max_triangles),
+        std::printf("simplified to fit %lld vertices and %lld %s\n", static_cast<long long>(limits.max_vertices),
+                    static_cast<long long>(limits.max_triangles),
                     plural(limits.max_triangles, "triangle", "triangles"));
     }
     if (report.collapsed_triangles > 0) {
@@ -183,8 +186,8 @@ int command_convert(int argc, char** argv) {
                     plural(report.collapsed_triangles, "triangle", "triangles"));
     }
     if (report.dropped_meshes > 0) {
-        std::printf("left out %lld %s with nothing left\n", static_cast<long long>(report.dropped_meshes),
-                    plural(report.dropped_meshes, "mesh", "meshes"));
+        std::printf("left out %lld %s that simplifying or rounding emptied\n",
+                    static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));
     }
     std::printf("%s: %zu %s, %lld %s, %lld %s, extent %d\n", arguments.output, objects.size(),
                 plural(static_cast<int64_t>(objects.size()), "object", "objects"),

@@ -1,7 +1,5 @@
 #include "tools/glint/convert_model.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/ProgressHandler.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <meshoptimizer.h>
@@ -10,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -26,9 +26,9 @@ bool parse_up_axis(const char* text, UpAxis* axis) {
         UpAxis axis;
     };
     static constexpr Name NAMES[] = {
-        {"x", UpAxis::plus_x},  {"+x", UpAxis::plus_x},  {"-x", UpAxis::minus_x},
-        {"y", UpAxis::plus_y},  {"+y", UpAxis::plus_y},  {"-y", UpAxis::minus_y},
-        {"z", UpAxis::plus_z},  {"+z", UpAxis::plus_z},  {"-z", UpAxis::minus_z},
+        {"x", UpAxis::plus_x}, {"+x", UpAxis::plus_x}, {"-x", UpAxis::minus_x},
+        {"y", UpAxis::plus_y}, {"+y", UpAxis::plus_y}, {"-y", UpAxis::minus_y},
+        {"z", UpAxis::plus_z}, {"+z", UpAxis::plus_z}, {"-z", UpAxis::minus_z},
     };
     for (const Name& name : NAMES) {
         if (std::strcmp(text, name.text) == 0) {
@@ -56,12 +56,18 @@ struct AxisMap {
 // rotation (determinant +1), so it keeps the triangles' winding.
 AxisMap axis_map(UpAxis up) {
     switch (up) {
-        case UpAxis::plus_x: return {{2, 0, 1}, {1, 1, 1}};
-        case UpAxis::minus_x: return {{2, 0, 1}, {1, -1, -1}};
-        case UpAxis::plus_y: return {{2, 1, 0}, {1, 1, -1}};
-        case UpAxis::minus_y: return {{2, 1, 0}, {-1, -1, -1}};
-        case UpAxis::plus_z: return {{1, 2, 0}, {-1, 1, -1}};
-        case UpAxis::minus_z: return {{1, 2, 0}, {1, -1, -1}};
+        case UpAxis::plus_x:
+            return {{2, 0, 1}, {1, 1, 1}};
+        case UpAxis::minus_x:
+            return {{2, 0, 1}, {1, -1, -1}};
+        case UpAxis::plus_y:
+            return {{2, 1, 0}, {1, 1, -1}};
+        case UpAxis::minus_y:
+            return {{2, 1, 0}, {-1, -1, -1}};
+        case UpAxis::plus_z:
+            return {{1, 2, 0}, {-1, 1, -1}};
+        case UpAxis::minus_z:
+            return {{1, 2, 0}, {1, -1, -1}};
     }
     return {{2, 1, 0}, {1, 1, -1}};
 }
@@ -360,8 +366,8 @@ std::vector<int64_t> share_triangles(const std::vector<int64_t>& sizes, int64_t 
 void compact_vertices(SourceMesh* mesh) {
     const size_t vertex_count = mesh->positions.size() / 3;
     std::vector<unsigned int> remap(vertex_count);
-    const size_t used = meshopt_optimizeVertexFetchRemap(remap.data(), mesh->indices.data(), mesh->indices.size(),
-                                                         vertex_count);
+    const size_t used =
+        meshopt_optimizeVertexFetchRemap(remap.data(), mesh->indices.data(), mesh->indices.size(), vertex_count);
     meshopt_remapIndexBuffer(mesh->indices.data(), mesh->indices.data(), mesh->indices.size(), remap.data());
     std::vector<float> kept(used * 3);
     meshopt_remapVertexBuffer(kept.data(), mesh->positions.data(), vertex_count, sizeof(float) * 3, remap.data());
@@ -387,7 +393,8 @@ std::vector<unsigned int> largest_triangles(const SourceMesh& mesh, size_t targe
     areas.resize(std::min(areas.size(), target_triangles));
     std::sort(areas.begin(), areas.end(), [](const auto& p, const auto& q) { return p.second < q.second; });
     std::vector<unsigned int> kept;
-    for (const auto& [area, t] : areas) kept.insert(kept.end(), {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]});
+    for (const auto& [area, t] : areas)
+        kept.insert(kept.end(), {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]});
     return kept;
 }
 
@@ -408,9 +415,8 @@ void simplify_mesh(SourceMesh* mesh, int64_t target_triangles) {
     std::vector<unsigned int> result(mesh->indices.size());
     // The error bound is relative to the mesh's size; 1 leaves the budget
     // as the only limit.
-    size_t count = meshopt_simplify(result.data(), mesh->indices.data(), mesh->indices.size(),
-                                    mesh->positions.data(), vertex_count, sizeof(float) * 3, target_indices, 1.0f, 0,
-                                    nullptr);
+    size_t count = meshopt_simplify(result.data(), mesh->indices.data(), mesh->indices.size(), mesh->positions.data(),
+                                    vertex_count, sizeof(float) * 3, target_indices, 1.0f, 0, nullptr);
     if (count > 0 && count <= target_indices) {
         result.resize(count);
         mesh->indices = std::move(result);
@@ -423,8 +429,8 @@ void simplify_mesh(SourceMesh* mesh, int64_t target_triangles) {
         }
         std::vector<unsigned int> clustered(mesh->indices.size());
         const size_t clustered_count =
-            meshopt_simplifySloppy(clustered.data(), mesh->indices.data(), mesh->indices.size(),
-                                   mesh->positions.data(), vertex_count, sizeof(float) * 3, target_indices, 1.0f, nullptr);
+            meshopt_simplifySloppy(clustered.data(), mesh->indices.data(), mesh->indices.size(), mesh->positions.data(),
+                                   vertex_count, sizeof(float) * 3, target_indices, 1.0f, nullptr);
         if (clustered_count > 0 && clustered_count <= target_indices) {
             clustered.resize(clustered_count);
             mesh->indices = std::move(clustered);
@@ -437,8 +443,8 @@ void simplify_mesh(SourceMesh* mesh, int64_t target_triangles) {
 
 }  // namespace
 
-void fit_model(SourceModel* model, const FitLimits& limits, std::vector<ConvertedObject>* objects,
-               FitReport* report, ProgressLine* progress) {
+void fit_model(SourceModel* model, const FitLimits& limits, std::vector<ConvertedObject>* objects, FitReport* report,
+               ProgressLine* progress) {
     *report = FitReport{};
     const bool over = model->vertex_count > limits.max_vertices || model->triangle_count > limits.max_triangles;
     if (!over) {
@@ -467,7 +473,8 @@ void fit_model(SourceModel* model, const FitLimits& limits, std::vector<Converte
         for (size_t i = 0; i < model->meshes.size(); ++i) simplify_mesh(&model->meshes[i], shares[i]);
         round_model(*model, objects, report);
         if (fits(*report, limits)) break;
-        const double vertex_ratio = static_cast<double>(limits.max_vertices) / std::max<int64_t>(report->vertex_count, 1);
+        const double vertex_ratio =
+            static_cast<double>(limits.max_vertices) / std::max<int64_t>(report->vertex_count, 1);
         const double triangle_ratio =
             static_cast<double>(limits.max_triangles) / std::max<int64_t>(report->triangle_count, 1);
         const int64_t next = static_cast<int64_t>(budget * std::min({vertex_ratio, triangle_ratio, 1.0}) * 0.97);
@@ -572,8 +579,7 @@ bool write_plg_file(const char* path, const std::vector<ConvertedObject>& object
 // ---------------------------------------------------------------------------
 // The viewer's facing test
 
-int64_t count_facing_overflow_risks(const std::vector<ConvertedObject>& objects, int32_t extent,
-                                    int32_t* safe_extent) {
+int64_t count_facing_overflow_risks(const std::vector<ConvertedObject>& objects, int32_t extent, int32_t* safe_extent) {
     // The viewer stands on a sphere of radius d = 3/2 extent; the facing
     // value (V - G) . N over that sphere reaches d |N| + |G . N|.
     const double distance = (static_cast<double>(extent) * 3) / 2;
@@ -593,7 +599,8 @@ int64_t count_facing_overflow_risks(const std::vector<ConvertedObject>& objects,
             const double wx = r[0] - q[0], wy = r[1] - q[1], wz = r[2] - q[2];
             const double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
             const double gx = (p[0] + q[0] + r[0]) / 3, gy = (p[1] + q[1] + r[1]) / 3, gz = (p[2] + q[2] + r[2]) / 3;
-            const double reach = distance * std::sqrt(nx * nx + ny * ny + nz * nz) + std::fabs(gx * nx + gy * ny + gz * nz);
+            const double reach =
+                distance * std::sqrt(nx * nx + ny * ny + nz * nz) + std::fabs(gx * nx + gy * ny + gz * nz);
             worst = std::max(worst, reach);
             if (reach > limit) ++risks;
         }
@@ -612,8 +619,7 @@ int64_t count_facing_overflow_risks(const std::vector<ConvertedObject>& objects,
 
 void progress_update(ProgressLine* progress, const char* stage, int percent) {
     if (!progress->enabled) return;
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - progress->start).count();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress->start).count();
     const bool new_stage = progress->stage != stage;
     if (!new_stage && percent == progress->percent) return;
     if (elapsed < 1.0) {

@@ -90,8 +90,8 @@ struct FitReport {
 // the same point, dropping triangles that collapse to a line or a point)
 // and, when it is over the limits, simplifies it until the totals fit.
 // Objects that end up empty are left out. Names are copied from the meshes.
-void fit_model(SourceModel* model, const FitLimits& limits, std::vector<ConvertedObject>* objects,
-               FitReport* report, ProgressLine* progress);
+void fit_model(SourceModel* model, const FitLimits& limits, std::vector<ConvertedObject>* objects, FitReport* report,
+               ProgressLine* progress);
 
 // A name the PLG reader takes as one header token: control characters and
 // white space become '_', at most 99 bytes (cut at a UTF-8 character
@@ -117,5 +117,4 @@ bool write_plg_file(const char* path, const std::vector<ConvertedObject>& object
 // triangles that product can wrap from some view at the initial distance
 // (3/2 of the extent). Returns how many triangles are at risk and, in
 // *safe_extent, the largest extent at which none would be.
-int64_t count_facing_overflow_risks(const std::vector<ConvertedObject>& objects, int32_t extent,
-                                    int32_t* safe_extent);
+int64_t count_facing_overflow_risks(const std::vector<ConvertedObject>& objects, int32_t extent, int32_t* safe_extent);
