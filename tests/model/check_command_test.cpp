@@ -78,6 +78,25 @@ TEST(GlintCheck, WarnsAboutUnusedVerticesZeroNormalsFlatTrianglesAndCollapsedQua
                                    "first three), on line 10\n"));
 }
 
+TEST(GlintCheck, WarnsWhenTheObjectIsTooLargeForThirtyTwoBitNormals) {
+    const CheckRun run = run_check(fixture("huge.plg"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("1 triangle has a face normal beyond 32 bits, wrapped (the object is too large "
+                                   "for its shading): 0\n"));
+    EXPECT_THAT(run.out, HasSubstr("3 vertices have a normal sum beyond 32 bits, wrapped (the object is too large "
+                                   "for its shading): 0, 1, 2\n"));
+    EXPECT_THAT(run.out, HasSubstr(": 1 object, 3 vertices, 1 triangle, extent 60000\n"));
+    const CheckRun cube = run_check(fixture("cube.plg"));
+    EXPECT_THAT(cube.out, Not(HasSubstr("warning")));
+}
+
+TEST(GlintCheck, LongListsAreCutInTextButWholeInJson) {
+    const CheckRun text = run_check(fixture("loose_vertices.plg"));
+    EXPECT_THAT(text.out, HasSubstr("12 vertices are used by no triangle: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 (and 2 more)\n"));
+    const CheckRun json = run_check("--json " + fixture("loose_vertices.plg"));
+    EXPECT_THAT(json.out, HasSubstr("\"vertices\":[0,1,2,3,4,5,6,7,8,9,10,11]}"));
+}
+
 TEST(GlintCheck, JsonReportOfAValidFile) {
     const CheckRun run = run_check("--json " + fixture("warnings.plg"));
     EXPECT_EQ(run.status, 0) << run.err;

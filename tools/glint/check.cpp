@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "model/mesh.h"
 #include "model/plg_reader.h"
@@ -42,24 +43,55 @@ void print_help(FILE* out) {
 // Which vertices and triangles a warning is about; filled once per run.
 struct Findings {
     bool used[MAX_VERTICES];
+    int64_t exact_sum[MAX_VERTICES][3];
     int32_t unused[MAX_VERTICES];
     int32_t unused_count;
     int32_t zero_normal[MAX_VERTICES];
     int32_t zero_normal_count;
     int32_t flat[MAX_TRIANGLES];
     int32_t flat_count;
+    int32_t wide_face[MAX_TRIANGLES];
+    int32_t wide_face_count;
+    int32_t wide_sum[MAX_VERTICES];
+    int32_t wide_sum_count;
 };
 Findings g_findings;
+
+bool fits_int32(int64_t value) {
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+// The face normal of triangle t in 64 bits, to see whether the 32-bit one
+// that the viewer works with has wrapped.
+void exact_face_normal(int32_t t, int64_t n[3]) {
+    const Triangle& triangle = g_mesh.triangles[t];
+    const Vertex& p = g_mesh.vertices[triangle.first];
+    const Vertex& q = g_mesh.vertices[triangle.second];
+    const Vertex& r = g_mesh.vertices[triangle.third];
+    const int64_t ux = int64_t{r.x} - p.x, uy = int64_t{r.y} - p.y, uz = int64_t{r.z} - p.z;
+    const int64_t wx = int64_t{r.x} - q.x, wy = int64_t{r.y} - q.y, wz = int64_t{r.z} - q.z;
+    n[0] = uy * wz - uz * wy;
+    n[1] = uz * wx - ux * wz;
+    n[2] = ux * wy - uy * wx;
+}
 
 void find_warnings() {
     Findings& f = g_findings;
     std::memset(f.used, 0, sizeof f.used);
-    f.unused_count = f.zero_normal_count = f.flat_count = 0;
+    std::memset(f.exact_sum, 0, sizeof f.exact_sum);
+    f.unused_count = f.zero_normal_count = f.flat_count = f.wide_face_count = f.wide_sum_count = 0;
     for (int32_t t = 0; t < g_mesh.triangle_count; ++t) {
         const Triangle& triangle = g_mesh.triangles[t];
         f.used[triangle.first] = f.used[triangle.second] = f.used[triangle.third] = true;
         const Vector3& n = g_mesh.face_normals[t];
         if (n.x == 0 && n.y == 0 && n.z == 0) f.flat[f.flat_count++] = t;
+        int64_t exact[3];
+        exact_face_normal(t, exact);
+        if (exact[0] != n.x || exact[1] != n.y || exact[2] != n.z) f.wide_face[f.wide_face_count++] = t;
+        // Coordinates fit 32 bits, so these sums stay far inside 64 bits.
+        for (int32_t vertex : {triangle.first, triangle.second, triangle.third}) {
+            for (int axis = 0; axis < 3; ++axis) f.exact_sum[vertex][axis] += exact[axis];
+        }
     }
     for (int32_t i = 0; i < g_mesh.vertex_count; ++i) {
         // An unused vertex has a zero normal sum too; it is named once, as unused.
@@ -68,6 +100,9 @@ void find_warnings() {
         } else if (g_mesh.zero_normal[i]) {
             f.zero_normal[f.zero_normal_count++] = i;
         }
+        if (!fits_int32(f.exact_sum[i][0]) || !fits_int32(f.exact_sum[i][1]) || !fits_int32(f.exact_sum[i][2])) {
+            f.wide_sum[f.wide_sum_count++] = i;
+        }
     }
 }
 
@@ -75,66 +110,74 @@ const char* plural(int32_t count, const char* one, const char* many) {
     return count == 1 ? one : many;
 }
 
-void print_list(FILE* out, const int32_t* items, int32_t count, int32_t limit) {
-    const int32_t shown = count < limit ? count : limit;
-    for (int32_t i = 0; i < shown; ++i) std::fprintf(out, "%s%d", i == 0 ? "" : ", ", static_cast<int>(items[i]));
-    if (count > shown) std::fprintf(out, " (and %d more)", static_cast<int>(count - shown));
-}
+// One kind of warning: its sentence, and the vertices, triangles or lines
+// it is about (`listed` of them known, `total` in all).
+struct Warning {
+    const char* kind;
+    const char* list_key;
+    const int32_t* items;
+    int32_t listed;
+    int32_t total;
+    const char* one;
+    const char* many;
+    const char* text;  // printf format taking the count and the noun
+    const char* list_intro;
+};
+
+constexpr int MAX_WARNING_KINDS = 6;
 
 int32_t recorded_quad_lines() {
     const int32_t n = g_plg_report.collapsed_quads;
     return n < PLG_REPORTED_QUAD_LINES ? n : PLG_REPORTED_QUAD_LINES;
 }
 
-// The sentence of each kind of warning, shared by the text and JSON forms.
-void describe_unused(FILE* out) {
-    const int32_t n = g_findings.unused_count;
-    std::fprintf(out, "%d %s used by no triangle", static_cast<int>(n), plural(n, "vertex is", "vertices are"));
+// The warnings that apply, in a fixed order; returns how many.
+int collect_warnings(Warning (&out)[MAX_WARNING_KINDS]) {
+    const Findings& f = g_findings;
+    const int32_t quads = g_plg_report.collapsed_quads;
+    const Warning all[MAX_WARNING_KINDS] = {
+        {"unused_vertices", "vertices", f.unused, f.unused_count, f.unused_count, "vertex is", "vertices are",
+         "%d %s used by no triangle", ": "},
+        {"zero_normals", "vertices", f.zero_normal, f.zero_normal_count, f.zero_normal_count, "used vertex has",
+         "used vertices have", "%d %s a zero-length normal sum (drawn with the normal 0, 0, 0)", ": "},
+        {"flat_triangles", "triangles", f.flat, f.flat_count, f.flat_count, "triangle has", "triangles have",
+         "%d %s no area (a zero face normal)", ": "},
+        {"collapsed_quads", "lines", g_plg_report.collapsed_quad_lines, recorded_quad_lines(), quads,
+         "polygon", "polygons",
+         "%d four-point %s kept as one triangle (the fourth point repeats one of the first three)",
+         quads == 1 ? ", on line " : ", on lines "},
+        {"wrapped_face_normals", "triangles", f.wide_face, f.wide_face_count, f.wide_face_count, "triangle has",
+         "triangles have", "%d %s a face normal beyond 32 bits, wrapped (the object is too large for its shading)",
+         ": "},
+        {"wrapped_normal_sums", "vertices", f.wide_sum, f.wide_sum_count, f.wide_sum_count, "vertex has",
+         "vertices have", "%d %s a normal sum beyond 32 bits, wrapped (the object is too large for its shading)",
+         ": "},
+    };
+    int count = 0;
+    for (const Warning& warning : all) {
+        if (warning.total > 0) out[count++] = warning;
+    }
+    return count;
 }
-void describe_zero_normal(FILE* out) {
-    const int32_t n = g_findings.zero_normal_count;
-    std::fprintf(out, "%d %s a zero-length normal sum (drawn with the normal 0, 0, 0)", static_cast<int>(n),
-                 plural(n, "used vertex has", "used vertices have"));
-}
-void describe_flat(FILE* out) {
-    const int32_t n = g_findings.flat_count;
-    std::fprintf(out, "%d %s no area (a zero face normal)", static_cast<int>(n), plural(n, "triangle has", "triangles have"));
-}
-void describe_quads(FILE* out) {
-    const int32_t n = g_plg_report.collapsed_quads;
-    std::fprintf(out, "%d four-point %s kept as one triangle (the fourth point repeats one of the first three)",
-                 static_cast<int>(n), plural(n, "polygon", "polygons"));
+
+void describe(FILE* out, const Warning& warning) {
+    std::fprintf(out, warning.text, static_cast<int>(warning.total),
+                 plural(warning.total, warning.one, warning.many));
 }
 
 void print_text_warnings(const char* path) {
-    const Findings& f = g_findings;
-    if (f.unused_count > 0) {
+    Warning warnings[MAX_WARNING_KINDS];
+    const int count = collect_warnings(warnings);
+    for (int w = 0; w < count; ++w) {
+        const Warning& warning = warnings[w];
         std::printf("warning: %s: ", path);
-        describe_unused(stdout);
-        std::printf(": ");
-        print_list(stdout, f.unused, f.unused_count, LISTED_IN_TEXT);
-        std::printf("\n");
-    }
-    if (f.zero_normal_count > 0) {
-        std::printf("warning: %s: ", path);
-        describe_zero_normal(stdout);
-        std::printf(": ");
-        print_list(stdout, f.zero_normal, f.zero_normal_count, LISTED_IN_TEXT);
-        std::printf("\n");
-    }
-    if (f.flat_count > 0) {
-        std::printf("warning: %s: ", path);
-        describe_flat(stdout);
-        std::printf(": ");
-        print_list(stdout, f.flat, f.flat_count, LISTED_IN_TEXT);
-        std::printf("\n");
-    }
-    if (g_plg_report.collapsed_quads > 0) {
-        std::printf("warning: %s: ", path);
-        describe_quads(stdout);
-        std::printf(", on line%s ", g_plg_report.collapsed_quads == 1 ? "" : "s");
-        print_list(stdout, g_plg_report.collapsed_quad_lines, recorded_quad_lines(), LISTED_IN_TEXT);
-        if (g_plg_report.collapsed_quads > PLG_REPORTED_QUAD_LINES) std::printf(", ...");
+        describe(stdout, warning);
+        std::printf("%s", warning.list_intro);
+        const int32_t shown = warning.listed < LISTED_IN_TEXT ? warning.listed : LISTED_IN_TEXT;
+        for (int32_t i = 0; i < shown; ++i) {
+            std::printf("%s%d", i == 0 ? "" : ", ", static_cast<int>(warning.items[i]));
+        }
+        if (warning.total > shown) std::printf(" (and %d more)", static_cast<int>(warning.total - shown));
         std::printf("\n");
     }
 }
@@ -159,38 +202,21 @@ void print_json_array(const int32_t* items, int32_t count) {
     std::putchar(']');
 }
 
-// The sentences hold no characters that need escaping in JSON.
-void print_json_warning(bool first, const char* kind, void (*describe)(FILE*), const char* list_key,
-                        const int32_t* items, int32_t count, int32_t total) {
-    std::printf("%s{\"kind\":\"%s\",\"count\":%d,\"message\":\"", first ? "" : ",", kind, static_cast<int>(total));
-    describe(stdout);
-    std::printf("\",\"%s\":", list_key);
-    print_json_array(items, count);
-    std::putchar('}');
-}
-
+// Every listed item is given; for collapsed quads only the first lines are
+// recorded, and count has them all. The sentences hold nothing that needs
+// escaping.
 void print_json_warnings() {
-    const Findings& f = g_findings;
-    bool first = true;
+    Warning warnings[MAX_WARNING_KINDS];
+    const int count = collect_warnings(warnings);
     std::putchar('[');
-    if (f.unused_count > 0) {
-        print_json_warning(first, "unused_vertices", describe_unused, "vertices", f.unused, f.unused_count,
-                           f.unused_count);
-        first = false;
-    }
-    if (f.zero_normal_count > 0) {
-        print_json_warning(first, "zero_normals", describe_zero_normal, "vertices", f.zero_normal,
-                           f.zero_normal_count, f.zero_normal_count);
-        first = false;
-    }
-    if (f.flat_count > 0) {
-        print_json_warning(first, "flat_triangles", describe_flat, "triangles", f.flat, f.flat_count, f.flat_count);
-        first = false;
-    }
-    if (g_plg_report.collapsed_quads > 0) {
-        // Only the first few lines are recorded; count has them all.
-        print_json_warning(first, "collapsed_quads", describe_quads, "lines", g_plg_report.collapsed_quad_lines,
-                           recorded_quad_lines(), g_plg_report.collapsed_quads);
+    for (int w = 0; w < count; ++w) {
+        const Warning& warning = warnings[w];
+        std::printf("%s{\"kind\":\"%s\",\"count\":%d,\"message\":\"", w == 0 ? "" : ",", warning.kind,
+                    static_cast<int>(warning.total));
+        describe(stdout, warning);
+        std::printf("\",\"%s\":", warning.list_key);
+        print_json_array(warning.items, warning.listed);
+        std::putchar('}');
     }
     std::putchar(']');
 }
@@ -228,9 +254,12 @@ void print_json_open_failure(const char* path, const char* reason) {
 
 void print_text_report(const char* path) {
     const int32_t objects = g_plg_report.objects;
-    std::printf("%s: %d %s, %d vertices, %d triangles, extent %d\n", path, static_cast<int>(objects),
-                plural(objects, "object", "objects"), static_cast<int>(g_mesh.vertex_count),
-                static_cast<int>(g_mesh.triangle_count), static_cast<int>(g_mesh.extent));
+    const int32_t vertices = g_mesh.vertex_count;
+    const int32_t triangles = g_mesh.triangle_count;
+    std::printf("%s: %d %s, %d %s, %d %s, extent %d\n", path, static_cast<int>(objects),
+                plural(objects, "object", "objects"), static_cast<int>(vertices), plural(vertices, "vertex", "vertices"),
+                static_cast<int>(triangles), plural(triangles, "triangle", "triangles"),
+                static_cast<int>(g_mesh.extent));
     print_text_warnings(path);
 }
 
