@@ -299,6 +299,29 @@ TEST(EnvmapCommand, SceneThenPackThenUnpackRoundTrips) {
     EXPECT_EQ(0, std::memcmp(palette.data(), g_environment_map.palette, 768));
 }
 
+TEST(EnvmapCommand, HalfTurnPacksThePictureTurnedByHalfATurn) {
+    const RgbPicture picture = picture_of(40, 30, [](int32_t x, int32_t y, int c) {
+        return static_cast<uint8_t>(c == 0 ? x * 6 : c == 1 ? y * 8 : (x * y) & 255);
+    });
+    RgbPicture turned = picture;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            for (int c = 0; c < 3; ++c)
+                turned.rgb[(y * 40 + x) * 3 + c] = picture.rgb[((29 - y) * 40 + (39 - x)) * 3 + c];
+    const std::string upright = temp_path("upright.png"), rotated = temp_path("rotated.png");
+    const std::string a = temp_path("a.map"), b = temp_path("b.map");
+    for (const std::string& path : {upright, rotated, a, b}) g_temp_files.paths.push_back(path);
+    std::string error;
+    ASSERT_TRUE(write_rgb_png(upright.c_str(), picture.rgb.data(), 40, 30, &error)) << error;
+    ASSERT_TRUE(write_rgb_png(rotated.c_str(), turned.rgb.data(), 40, 30, &error)) << error;
+    ASSERT_EQ(run_glint("envmap pack " + upright + " --half-turn -o " + a).status, 0);
+    ASSERT_EQ(run_glint("envmap pack " + rotated + " -o " + b).status, 0);
+    load_environment_map_from(a.c_str());
+    const Bytes from_turn = loaded_map_bytes();
+    load_environment_map_from(b.c_str());
+    EXPECT_EQ(from_turn, loaded_map_bytes());
+}
+
 TEST(EnvmapCommand, UnpackAndInfoRefuseWhatTheViewerRefuses) {
     const std::string truncated = write_temp_file("truncated.map", ChainBuilder().stored(Bytes(100, 1)).file);
     const GlintRun unpack = run_glint("envmap unpack " + truncated + " -o " + temp_path("t.png"));

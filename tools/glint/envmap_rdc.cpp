@@ -1,6 +1,7 @@
 #include "tools/glint/envmap_rdc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -194,6 +195,12 @@ void append_length(std::vector<uint8_t>* file, int32_t length) {
 std::vector<uint8_t> encode_block_chain(const uint8_t* bytes, size_t length, std::vector<ChainBlock>* blocks) {
     std::vector<uint8_t> file;
     std::vector<uint8_t> compressed;
+    // Where the last block's length word is when that block is stored, so
+    // that stored stretches side by side become one block. They stay within
+    // the expansion limit, though the reader would take more, so that every
+    // block of ours fits the reader's block buffer.
+    size_t open_stored_at = SIZE_MAX;
+    size_t open_stored_length = 0;
     size_t position = 0;
     while (position < length) {
         compressed.clear();
@@ -203,8 +210,18 @@ std::vector<uint8_t> encode_block_chain(const uint8_t* bytes, size_t length, std
             append_length(&file, static_cast<int32_t>(compressed.size()));
             file.insert(file.end(), compressed.begin(), compressed.end());
             if (blocks) blocks->push_back({false, compressed.size(), taken});
+            open_stored_at = SIZE_MAX;
+        } else if (open_stored_at != SIZE_MAX && open_stored_length + taken <= RDC_MAX_EXPANSION) {
+            open_stored_length += taken;
+            std::vector<uint8_t> word;
+            append_length(&word, -static_cast<int32_t>(open_stored_length));
+            std::copy(word.begin(), word.end(), file.begin() + static_cast<std::ptrdiff_t>(open_stored_at));
+            file.insert(file.end(), bytes + position, bytes + position + taken);
+            if (blocks) blocks->back() = {true, open_stored_length, open_stored_length};
         } else {
             // Compression does not pay here: the same bytes, stored.
+            open_stored_at = file.size();
+            open_stored_length = taken;
             append_length(&file, -static_cast<int32_t>(taken));
             file.insert(file.end(), bytes + position, bytes + position + taken);
             if (blocks) blocks->push_back({true, taken, taken});
