@@ -187,6 +187,21 @@ TEST(ConvertCommand, TrianglesThatCollapseWhenRoundedAreDroppedAndCounted) {
     EXPECT_EQ(plg.objects[0].points.size(), 3u) << "the dropped triangle's points stay out";
 }
 
+TEST(ConvertCommand, FacesThatCannotBeDrawnAreSkippedAndCounted) {
+    ScratchFolder scratch;
+    // A corner without a number (NaN) and a line: neither can become a
+    // triangle; the NaN must not reach the bounding box either.
+    write_text(scratch.file("mixed.obj"), "v nan 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 2 3 4\nl 1 2\n");
+    const RunResult run = run_glint(scratch, {"convert", scratch.file("mixed.obj"), "-o", scratch.file("mixed.plg")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("skipped 2 faces"), std::string::npos) << run.out;
+    const PlgText plg = converted(scratch.file("mixed.plg"));
+    ASSERT_EQ(plg.objects.size(), 1u);
+    ASSERT_EQ(plg.objects[0].triangles.size(), 1u);
+    std::set<FilePoint> points(plg.objects[0].points.begin(), plg.objects[0].points.end());
+    EXPECT_EQ(points, (std::set<FilePoint>{{-1000, -1000, -1000}, {1000, -1000, 1000}, {-1000, 1000, 1000}}));
+}
+
 TEST(ConvertCommand, AChosenNameIsSanitisedAndNumberedForSeveralObjects) {
     ScratchFolder scratch;
     write_obj(scratch.file("pair.obj"), {tetrahedron_shape("a", {-2, 0, 0}, 1), tetrahedron_shape("b", {2, 0, 0}, 1)});

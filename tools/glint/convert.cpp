@@ -172,8 +172,8 @@ int command_convert(int argc, char** argv) {
                 static_cast<long long>(vertices_in), plural(vertices_in, "vertex", "vertices"),
                 static_cast<long long>(triangles_in), plural(triangles_in, "triangle", "triangles"));
     if (skipped > 0) {
-        std::printf("skipped %lld %s that %s not triangles\n", static_cast<long long>(skipped),
-                    plural(skipped, "face", "faces"), plural(skipped, "was", "were"));
+        std::printf("skipped %lld %s (points, lines, or corners without a usable position)\n",
+                    static_cast<long long>(skipped), plural(skipped, "face", "faces"));
     }
     if (report.simplified) {
         std::printf("simplified to fit %lld vertices and %lld %s\n", static_cast<long long>(limits.max_vertices),
