@@ -289,6 +289,18 @@ protected:
         deliver(window_, MSG_CLOSE, 0, 0);
     }
 
+    // Restoring a minimised window is a paint request, which redraws the
+    // frame from the current view.
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized) &&
+                window_->client != nullptr)
+                window_->client->update();
+        }
+        QWidget::changeEvent(event);
+    }
+
 private:
     WindowHandle window_;
 };
@@ -529,7 +541,7 @@ QIcon glintvale_window_icon() {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(size / 64.0, size / 64.0);
-        // A polished ball reflecting a sky over dark ground, with a glint.
+        // A polished ball with its equator and a meridian, and a glint.
         QRadialGradient ball(QPointF(24, 22), 40, QPointF(22, 18));
         ball.setColorAt(0.0, QColor(255, 255, 255));
         ball.setColorAt(0.25, QColor(120, 190, 240));
@@ -540,9 +552,8 @@ QIcon glintvale_window_icon() {
         painter.drawEllipse(QPointF(32, 32), 28, 28);
         painter.setPen(QPen(QColor(255, 255, 255, 110), 1.2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawLine(QPointF(8, 36), QPointF(56, 36));
-        painter.drawLine(QPointF(32, 4), QPointF(20, 60));
-        painter.drawLine(QPointF(32, 4), QPointF(44, 60));
+        painter.drawEllipse(QPointF(32, 32), 28, 9);
+        painter.drawEllipse(QPointF(32, 32), 11, 28);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255));
         painter.drawEllipse(QPointF(21, 18), 4, 4);
