@@ -109,6 +109,64 @@ TEST(ConvertCommand, TwoSolidStlBecomesTwoObjectsWithIndicesOfTheirOwn) {
     }
 }
 
+// Each triangle as its three points, turned to start at the smallest, so
+// two objects compare equal whatever order their vertices come in, while
+// the winding still counts.
+std::set<std::array<FilePoint, 3>> triangles_by_points(const PlgText::Object& object) {
+    std::set<std::array<FilePoint, 3>> triangles;
+    for (const auto& t : object.triangles) {
+        std::array<FilePoint, 3> points = {object.points[t[0]], object.points[t[1]], object.points[t[2]]};
+        const auto smallest = std::min_element(points.begin(), points.end());
+        std::rotate(points.begin(), smallest, points.end());
+        triangles.insert(points);
+    }
+    return triangles;
+}
+
+TEST(ConvertCommand, ObjStlPlyAndOffGiveTheSameObject) {
+    ScratchFolder scratch;
+    const SourceShape tet = tetrahedron_shape("tet", {0, 0, 0}, 1);
+    write_obj(scratch.file("tet.obj"), {tet});
+    write_binary_stl(scratch.file("tet.stl"), tet);
+    std::string off = "OFF\n4 4 0\n";
+    std::string ply =
+        "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+        "element face 4\nproperty list uchar int vertex_indices\nend_header\n";
+    for (const Point& p : tet.points) {
+        const std::string line = std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+        off += line;
+        ply += line;
+    }
+    for (const Face& f : tet.faces) {
+        const std::string line =
+            "3 " + std::to_string(f[0]) + " " + std::to_string(f[1]) + " " + std::to_string(f[2]) + "\n";
+        off += line;
+        ply += line;
+    }
+    write_text(scratch.file("tet.off"), off);
+    write_text(scratch.file("tet.ply"), ply);
+
+    std::set<std::array<FilePoint, 3>> expected;
+    for (const char* format : {"obj", "stl", "ply", "off"}) {
+        SCOPED_TRACE(format);
+        const std::string model = scratch.file(std::string("tet.") + format);
+        const std::string plg = scratch.file(std::string("tet-") + format + ".plg");
+        const RunResult run = run_glint(scratch, {"convert", model, "-o", plg});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const PlgText text = converted(plg);
+        ASSERT_EQ(text.objects.size(), 1u);
+        EXPECT_EQ(text.objects[0].name, "tet");
+        EXPECT_EQ(text.objects[0].points.size(), 4u);
+        const auto triangles = triangles_by_points(text.objects[0]);
+        EXPECT_EQ(triangles.size(), 4u);
+        if (expected.empty()) {
+            expected = triangles;
+        } else {
+            EXPECT_EQ(triangles, expected);
+        }
+    }
+}
+
 // A corner with legs of 3, 2 and 1 along source x, y and z. Which file axis
 // each leg lands on, and at which end of it the corner lies, shows the
 // turn. File y is model z, up on the screen; file x is model x, towards

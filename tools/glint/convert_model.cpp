@@ -95,11 +95,18 @@ std::string file_name_of(const char* path) {
     return slash != nullptr ? slash + 1 : path;
 }
 
-// assimp calls an OBJ file's unnamed object "defaultobject"; that is no name.
+// assimp names what the file leaves unnamed itself: "defaultobject" for an
+// OBJ file's object, "<OFFRoot>" and the like for generated root nodes.
+// Those are no names; the file's own name serves better.
+bool assimp_placeholder_name(const std::string& name) {
+    return name == "defaultobject" || (name.size() >= 2 && name.front() == '<' && name.back() == '>');
+}
+
 std::string mesh_name(const aiMesh* mesh, const aiNode* node) {
     std::string name = mesh->mName.C_Str();
+    if (assimp_placeholder_name(name)) name.clear();
     if (name.empty()) name = node->mName.C_Str();
-    if (name == "defaultobject") name.clear();
+    if (assimp_placeholder_name(name)) name.clear();
     return name;
 }
 
