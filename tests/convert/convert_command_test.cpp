@@ -376,6 +376,32 @@ TEST(ConvertCommand, NodeTransformsPlaceEachInstanceAndMirrorsKeepTheOutside) {
     }
 }
 
+TEST(ConvertCommand, ANodeTreeDeeperThanAnySceneIsRefused) {
+    ScratchFolder scratch;
+    // 5000 nodes, each the only child of the one before, the last placing
+    // one triangle.
+    std::string buffer;
+    for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) buffer.append(reinterpret_cast<const char*>(&f), 4);
+    for (uint16_t i : {0, 1, 2, 0}) buffer.append(reinterpret_cast<const char*>(&i), 2);
+    std::string nodes;
+    for (int i = 0; i < 5000; ++i) nodes += "{\"children\": [" + std::to_string(i + 1) + "]}, ";
+    nodes += "{\"mesh\": 0}";
+    write_text(scratch.file("deep.gltf"),
+               R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [)" + nodes +
+                   R"(], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+  "buffers": [{"byteLength": 44, "uri": "data:application/octet-stream;base64,)" +
+                   base64(buffer) + R"("}],
+  "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6}],
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                 "min": [0, 0, 0], "max": [1, 1, 0]},
+                {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}]})");
+    const RunResult run = run_glint(scratch, {"convert", scratch.file("deep.gltf"), "-o", scratch.file("deep.plg")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(scratch.file("deep.gltf") + ": the scene's node tree is more than 4096 levels deep"),
+              std::string::npos)
+        << run.err;
+}
+
 struct BadModel {
     const char* file;
     const char* content;  // nullptr: the file is not created

@@ -181,6 +181,10 @@ void join_identical_positions(SourceMesh* mesh) {
     mesh->positions = std::move(joined);
 }
 
+// Far beyond any real scene; only a broken or hostile file goes past them.
+constexpr int MAX_NODE_DEPTH = 4096;
+constexpr int64_t MAX_PLACED_TRIANGLES = 100000000;
+
 }  // namespace
 
 bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress) {
@@ -204,11 +208,24 @@ bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* er
 
     const AxisMap axes = axis_map(up);
     // Depth first with a stack of our own: a scene's node tree can be
-    // deeper than the call stack likes.
-    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene->mRootNode, scene->mRootNode->mTransformation}};
+    // deeper than the call stack likes. A tree that goes on and on (a
+    // loop in a broken file) or places its meshes beyond all measure
+    // (nodes that each place the next twice, forty deep) is refused
+    // instead of being walked until memory runs out.
+    struct Pending {
+        const aiNode* node;
+        aiMatrix4x4 transform;
+        int depth;
+    };
+    std::vector<Pending> pending{{scene->mRootNode, scene->mRootNode->mTransformation, 0}};
     while (!pending.empty()) {
-        const auto [node, transform] = pending.back();
+        const Pending next = pending.back();
         pending.pop_back();
+        if (next.depth > MAX_NODE_DEPTH) {
+            *error = "the scene's node tree is more than " + std::to_string(MAX_NODE_DEPTH) + " levels deep";
+            return false;
+        }
+        const aiNode* node = next.node;
         for (uint32_t i = 0; i < node->mNumMeshes; ++i) {
             const uint32_t index = node->mMeshes[i];
             if (index >= scene->mNumMeshes || scene->mMeshes[index] == nullptr) continue;
@@ -217,8 +234,12 @@ bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* er
                 model->skipped_faces += mesh->mNumFaces;
                 continue;
             }
+            if (model->triangle_count + mesh->mNumFaces > MAX_PLACED_TRIANGLES) {
+                *error = "the scene places more than " + std::to_string(MAX_PLACED_TRIANGLES) + " triangles";
+                return false;
+            }
             if (progress != nullptr) progress_update(progress, "joining identical vertices", -1);
-            SourceMesh placed = place_mesh(mesh, transform, axes, mesh_name(mesh, node), &model->skipped_faces);
+            SourceMesh placed = place_mesh(mesh, next.transform, axes, mesh_name(mesh, node), &model->skipped_faces);
             join_identical_positions(&placed);
             if (placed.indices.empty()) continue;
             model->vertex_count += static_cast<int64_t>(placed.positions.size() / 3);
@@ -227,7 +248,9 @@ bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* er
         }
         for (uint32_t i = node->mNumChildren; i > 0; --i) {
             const aiNode* child = node->mChildren[i - 1];
-            if (child != nullptr) pending.push_back({child, transform * child->mTransformation});
+            if (child != nullptr) {
+                pending.push_back({child, next.transform * child->mTransformation, next.depth + 1});
+            }
         }
     }
     if (model->meshes.empty()) {
