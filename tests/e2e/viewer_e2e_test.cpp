@@ -101,9 +101,19 @@ protected:
     // The main window once it is shown, with the keyboard focus.
     Window wait_for_main_window(const std::string& title_regex = MAIN_TITLE) {
         const Window window = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
-        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window));
+        if (window != 0) focus(window);
         return window;
     }
+
+    // A dialog once it is shown, with the keyboard focus: keys typed before
+    // the window system has moved the focus would go to the blocked owner.
+    Window wait_for_dialog(const std::string& title_regex) {
+        const Window window = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
+        if (window != 0) focus(window);
+        return window;
+    }
+
+    void focus(Window window) { run_command("xdotool windowfocus --sync " + std::to_string(window)); }
 
     void xdotool(const std::string& arguments) { ASSERT_EQ(run_command("xdotool " + arguments), 0) << arguments; }
 
@@ -112,8 +122,8 @@ protected:
     // the chooser, which starts in objects/.
     void open_by_keyboard(const std::string& typed_name) {
         xdotool("key alt sleep 0.15 key Down sleep 0.15 key o");
-        ASSERT_NE(x_.wait_for_window("^Open$", WINDOW_TIMEOUT_MS), 0u) << "no file chooser";
-        xdotool("sleep 0.2 type --delay 15 " + typed_name);
+        ASSERT_NE(wait_for_dialog("^Open$"), 0u) << "no file chooser";
+        xdotool("sleep 0.1 type --delay 15 " + typed_name);
         xdotool("sleep 0.1 key Return");
     }
 
@@ -243,11 +253,12 @@ TEST_F(ViewerWindowTest, OpensTurnsDragsAndClosesLikeAPersonWould) {
     // Options / Left/Right Step...: focus starts on OK; two tabs reach the
     // number field.
     xdotool("key alt sleep 0.15 key Right sleep 0.15 key Down sleep 0.15 key Return");
-    ASSERT_NE(x_.wait_for_window("^Input$", WINDOW_TIMEOUT_MS), 0u) << "no input dialog";
-    xdotool("sleep 0.2 key Tab sleep 0.05 key Tab sleep 0.05 key ctrl+a type 10");
+    ASSERT_NE(wait_for_dialog("^Input$"), 0u) << "no input dialog";
+    xdotool("sleep 0.1 key Tab sleep 0.05 key Tab sleep 0.05 key ctrl+a type 10");
     xdotool("key Return");
     ASSERT_TRUE(x_.wait_until_gone("^Input$", WINDOW_TIMEOUT_MS));
-    xdotool("sleep 0.1 key Right");
+    focus(window);
+    xdotool("key Right");
     view.yaw = 14;
     EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view)), 0u) << "a right arrow of the new step";
 
@@ -269,8 +280,8 @@ TEST_F(ViewerWindowTest, OpensTurnsDragsAndClosesLikeAPersonWould) {
 
     // Help / About... by its mnemonics, closed with Enter.
     xdotool("key alt+h sleep 0.15 key a");
-    ASSERT_NE(x_.wait_for_window("^Information$", WINDOW_TIMEOUT_MS), 0u) << "no About box";
-    xdotool("sleep 0.2 key Return");
+    ASSERT_NE(wait_for_dialog("^Information$"), 0u) << "no About box";
+    xdotool("sleep 0.1 key Return");
     ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
     EXPECT_EQ(frame_mismatches(window, expected), 0u) << "the About box changed the view";
 
@@ -295,14 +306,16 @@ TEST_F(ViewerWindowTest, FileExitEndsWithStatusZero) {
 TEST_F(ViewerWindowTest, AltF4EndsWithStatusZero) {
     install_environment_map();
     start_viewer();
-    ASSERT_NE(wait_for_main_window(), 0u) << read_file(folder_.file("viewer.err"));
+    const Window window = wait_for_main_window();
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
     // The About box answers to its button's letter alone; then Alt+F4
     // closes the main window.
     xdotool("key alt+h sleep 0.15 key a");
-    ASSERT_NE(x_.wait_for_window("^Information$", WINDOW_TIMEOUT_MS), 0u) << "no About box";
-    xdotool("sleep 0.2 key o");
+    ASSERT_NE(wait_for_dialog("^Information$"), 0u) << "no About box";
+    xdotool("sleep 0.1 key o");
     ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
-    xdotool("sleep 0.1 key alt+F4");
+    focus(window);
+    xdotool("key alt+F4");
     const ExitResult result = viewer_.wait(10000);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
@@ -323,7 +336,7 @@ TEST_F(ViewerWindowTest, MalformedObjectShowsFatalErrorAndEndsWithStatusZero) {
     start_viewer();
     ASSERT_NE(wait_for_main_window(), 0u) << read_file(folder_.file("viewer.err"));
     open_by_keyboard("missing_vertex.plg");
-    const Window box = x_.wait_for_window("^Fatal Error!$", WINDOW_TIMEOUT_MS);
+    const Window box = wait_for_dialog("^Fatal Error!$");
     ASSERT_NE(box, 0u) << "no fatal-error box";
     // The process waits for the box to be dismissed, and paint requests
     // are still served meanwhile: the object counts as loaded, nothing of
@@ -333,7 +346,7 @@ TEST_F(ViewerWindowTest, MalformedObjectShowsFatalErrorAndEndsWithStatusZero) {
     ASSERT_NE(window, 0u);
     std::vector<uint32_t> expected(static_cast<size_t>(CLIENT_WIDTH) * CLIENT_HEIGHT, 0x000000u);
     EXPECT_EQ(corner_mismatches(window, expected), 0u);
-    xdotool("windowfocus --sync " + std::to_string(box) + " sleep 0.1 key Return");
+    xdotool("key Return");
     const ExitResult result = viewer_.wait(10000);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
@@ -342,10 +355,10 @@ TEST_F(ViewerWindowTest, MalformedObjectShowsFatalErrorAndEndsWithStatusZero) {
 TEST_F(ViewerWindowTest, SixteenColourDisplayIsRefusedBeforeTheWindowAppears) {
     install_environment_map();
     start_viewer({{"GLINTVALE_PALETTE_SIZE", "16"}});
-    const Window box = x_.wait_for_window("^Fatal Error$", WINDOW_TIMEOUT_MS);
+    const Window box = wait_for_dialog("^Fatal Error$");
     ASSERT_NE(box, 0u) << "no refusal box";
     EXPECT_EQ(x_.wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
-    xdotool("windowfocus --sync " + std::to_string(box) + " sleep 0.1 key Return");
+    xdotool("key Return");
     const ExitResult result = viewer_.wait(10000);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
