@@ -71,8 +71,8 @@ const char SCENE_HELP[] =
     "  -o FILE     the PNG to write (required)\n"
     "  --size N    picture width and height, 256 to 4096 (default 1024)\n";
 
-// One positional argument and an -o option, which every subcommand but
-// info has; anything else is a usage error.
+// The arguments of the subcommands: at most one input file, -o, and the
+// options a subcommand allows; anything else is a usage error.
 struct Arguments {
     const char* input = nullptr;
     const char* output = nullptr;
