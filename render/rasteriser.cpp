@@ -4,13 +4,21 @@
 // rule here decides which pixels the user sees on an edge of the object, so
 // the arithmetic is kept exactly as designed, including its roundings and
 // its wraps; only the texel reads are clamped to the texture.
+//
+// For speed the working values live in locals while a triangle is filled
+// (a byte store into the frame could otherwise alias the shared record and
+// force it to be reread after every pixel); the record is written once at
+// the end, with the values the row-by-row description leaves in it.
 #include "render/rasteriser.h"
+
+#include <emmintrin.h>
 
 #include <cstdint>
 
 #include "base/arith.h"
 #include "display/display_surface.h"
 #include "display/environment_map.h"
+#include "render/fast_division.h"
 
 RasterState g_raster_state;
 
@@ -22,173 +30,278 @@ constexpr int64_t TEXTURE_LIMIT_16_16 = int64_t{256} << 16;  // first position p
 // Row and column each clamped to 0..255: an env_v of -1, or steps that carry
 // u or v a little past the texture's edge, read the nearest edge texel
 // instead of memory outside the texture.
-inline uint8_t texel_at(int32_t u, int32_t v) {
+inline uint8_t texel_at(const uint8_t* texture, int32_t u, int32_t v) {
     int32_t column = fixed_int_part(u);
     int32_t row = fixed_int_part(v);
     column = column < 0 ? 0 : (column > TEXTURE_LAST ? TEXTURE_LAST : column);
     row = row < 0 ? 0 : (row > TEXTURE_LAST ? TEXTURE_LAST : row);
-    return g_environment_map.texture[(row << 8) + column];
+    return texture[(row << 8) + column];
 }
 
-inline bool inside_texture(int64_t position) { return position >= 0 && position < TEXTURE_LIMIT_16_16; }
+inline bool inside_texture(int64_t position) {
+    return static_cast<uint64_t>(position) < static_cast<uint64_t>(TEXTURE_LIMIT_16_16);
+}
 
-// The x, u and v slopes of an edge P-Q, per row, in 16.16; Q.y != P.y.
+// The texture position of a span as it runs: where it starts, and where it
+// stands when the span is done (span_u and span_v of the shared record).
+struct SpanTexture {
+    int32_t u, v;
+};
+
+// One row from x_start to x_end (the integer parts of the boundaries) with
+// the texture position u, v at the left boundary and the per-pixel steps.
+// Returns the final span position.
+inline SpanTexture fill_row(uint8_t* row, int32_t x_start, int32_t x_end, int32_t u, int32_t v, int32_t step_u,
+                            int32_t step_v, SpanTexture unchanged) {
+    if (x_start > FRAME_WIDTH - 1 || x_end < 0) return unchanged;
+    const uint8_t* texture = g_environment_map.texture;
+    if (x_start < 0) {
+        u += (-x_start) * step_u;
+        v += (-x_start) * step_v;
+        x_start = 0;
+    }
+    if (x_end > FRAME_WIDTH - 1) x_end = FRAME_WIDTH - 1;
+
+    if (x_end <= x_start + 1) {
+        // A run one or two pixels wide gets one pixel, at its left end.
+        row[x_start] = texel_at(texture, u, v);
+        return {u, v};
+    }
+
+    const int32_t n = x_end - x_start;
+    uint8_t* out = row + x_start;
+
+    // The positions after the last step, computed without wrapping: when
+    // both ends of u and of v lie inside the texture, every position between
+    // does too (they are linear), so the run neither clamps nor ends early
+    // and the loop needs no tests.
+    const int64_t u_after = u + int64_t{n} * step_u;
+    const int64_t v_after = v + int64_t{n} * step_v;
+    if (inside_texture(u) && inside_texture(v) && inside_texture(u_after) && inside_texture(v_after)) {
+        for (int32_t i = 0; i < n; ++i) {
+            out[i] = texture[((v >> 16) << 8) + (u >> 16)];
+            u += step_u;
+            v += step_v;
+        }
+        // The pixel at x_end repeats the texel of the pixel before it.
+        out[n] = out[n - 1];
+        return {u - step_u, v - step_v};
+    }
+
+    // The general run: a position past row or column 255 after a step ends
+    // the run at once, the end pixel included.
+    for (int32_t i = 0; i < n; ++i) {
+        out[i] = texel_at(texture, u, v);
+        u += step_u;
+        v += step_v;
+        if (fixed_int_part(v) > TEXTURE_LAST || fixed_int_part(u) > TEXTURE_LAST) return {u, v};
+    }
+    u -= step_u;
+    v -= step_v;
+    out[n] = texel_at(texture, u, v);
+    return {u, v};
+}
+
+// The x, u and v slopes of an edge per row, in 16.16.
 struct EdgeSlopes {
     int32_t x, u, v;
 };
 
-inline EdgeSlopes edge_slopes(const RasterVertex& p, const RasterVertex& q) {
-    const int32_t height = q.y - p.y;
-    return {div_trunc(shl32(q.x - p.x, 16), height), div_trunc(shl32(q.u - p.u, 16), height),
-            div_trunc(shl32(q.v - p.v, 16), height)};
+// Two quotients at once through the floating-point divider, each exactly
+// as divide_truncating gives it (see fast_division.h).
+inline void divide_pair(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t* q0, int32_t* q1) {
+    const __m128d quotients = _mm_div_pd(_mm_set_pd(static_cast<double>(a1), static_cast<double>(a0)),
+                                         _mm_set_pd(static_cast<double>(b1), static_cast<double>(b0)));
+    const __m128i truncated = _mm_cvttpd_epi32(quotients);
+    *q0 = _mm_cvtsi128_si32(truncated);
+    *q1 = _mm_cvtsi128_si32(_mm_srli_si128(truncated, 4));
 }
 
-// The boundaries that advance from row to row: both x slopes, and the u and
-// v slopes of the left boundary.
+// The slopes of the three edges, T-B, T-M and M-B, from their differences
+// over their heights. A height of 0 (no such edge in this triangle) divides
+// by 1 instead; that edge's slopes are then never used.
+struct TriangleSlopes {
+    EdgeSlopes tb, tm, mb;
+};
+
+inline TriangleSlopes triangle_slopes(const RasterVertex& t, const RasterVertex& m, const RasterVertex& b) {
+    const int32_t h_tb = b.y - t.y;
+    int32_t h_tm = m.y - t.y;
+    int32_t h_mb = b.y - m.y;
+    h_tm |= h_tm == 0;
+    h_mb |= h_mb == 0;
+    TriangleSlopes s;
+    divide_pair(shl32(b.x - t.x, 16), h_tb, shl32(b.u - t.u, 16), h_tb, &s.tb.x, &s.tb.u);
+    divide_pair(shl32(b.v - t.v, 16), h_tb, shl32(m.x - t.x, 16), h_tm, &s.tb.v, &s.tm.x);
+    divide_pair(shl32(m.u - t.u, 16), h_tm, shl32(m.v - t.v, 16), h_tm, &s.tm.u, &s.tm.v);
+    divide_pair(shl32(b.x - m.x, 16), h_mb, shl32(b.u - m.u, 16), h_mb, &s.mb.x, &s.mb.u);
+    s.mb.v = divide_truncating(shl32(b.v - m.v, 16), h_mb);
+    return s;
+}
+
+// What advances from row to row: both x slopes, and the u and v slopes of
+// the left boundary.
 struct Boundaries {
     int32_t left_slope, right_slope;
     int32_t left_du, left_dv;
 };
 
-inline uint8_t* row_start(int32_t y) { return g_frame_buffer.pixels + g_frame_buffer.row_offsets[y]; }
+// The boundaries and texture position on the current row, and the per-pixel
+// steps: the shared record's values while a triangle is being filled.
+struct Walk {
+    int32_t left_x, right_x;
+    int32_t left_u, left_v;
+    int32_t step_u, step_v;
+    SpanTexture span;
+};
 
 // Draws rows first..last-1 (both already within 0..400) and advances the
-// boundaries past each one.
-void draw_rows(int32_t first, int32_t last, const Boundaries& b) {
+// boundaries past each one. The walk is copied into locals for the loop:
+// the pixel stores are byte stores, which the compiler must assume may
+// change anything reachable through a pointer, so values read through w
+// would be reloaded after every pixel.
+inline void draw_rows(Walk& w, int32_t first, int32_t last, const Boundaries& b) {
     if (first >= last) return;
-    RasterState& s = g_raster_state;
-    uint8_t* row = row_start(first);
+    int32_t left_x = w.left_x, right_x = w.right_x, left_u = w.left_u, left_v = w.left_v;
+    const int32_t step_u = w.step_u, step_v = w.step_v;
+    const int32_t left_slope = b.left_slope, right_slope = b.right_slope, left_du = b.left_du, left_dv = b.left_dv;
+    SpanTexture span = w.span;
+    uint8_t* row = g_frame_buffer.pixels + g_frame_buffer.row_offsets[first];
     for (int32_t y = first; y < last; ++y) {
-        fill_span(row, fixed_int_part(s.left_x), fixed_int_part(s.right_x));
-        s.left_x += b.left_slope;
-        s.right_x += b.right_slope;
-        s.left_u += b.left_du;
-        s.left_v += b.left_dv;
+        span = fill_row(row, fixed_int_part(left_x), fixed_int_part(right_x), left_u, left_v, step_u, step_v, span);
+        left_x += left_slope;
+        right_x += right_slope;
+        left_u += left_du;
+        left_v += left_dv;
         row += FRAME_WIDTH;
     }
+    w.left_x = left_x, w.right_x = right_x, w.left_u = left_u, w.left_v = left_v;
+    w.span = span;
 }
 
 inline int32_t clamp_row(int32_t y) { return y < 0 ? 0 : (y > FRAME_HEIGHT ? FRAME_HEIGHT : y); }
 
 // Sorts a, b, c into top, middle and bottom; of vertices on one row, the one
-// given later comes first.
+// given later comes first. The three comparisons pick a row of a table
+// instead of a chain of branches, which would be mispredicted on about
+// every other triangle. Two codes cannot occur (they would need c above a
+// and below b with b not below a, or the reverse).
+struct RowOrder {
+    uint8_t top, middle, bottom;
+};
+
+constexpr RowOrder ROW_ORDERS[8] = {
+    {1, 0, 2},  // b.y <= a.y, a.y < c.y
+    {0, 1, 2},  // cannot occur
+    {1, 2, 0},  // b.y <= a.y, b.y < c.y <= a.y
+    {2, 1, 0},  // b.y <= a.y, c.y <= b.y
+    {0, 1, 2},  // b.y > a.y, c.y > b.y
+    {0, 2, 1},  // b.y > a.y, a.y < c.y <= b.y
+    {0, 1, 2},  // cannot occur
+    {2, 0, 1},  // b.y > a.y, c.y <= a.y
+};
+
 inline void sort_by_row(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                         const RasterVertex*& t, const RasterVertex*& m, const RasterVertex*& bottom) {
-    if (b.y > a.y) {
-        if (c.y <= a.y) {
-            t = &c, m = &a, bottom = &b;
-        } else if (c.y <= b.y) {
-            t = &a, m = &c, bottom = &b;
-        } else {
-            t = &a, m = &b, bottom = &c;
-        }
-    } else {
-        if (c.y <= b.y) {
-            t = &c, m = &b, bottom = &a;
-        } else if (c.y <= a.y) {
-            t = &b, m = &c, bottom = &a;
-        } else {
-            t = &b, m = &a, bottom = &c;
-        }
-    }
+    const RasterVertex* const vertices[3] = {&a, &b, &c};
+    const unsigned code = (static_cast<unsigned>(b.y > a.y) << 2) | (static_cast<unsigned>(c.y <= a.y) << 1) |
+                          static_cast<unsigned>(c.y <= b.y);
+    const RowOrder order = ROW_ORDERS[code];
+    t = vertices[order.top];
+    m = vertices[order.middle];
+    bottom = vertices[order.bottom];
 }
 
-inline bool column_fits_16_bits(int32_t x) { return x >= -32768 && x <= 32767; }
+inline bool column_fits_16_bits(int32_t x) { return static_cast<uint32_t>(x + 32768) <= 65535u; }
 
 // A triangle whose top two vertices share a row: one edge on each side down
 // to B, steps taken between the two top vertices.
-void fill_flat_top(const RasterVertex& t, const RasterVertex& m, const RasterVertex& b, const EdgeSlopes& tb,
-                   const EdgeSlopes& mb) {
-    RasterState& s = g_raster_state;
+inline void fill_flat_top(Walk& w, const RasterVertex& t, const RasterVertex& m, const RasterVertex& b,
+                          const TriangleSlopes& s) {
     const int32_t dx = m.x - t.x;
     if (dx != 0) {
-        s.step_u = div_trunc(shl32(m.u - t.u, 16), dx);
-        s.step_v = div_trunc(shl32(m.v - t.v, 16), dx);
+        divide_pair(shl32(m.u - t.u, 16), dx, shl32(m.v - t.v, 16), dx, &w.step_u, &w.step_v);
     } else {
-        s.step_u = 0;
-        s.step_v = 0;
+        w.step_u = 0;
+        w.step_v = 0;
     }
     const bool m_is_right = m.x > t.x;
     const RasterVertex& l = m_is_right ? t : m;
     const RasterVertex& r = m_is_right ? m : t;
-    const EdgeSlopes& ls = m_is_right ? tb : mb;
-    const EdgeSlopes& rs = m_is_right ? mb : tb;
+    const EdgeSlopes& ls = m_is_right ? s.tb : s.mb;
+    const EdgeSlopes& rs = m_is_right ? s.mb : s.tb;
 
     const int32_t j = t.y < 0 ? -t.y : 0;
-    s.left_x = shl32(l.x, 16) + j * ls.x;
-    s.right_x = shl32(r.x, 16) + j * rs.x;
-    s.left_u = shl32(l.u, 16) + j * ls.u;
-    s.left_v = shl32(l.v, 16) + j * ls.v;
-    draw_rows(clamp_row(t.y), clamp_row(b.y), {ls.x, rs.x, ls.u, ls.v});
+    w.left_x = shl32(l.x, 16) + j * ls.x;
+    w.right_x = shl32(r.x, 16) + j * rs.x;
+    w.left_u = shl32(l.u, 16) + j * ls.u;
+    w.left_v = shl32(l.v, 16) + j * ls.v;
+    draw_rows(w, clamp_row(t.y), clamp_row(b.y), {ls.x, rs.x, ls.u, ls.v});
 }
 
 // The general triangle: M on one side of the long edge T-B, whose boundary
 // turns at M's row from T-M to M-B.
-void fill_general(const RasterVertex& t, const RasterVertex& m, const RasterVertex& b, const EdgeSlopes& tb,
-                  const EdgeSlopes& mb, bool has_lower_part) {
-    RasterState& s = g_raster_state;
-    const EdgeSlopes tm = edge_slopes(t, m);
-    const bool m_left = tm.x < tb.x;
+inline void fill_general(Walk& w, const RasterVertex& t, const RasterVertex& m, const RasterVertex& b,
+                         const TriangleSlopes& s, bool has_lower_part) {
+    const bool m_left = s.tm.x < s.tb.x;
 
     // The steps, once per triangle, across M's row from the long edge to M;
     // the 2 widens the divisor so thin rows do not get steep steps.
     const int32_t k = m.y - t.y;
-    const int32_t xl = t.x + ((tb.x * k) >> 16);
-    const int32_t ul = shl32(t.u, 16) + tb.u * k;
-    const int32_t vl = shl32(t.v, 16) + tb.v * k;
-    const int32_t w = m_left ? xl - m.x + 2 : m.x - xl + 2;
-    if (w < 0) return;
-    if (w == 0) {
-        s.step_u = 0;
-        s.step_v = 0;
+    const int32_t xl = t.x + ((s.tb.x * k) >> 16);
+    const int32_t ul = shl32(t.u, 16) + s.tb.u * k;
+    const int32_t vl = shl32(t.v, 16) + s.tb.v * k;
+    const int32_t width = m_left ? xl - m.x + 2 : m.x - xl + 2;
+    if (width < 0) return;
+    if (width == 0) {
+        w.step_u = 0;
+        w.step_v = 0;
     } else if (m_left) {
-        s.step_u = div_trunc(ul - shl32(m.u, 16), w);
-        s.step_v = div_trunc(vl - shl32(m.v, 16), w);
+        divide_pair(ul - shl32(m.u, 16), width, vl - shl32(m.v, 16), width, &w.step_u, &w.step_v);
     } else {
-        s.step_u = div_trunc(shl32(m.u, 16) - ul, w);
-        s.step_v = div_trunc(shl32(m.v, 16) - vl, w);
+        divide_pair(shl32(m.u, 16) - ul, width, shl32(m.v, 16) - vl, width, &w.step_u, &w.step_v);
     }
 
-    const EdgeSlopes& upper_left = m_left ? tm : tb;
-    const EdgeSlopes& upper_right = m_left ? tb : tm;
-    const EdgeSlopes& lower_left = m_left ? mb : tb;
-    const EdgeSlopes& lower_right = m_left ? tb : mb;
+    const EdgeSlopes& upper_left = m_left ? s.tm : s.tb;
+    const EdgeSlopes& upper_right = m_left ? s.tb : s.tm;
+    const EdgeSlopes& lower_left = m_left ? s.mb : s.tb;
+    const EdgeSlopes& lower_right = m_left ? s.tb : s.mb;
 
     if (m.y < 0) {
         // The whole upper part lies above the frame: start on the lower edges.
         const int32_t jt = -t.y, jm = -m.y;
-        const int32_t on_tb = shl32(t.x, 16) + jt * tb.x;
-        const int32_t on_mb = shl32(m.x, 16) + jm * mb.x;
-        s.left_x = m_left ? on_mb : on_tb;
-        s.right_x = m_left ? on_tb : on_mb;
+        const int32_t on_tb = shl32(t.x, 16) + jt * s.tb.x;
+        const int32_t on_mb = shl32(m.x, 16) + jm * s.mb.x;
+        w.left_x = m_left ? on_mb : on_tb;
+        w.right_x = m_left ? on_tb : on_mb;
         if (m_left) {
-            s.left_u = shl32(m.u, 16) + jm * mb.u;
-            s.left_v = shl32(m.v, 16) + jm * mb.v;
+            w.left_u = shl32(m.u, 16) + jm * s.mb.u;
+            w.left_v = shl32(m.v, 16) + jm * s.mb.v;
         } else {
-            s.left_u = shl32(t.u, 16) + jt * tb.u;
-            s.left_v = shl32(t.v, 16) + jt * tb.v;
+            w.left_u = shl32(t.u, 16) + jt * s.tb.u;
+            w.left_v = shl32(t.v, 16) + jt * s.tb.v;
         }
-        draw_rows(0, clamp_row(b.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
+        draw_rows(w, 0, clamp_row(b.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
         return;
     }
 
     if (t.y >= 0) {
-        s.left_x = shl32(t.x, 16);
-        s.right_x = shl32(t.x, 16) + 32767;
-        s.left_u = shl32(t.u, 16);
-        s.left_v = shl32(t.v, 16);
+        w.left_x = shl32(t.x, 16);
+        w.right_x = shl32(t.x, 16) + 32767;
+        w.left_u = shl32(t.u, 16);
+        w.left_v = shl32(t.v, 16);
     } else {
         const int32_t j = -t.y;
-        s.left_x = shl32(t.x, 16) + j * upper_left.x;
-        s.right_x = shl32(t.x, 16) + j * upper_right.x;
-        s.left_u = shl32(t.u, 16) + j * upper_left.u;
-        s.left_v = shl32(t.v, 16) + j * upper_left.v;
+        w.left_x = shl32(t.x, 16) + j * upper_left.x;
+        w.right_x = shl32(t.x, 16) + j * upper_right.x;
+        w.left_u = shl32(t.u, 16) + j * upper_left.u;
+        w.left_v = shl32(t.v, 16) + j * upper_left.v;
     }
-    draw_rows(clamp_row(t.y), clamp_row(m.y), {upper_left.x, upper_right.x, upper_left.u, upper_left.v});
+    draw_rows(w, clamp_row(t.y), clamp_row(m.y), {upper_left.x, upper_right.x, upper_left.u, upper_left.v});
     if (m.y >= FRAME_HEIGHT || !has_lower_part) return;
     // The boundary that ran T-M now runs M-B, continuing from where the
     // upper rows left it.
-    draw_rows(m.y, clamp_row(b.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
+    draw_rows(w, m.y, clamp_row(b.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
 }
 
 }  // namespace
@@ -204,74 +317,28 @@ void fill_triangle(const RasterVertex& a, const RasterVertex& b, const RasterVer
     if (!column_fits_16_bits(t->x) || !column_fits_16_bits(m->x) || !column_fits_16_bits(bottom->x)) return;
     if (bottom->y == t->y) return;
 
-    const EdgeSlopes tb = edge_slopes(*t, *bottom);
-    const bool has_lower_part = bottom->y != m->y;
-    const EdgeSlopes mb = has_lower_part ? edge_slopes(*m, *bottom) : EdgeSlopes{0, 0, 0};
-
+    const TriangleSlopes slopes = triangle_slopes(*t, *m, *bottom);
+    RasterState& state = g_raster_state;
+    Walk w{0, 0, 0, 0, 0, 0, {state.span_u, state.span_v}};
     if (m->y == t->y) {
-        fill_flat_top(*t, *m, *bottom, tb, mb);
+        fill_flat_top(w, *t, *m, *bottom, slopes);
     } else {
-        fill_general(*t, *m, *bottom, tb, mb, has_lower_part);
+        fill_general(w, *t, *m, *bottom, slopes, bottom->y != m->y);
     }
+    state.left_x = w.left_x;
+    state.right_x = w.right_x;
+    state.left_u = w.left_u;
+    state.left_v = w.left_v;
+    state.step_u = w.step_u;
+    state.step_v = w.step_v;
+    state.span_u = w.span.u;
+    state.span_v = w.span.v;
 }
 
 void fill_span(uint8_t* row, int32_t x_start, int32_t x_end) {
-    if (x_start > FRAME_WIDTH - 1 || x_end < 0) return;
     RasterState& s = g_raster_state;
-    int32_t u = s.left_u;
-    int32_t v = s.left_v;
-    if (x_start < 0) {
-        u += (-x_start) * s.step_u;
-        v += (-x_start) * s.step_v;
-        x_start = 0;
-    }
-    if (x_end > FRAME_WIDTH - 1) x_end = FRAME_WIDTH - 1;
-
-    if (x_end <= x_start + 1) {
-        // A run one or two pixels wide gets one pixel, at its left end.
-        row[x_start] = texel_at(u, v);
-        s.span_u = u;
-        s.span_v = v;
-        return;
-    }
-
-    const int32_t n = x_end - x_start;
-    const int32_t step_u = s.step_u, step_v = s.step_v;
-    uint8_t* out = row + x_start;
-    const uint8_t* texture = g_environment_map.texture;
-
-    // The positions after the last step, computed without wrapping: when
-    // both ends of u and of v lie inside the texture, every position between
-    // does too (they are linear), so the run neither clamps nor ends early
-    // and the loop needs no tests.
-    const int64_t u_after = u + int64_t{n} * step_u;
-    const int64_t v_after = v + int64_t{n} * step_v;
-    if (inside_texture(u) && inside_texture(v) && inside_texture(u_after) && inside_texture(v_after)) {
-        for (int32_t i = 0; i < n; ++i) {
-            out[i] = texture[((v >> 16) << 8) + (u >> 16)];
-            u += step_u;
-            v += step_v;
-        }
-        // The pixel at x_end repeats the texel of the pixel before it.
-        s.span_u = u - step_u;
-        s.span_v = v - step_v;
-        out[n] = out[n - 1];
-        return;
-    }
-
-    // The general run: a position past row or column 255 after a step ends
-    // the run at once, the end pixel included.
-    for (int32_t i = 0; i < n; ++i) {
-        out[i] = texel_at(u, v);
-        u += step_u;
-        v += step_v;
-        if (fixed_int_part(v) > TEXTURE_LAST || fixed_int_part(u) > TEXTURE_LAST) {
-            s.span_u = u;
-            s.span_v = v;
-            return;
-        }
-    }
-    s.span_u = u - step_u;
-    s.span_v = v - step_v;
-    out[n] = texel_at(s.span_u, s.span_v);
+    const SpanTexture span =
+        fill_row(row, x_start, x_end, s.left_u, s.left_v, s.step_u, s.step_v, {s.span_u, s.span_v});
+    s.span_u = span.u;
+    s.span_v = span.v;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "display/display_surface.h"
 #include "render/rasteriser.h"
 #include "render/view_transform.h"
 
@@ -14,15 +15,21 @@ namespace {
 // The entries of g_draw_list between the passes of the radix sort.
 DrawEntry g_sort_scratch[MAX_TRIANGLES];
 
-constexpr int RADIX_BITS = 11;
+// Wide digits keep the passes few (two for the keys of a usual frame) and
+// spread neighbouring entries over many buckets, so that one bucket's count
+// is seldom incremented twice in a row, which would chain the stores.
+constexpr int RADIX_BITS = 12;
 constexpr uint32_t RADIX_BUCKETS = 1u << RADIX_BITS;
-constexpr int RADIX_PASSES = 3;  // 33 bits cover the 32-bit key
+constexpr int RADIX_PASSES = 3;  // 36 bits cover every 32-bit span
 uint32_t g_radix_counts[RADIX_PASSES][RADIX_BUCKETS];
 
-// Maps a key so that ascending unsigned order is descending signed order:
-// flipping the sign bit orders signed values as unsigned, and flipping all
-// the bits reverses that order.
-inline uint32_t descending_sort_key(int32_t key) { return static_cast<uint32_t>(key) ^ 0x7FFFFFFFu; }
+// The distance of a key below the largest key of the frame, as an unsigned
+// number: ascending distance is descending key, and the difference of two
+// signed 32-bit values always fits 32 unsigned bits. The keys of a frame
+// span far less than 32 bits, so fewer passes are needed.
+inline uint32_t distance_below(int32_t largest, int32_t key) {
+    return static_cast<uint32_t>(largest) - static_cast<uint32_t>(key);
+}
 
 inline uint32_t radix_digit(uint32_t sort_key, int pass) {
     return (sort_key >> (pass * RADIX_BITS)) & (RADIX_BUCKETS - 1);
@@ -40,23 +47,31 @@ inline bool vertex_in_store(int32_t i) { return static_cast<uint32_t>(i) < stati
 
 // A least-significant-digit radix sort: linear in the number of entries and
 // stable by construction, so equal keys keep ascending triangle index and
-// every frame is reproducible. Passes whose digit is the same for every
-// entry would move nothing and are skipped.
+// every frame is reproducible.
 void sort_draw_list() {
     const int32_t count = g_draw_list.count;
     if (count < 2) return;
-    std::memset(g_radix_counts, 0, sizeof g_radix_counts);
+    DrawEntry* entries = g_draw_list.entries;
+    int32_t largest = entries[0].key, smallest = entries[0].key;
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t key = entries[i].key;
+        largest = key > largest ? key : largest;
+        smallest = key < smallest ? key : smallest;
+    }
+    const uint32_t span = distance_below(largest, smallest);
+    int passes = 0;
+    while (passes < RADIX_PASSES && (span >> (passes * RADIX_BITS)) != 0) ++passes;
+
+    std::memset(g_radix_counts, 0, sizeof g_radix_counts[0] * passes);
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t key = descending_sort_key(g_draw_list.entries[i].key);
-        for (int pass = 0; pass < RADIX_PASSES; ++pass) ++g_radix_counts[pass][radix_digit(key, pass)];
+        const uint32_t key = distance_below(largest, entries[i].key);
+        for (int pass = 0; pass < passes; ++pass) ++g_radix_counts[pass][radix_digit(key, pass)];
     }
 
-    DrawEntry* from = g_draw_list.entries;
+    DrawEntry* from = entries;
     DrawEntry* to = g_sort_scratch;
-    for (int pass = 0; pass < RADIX_PASSES; ++pass) {
+    for (int pass = 0; pass < passes; ++pass) {
         uint32_t* counts = g_radix_counts[pass];
-        const uint32_t first_digit = radix_digit(descending_sort_key(from[0].key), pass);
-        if (counts[first_digit] == static_cast<uint32_t>(count)) continue;
         uint32_t offset = 0;
         for (uint32_t d = 0; d < RADIX_BUCKETS; ++d) {
             const uint32_t n = counts[d];
@@ -65,24 +80,25 @@ void sort_draw_list() {
         }
         for (int32_t i = 0; i < count; ++i) {
             const DrawEntry entry = from[i];
-            to[counts[radix_digit(descending_sort_key(entry.key), pass)]++] = entry;
+            to[counts[radix_digit(distance_below(largest, entry.key), pass)]++] = entry;
         }
         DrawEntry* swap = from;
         from = to;
         to = swap;
     }
-    if (from != g_draw_list.entries) std::memcpy(g_draw_list.entries, from, sizeof(DrawEntry) * count);
+    if (from != entries) std::memcpy(entries, from, sizeof(DrawEntry) * count);
 }
 
 void build_draw_list() {
     const VertexProjection& p = g_vertex_projection;
     const int32_t count = triangles_in_use();
+    DrawEntry* entries = g_draw_list.entries;
     int32_t used = 0;
     for (int32_t t = 0; t < count; ++t) {
         if (!triangle_visible(t)) continue;
         const Triangle& tri = g_mesh.triangles[t];
-        g_draw_list.entries[used].key = p.depth_key[tri.second] + p.depth_key[tri.third] + p.depth_key[tri.first];
-        g_draw_list.entries[used].triangle_index = t;
+        entries[used].key = p.depth_key[tri.second] + p.depth_key[tri.third] + p.depth_key[tri.first];
+        entries[used].triangle_index = t;
         ++used;
     }
     g_draw_list.count = used;
@@ -90,17 +106,59 @@ void build_draw_list() {
 
 namespace {
 
-inline RasterVertex raster_vertex(int32_t i) {
-    return {g_vertex_projection.screen_x[i], g_vertex_projection.screen_y[i], g_env_coords.env_u[i],
-            g_env_coords.env_v[i]};
+// The rasteriser's vertices, x, y, u, v side by side, so that a triangle's
+// three are three reads instead of twelve scattered ones.
+RasterVertex g_raster_vertices[MAX_VERTICES];
+
+void pack_raster_vertices() {
+    const int32_t count = g_mesh.vertex_count < 0 ? 0 : (g_mesh.vertex_count < MAX_VERTICES ? g_mesh.vertex_count : MAX_VERTICES);
+    const VertexProjection& p = g_vertex_projection;
+    for (int32_t i = 0; i < count; ++i)
+        g_raster_vertices[i] = {p.screen_x[i], p.screen_y[i], g_env_coords.env_u[i], g_env_coords.env_v[i]};
+}
+
+// Asks for the frame's cache lines that a triangle will write, so they are
+// on their way while the triangle before it is filled. The far-to-near
+// order jumps about the frame, and without this nearly every row of every
+// triangle waits for its line.
+constexpr int32_t PREFETCH_ROWS = 24;
+
+inline void prefetch_triangle_rows(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+    int32_t top = a.y < b.y ? a.y : b.y;
+    top = c.y < top ? c.y : top;
+    int32_t bottom = a.y > b.y ? a.y : b.y;
+    bottom = c.y > bottom ? c.y : bottom;
+    int32_t left = a.x < b.x ? a.x : b.x;
+    left = c.x < left ? c.x : left;
+    int32_t right = a.x > b.x ? a.x : b.x;
+    right = c.x > right ? c.x : right;
+    if (top < 0) top = 0;
+    if (bottom > FRAME_HEIGHT - 1) bottom = FRAME_HEIGHT - 1;
+    if (bottom - top >= PREFETCH_ROWS) bottom = top + PREFETCH_ROWS - 1;
+    if (left < 0) left = 0;
+    if (right > FRAME_WIDTH - 1) right = FRAME_WIDTH - 1;
+    if (left > right) return;
+    const uint8_t* row = g_frame_buffer.pixels + static_cast<intptr_t>(top) * FRAME_WIDTH;
+    for (int32_t y = top; y <= bottom; ++y, row += FRAME_WIDTH) {
+        __builtin_prefetch(row + left, 1);
+        __builtin_prefetch(row + right, 1);
+    }
 }
 
 }  // namespace
 
 void fill_draw_list() {
-    for (int32_t e = 0; e < g_draw_list.count; ++e) {
-        const Triangle& tri = g_mesh.triangles[g_draw_list.entries[e].triangle_index];
-        fill_triangle(raster_vertex(tri.first), raster_vertex(tri.second), raster_vertex(tri.third));
+    pack_raster_vertices();
+    const DrawEntry* entries = g_draw_list.entries;
+    const int32_t count = g_draw_list.count;
+    for (int32_t e = 0; e < count; ++e) {
+        if (e + 1 < count) {
+            const Triangle& next = g_mesh.triangles[entries[e + 1].triangle_index];
+            prefetch_triangle_rows(g_raster_vertices[next.first], g_raster_vertices[next.second],
+                                   g_raster_vertices[next.third]);
+        }
+        const Triangle& tri = g_mesh.triangles[entries[e].triangle_index];
+        fill_triangle(g_raster_vertices[tri.first], g_raster_vertices[tri.second], g_raster_vertices[tri.third]);
     }
 }
 
@@ -109,13 +167,16 @@ bool triangle_visible(int32_t t) {
     // A triangle naming a vertex outside the store (which the reader never
     // lets through) is not drawn, rather than read past the arrays.
     if (!vertex_in_store(tri.first) || !vertex_in_store(tri.second) || !vertex_in_store(tri.third)) return false;
-    const uint8_t* in_front = g_vertex_projection.in_front;
-    if (in_front[tri.first] != 1 || in_front[tri.second] != 1 || in_front[tri.third] != 1) return false;
+    // Both conditions must hold; the facing value comes first because it
+    // reads the triangle's own records in order, and for the half of the
+    // triangles that face away the flags of their vertices are not read.
     const Vector3& n = g_mesh.face_normals[t];
     const Vector3& g = g_mesh.centroids[t];
     const ViewTransform& view = g_view_transform;
     const int32_t facing = (view.viewer_x - g.x) * n.x + (view.viewer_y - g.y) * n.y + (view.viewer_z - g.z) * n.z;
-    return facing <= 0;
+    if (facing > 0) return false;
+    const uint8_t* in_front = g_vertex_projection.in_front;
+    return in_front[tri.first] == 1 && in_front[tri.second] == 1 && in_front[tri.third] == 1;
 }
 
 int compare_draw_entries(const DrawEntry* p, const DrawEntry* q) {
