@@ -185,6 +185,11 @@ int command_convert(int argc, char** argv) {
                     static_cast<long long>(report.collapsed_triangles),
                     plural(report.collapsed_triangles, "triangle", "triangles"));
     }
+    if (report.folded_triangles > 0) {
+        std::printf("dropped %lld %s that simplification folded back onto each other\n",
+                    static_cast<long long>(report.folded_triangles),
+                    plural(report.folded_triangles, "triangle", "triangles"));
+    }
     if (report.dropped_meshes > 0) {
         std::printf("left out %lld %s that simplifying or rounding emptied\n",
                     static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));

@@ -317,47 +317,124 @@ bool collapsed(const ConvertedVertex& p, const ConvertedVertex& q, const Convert
     return uy * wz - uz * wy == 0 && uz * wx - ux * wz == 0 && ux * wy - uy * wx == 0;
 }
 
+}  // namespace
+
+// Simplification now and then folds a sliver back onto itself: two
+// triangles over the same three points, wound opposite ways, with a corner
+// that no other triangle uses. One of the two always faces the eye, and
+// the lone corner's normal sums to zero, so the sliver shows as a speck of
+// the wrong colour. Such pairs are dropped; pairs whose corners all belong
+// to the surface around them (a two-sided sheet as the modeller made it)
+// stay.
+int64_t drop_folded_pairs(std::vector<ConvertedTriangle>* triangles, size_t point_count) {
+    constexpr size_t KEY_LIMIT = size_t{1} << 21;
+    if (point_count >= KEY_LIMIT) return 0;
+    std::vector<int32_t> uses(point_count, 0);
+    for (const ConvertedTriangle& t : *triangles) {
+        ++uses[t.a];
+        ++uses[t.b];
+        ++uses[t.c];
+    }
+    // Per set of three corners: the triangles wound one way and the other.
+    struct Windings {
+        std::vector<size_t> even, odd;
+    };
+    std::unordered_map<uint64_t, Windings> by_corners;
+    for (size_t i = 0; i < triangles->size(); ++i) {
+        const ConvertedTriangle& t = (*triangles)[i];
+        int32_t c[3] = {t.a, t.b, t.c};
+        // Turn the smallest corner to the front: the order of the other two
+        // is then the winding.
+        while (c[0] > c[1] || c[0] > c[2]) std::rotate(c, c + 1, c + 3);
+        const bool even = c[1] < c[2];
+        const int32_t low = c[0], middle = std::min(c[1], c[2]), high = std::max(c[1], c[2]);
+        const uint64_t key =
+            (static_cast<uint64_t>(low) << 42) | (static_cast<uint64_t>(middle) << 21) | static_cast<uint64_t>(high);
+        Windings& windings = by_corners[key];
+        (even ? windings.even : windings.odd).push_back(i);
+    }
+    std::vector<uint8_t> dropped(triangles->size(), 0);
+    int64_t count = 0;
+    for (const auto& [key, windings] : by_corners) {
+        const size_t pairs = std::min(windings.even.size(), windings.odd.size());
+        if (pairs == 0) continue;
+        const ConvertedTriangle& t = (*triangles)[windings.even[0]];
+        const int32_t group = static_cast<int32_t>(windings.even.size() + windings.odd.size());
+        if (uses[t.a] != group && uses[t.b] != group && uses[t.c] != group) continue;
+        for (size_t k = 0; k < pairs; ++k) {
+            dropped[windings.even[k]] = 1;
+            dropped[windings.odd[k]] = 1;
+            count += 2;
+        }
+    }
+    if (count == 0) return 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < triangles->size(); ++i) {
+        if (!dropped[i]) (*triangles)[kept++] = (*triangles)[i];
+    }
+    triangles->resize(kept);
+    return count;
+}
+
+namespace {
+
 // Rounds one mesh to integers: vertices that round to the same point become
-// one, triangles that collapse are dropped and counted, and only vertices
-// that a kept triangle uses are written.
-ConvertedObject round_mesh(const SourceMesh& mesh, int64_t* collapsed_count) {
+// one, triangles that collapse are dropped and counted (and, after
+// simplification, folded pairs too), and only vertices that a kept triangle
+// uses are written.
+ConvertedObject round_mesh(const SourceMesh& mesh, bool drop_folds, FitReport* report) {
     ConvertedObject object;
     object.name = mesh.name;
     const size_t vertex_count = mesh.positions.size() / 3;
-    std::vector<ConvertedVertex> rounded(vertex_count);
-    for (size_t i = 0; i < vertex_count; ++i) {
-        rounded[i] = {round_coordinate(mesh.positions[i * 3]), round_coordinate(mesh.positions[i * 3 + 1]),
-                      round_coordinate(mesh.positions[i * 3 + 2])};
-    }
+    std::vector<ConvertedVertex> points;
+    std::vector<int32_t> point_of_vertex(vertex_count);
     std::unordered_map<uint64_t, int32_t> index_of_point;
-    std::vector<int32_t> index_of_vertex(vertex_count, -1);
-    auto output_index = [&](uint32_t v) {
-        if (index_of_vertex[v] >= 0) return index_of_vertex[v];
+    for (size_t i = 0; i < vertex_count; ++i) {
+        const ConvertedVertex rounded = {round_coordinate(mesh.positions[i * 3]),
+                                         round_coordinate(mesh.positions[i * 3 + 1]),
+                                         round_coordinate(mesh.positions[i * 3 + 2])};
         const auto [where, inserted] =
-            index_of_point.try_emplace(vertex_key(rounded[v]), static_cast<int32_t>(object.vertices.size()));
-        if (inserted) object.vertices.push_back(rounded[v]);
-        index_of_vertex[v] = where->second;
-        return where->second;
-    };
+            index_of_point.try_emplace(vertex_key(rounded), static_cast<int32_t>(points.size()));
+        if (inserted) points.push_back(rounded);
+        point_of_vertex[i] = where->second;
+    }
+
+    std::vector<ConvertedTriangle> triangles;
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-        const uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
-        if (collapsed(rounded[a], rounded[b], rounded[c])) {
-            ++*collapsed_count;
+        const int32_t a = point_of_vertex[mesh.indices[t]], b = point_of_vertex[mesh.indices[t + 1]],
+                      c = point_of_vertex[mesh.indices[t + 2]];
+        if (collapsed(points[a], points[b], points[c])) {
+            ++report->collapsed_triangles;
             continue;
         }
-        object.triangles.push_back({output_index(a), output_index(b), output_index(c)});
+        triangles.push_back({a, b, c});
+    }
+    if (drop_folds) report->folded_triangles += drop_folded_pairs(&triangles, points.size());
+
+    std::vector<int32_t> output_index(points.size(), -1);
+    auto output = [&](int32_t p) {
+        if (output_index[p] < 0) {
+            output_index[p] = static_cast<int32_t>(object.vertices.size());
+            object.vertices.push_back(points[p]);
+        }
+        return output_index[p];
+    };
+    for (const ConvertedTriangle& t : triangles) {
+        const int32_t a = output(t.a), b = output(t.b), c = output(t.c);
+        object.triangles.push_back({a, b, c});
     }
     return object;
 }
 
-void round_model(const SourceModel& model, std::vector<ConvertedObject>* objects, FitReport* report) {
+void round_model(const SourceModel& model, bool drop_folds, std::vector<ConvertedObject>* objects, FitReport* report) {
     objects->clear();
     report->collapsed_triangles = 0;
+    report->folded_triangles = 0;
     report->vertex_count = 0;
     report->triangle_count = 0;
     for (const SourceMesh& mesh : model.meshes) {
         if (mesh.indices.empty()) continue;
-        ConvertedObject object = round_mesh(mesh, &report->collapsed_triangles);
+        ConvertedObject object = round_mesh(mesh, drop_folds, report);
         if (object.triangles.empty()) continue;
         report->vertex_count += static_cast<int64_t>(object.vertices.size());
         report->triangle_count += static_cast<int64_t>(object.triangles.size());
@@ -478,7 +555,7 @@ void fit_model(SourceModel* model, const FitLimits& limits, std::vector<Converte
     *report = FitReport{};
     const bool over = model->vertex_count > limits.max_vertices || model->triangle_count > limits.max_triangles;
     if (!over) {
-        round_model(*model, objects, report);
+        round_model(*model, false, objects, report);
         // Rounding only ever joins vertices and drops triangles.
         if (fits(*report, limits)) {
             report->dropped_meshes = static_cast<int64_t>(model->meshes.size() - objects->size());
@@ -501,7 +578,7 @@ void fit_model(SourceModel* model, const FitLimits& limits, std::vector<Converte
         }
         const std::vector<int64_t> shares = share_triangles(sizes, budget);
         for (size_t i = 0; i < model->meshes.size(); ++i) simplify_mesh(&model->meshes[i], shares[i]);
-        round_model(*model, objects, report);
+        round_model(*model, true, objects, report);
         if (fits(*report, limits)) break;
         const double vertex_ratio =
             static_cast<double>(limits.max_vertices) / std::max<int64_t>(report->vertex_count, 1);

@@ -81,6 +81,7 @@ struct FitLimits {
 struct FitReport {
     bool simplified = false;
     int64_t collapsed_triangles = 0;  // dropped after rounding to integers
+    int64_t folded_triangles = 0;     // slivers folded back by simplification, dropped
     int64_t dropped_meshes = 0;       // simplified away entirely
     int64_t vertex_count = 0;
     int64_t triangle_count = 0;
@@ -92,6 +93,11 @@ struct FitReport {
 // Objects that end up empty are left out. Names are copied from the meshes.
 void fit_model(SourceModel* model, const FitLimits& limits, std::vector<ConvertedObject>* objects, FitReport* report,
                ProgressLine* progress);
+
+// Drops pairs of triangles over the same three points wound opposite ways
+// where one of the points belongs to no other triangle: slivers that
+// simplification folded back. Returns how many triangles went.
+int64_t drop_folded_pairs(std::vector<ConvertedTriangle>* triangles, size_t point_count);
 
 // A name the PLG reader takes as one header token: control characters and
 // white space become '_', at most 99 bytes (cut at a UTF-8 character
