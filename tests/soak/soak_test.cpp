@@ -1,0 +1,365 @@
+// A storm of input on the real viewer under a private Xvfb: File / Open of a
+// near-limit object (15000 triangles) by keyboard, thousands of key presses,
+// drags that start and end inside and outside the window, and the Options
+// dialogs with extreme steps; then File / Exit. The viewer must survive it,
+// end with status 0, and its resident memory at the end must stay within a
+// small margin of what it held once the first frame was shown.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/bad_inputs/child_process.h"
+
+namespace {
+
+// What the storm may add to the resident set beyond the first frame: the
+// dialogs' widgets, fonts and glyph caches that Qt builds the first time
+// they are shown. Everything per frame is static, so a leak per key press
+// or per frame would show as megabytes over thousands of frames.
+constexpr long RSS_MARGIN_KB = 4 * 1024;
+constexpr int KEY_PRESSES = 4000;
+constexpr const char* OBJECT = "torus15k.plg";
+
+using Clock = std::chrono::steady_clock;
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool on_path(const char* program) {
+    return run_child({"/bin/sh", "-c", std::string("command -v ") + program}).status == 0;
+}
+
+// Xvfb on a display number it picks itself; stopped by the destructor
+// whatever happened in between.
+class PrivateXServer {
+public:
+    ~PrivateXServer() { stop(); }
+
+    bool start(const std::string& log_path) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        const std::string xvfb = find_program("Xvfb");
+        const std::string fd = std::to_string(fds[1]);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log >= 0) {
+                dup2(log, 1);
+                dup2(log, 2);
+            }
+            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                  "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid_ < 0) {
+            close(fds[0]);
+            return false;
+        }
+        std::string number;
+        const auto deadline = Clock::now() + std::chrono::seconds(15);
+        while (Clock::now() < deadline) {
+            pollfd poll_fd = {fds[0], POLLIN, 0};
+            if (poll(&poll_fd, 1, 100) <= 0) continue;
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) return false;
+        display_ = ":" + number;
+        return true;
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 200; ++i) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            pause_ms(10);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    const std::string& display() const { return display_; }
+
+private:
+    static std::string find_program(const char* name) {
+        const ChildResult run = run_child({"/bin/sh", "-c", std::string("command -v ") + name});
+        std::string path = run.out;
+        while (!path.empty() && path.back() == '\n') path.pop_back();
+        return path;
+    }
+
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+long resident_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+bool alive(pid_t pid) { return kill(pid, 0) == 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
+class SoakTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(GLINTVALE_EXE).empty()) GTEST_SKIP() << "the viewer is not built";
+        if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+        const std::string assets = std::string(GLINT_SOURCE_DIR) + "/assets";
+        if (!std::filesystem::exists(assets + "/env.map") || !std::filesystem::exists(assets + "/objects/" + OBJECT))
+            GTEST_SKIP() << "assets/env.map or assets/objects/" << OBJECT << " missing";
+        folder_ = make_temp_folder("glint_soak");
+        ASSERT_FALSE(folder_.empty());
+        for (const char* sub : {"/objects", "/home", "/runtime"})
+            std::filesystem::create_directories(folder_ + sub);
+        std::filesystem::permissions(folder_ + "/runtime", std::filesystem::perms::owner_all);
+        std::filesystem::copy_file(assets + "/env.map", folder_ + "/env.map");
+        std::filesystem::copy_file(assets + "/objects/" + OBJECT, folder_ + "/objects/" + OBJECT);
+        ASSERT_TRUE(x_.start(folder_ + "/xvfb.log")) << "Xvfb did not start";
+        environment_ = {{"DISPLAY", x_.display()},
+                        {"HOME", folder_ + "/home"},
+                        {"XDG_RUNTIME_DIR", folder_ + "/runtime"},
+                        {"QT_QPA_PLATFORM", "xcb"}};
+    }
+
+    void TearDown() override {
+        if (viewer_ > 0) {
+            kill(viewer_, SIGKILL);
+            waitpid(viewer_, nullptr, 0);
+        }
+        x_.stop();
+        if (folder_.empty()) return;
+        if (HasFailure()) {
+            std::cerr << "soak files kept in " << folder_ << "\n";
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
+    }
+
+    ChildResult xdotool(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "/usr/bin/xdotool");
+        ChildOptions options;
+        options.environment = environment_;
+        options.time_limit_seconds = 30;
+        return run_child(arguments, options);
+    }
+
+    // The first visible window whose title matches, polled; 0 when none.
+    unsigned long wait_for_window(const std::string& title_regex, int timeout_ms = 10000) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < deadline) {
+            const ChildResult run = xdotool({"search", "--onlyvisible", "--name", title_regex});
+            if (run.status == 0 && !run.out.empty()) return std::stoul(run.out);
+            pause_ms(50);
+        }
+        return 0;
+    }
+
+    bool wait_until_gone(const std::string& title_regex, int timeout_ms = 10000) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < deadline) {
+            const ChildResult run = xdotool({"search", "--onlyvisible", "--name", title_regex});
+            if (run.status != 0 || run.out.empty()) return true;
+            pause_ms(50);
+        }
+        return false;
+    }
+
+    // The client area's top left corner: the bottom 400 rows of the window,
+    // below the menu bar.
+    void client_origin(unsigned long window, int* x, int* y) {
+        const ChildResult run = xdotool({"getwindowgeometry", "--shell", std::to_string(window)});
+        std::istringstream lines(run.out);
+        std::string line;
+        int wx = 0, wy = 0, height = 400;
+        while (std::getline(lines, line)) {
+            if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
+            if (line.rfind("Y=", 0) == 0) wy = std::stoi(line.substr(2));
+            if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
+        }
+        *x = wx;
+        *y = wy + height - 400;
+    }
+
+    // Options / item `index` (0: Left/Right, 1: Up/Down, 2: Zoom) set to
+    // `text` by keyboard: the focus starts on OK, two tabs reach the field.
+    void set_step(int index, const std::string& text) {
+        std::vector<std::string> keys = {"key", "alt", "sleep", "0.15", "key", "Right", "sleep", "0.15", "key", "Down"};
+        for (int i = 0; i < index; ++i) keys.insert(keys.end(), {"sleep", "0.05", "key", "Down"});
+        keys.insert(keys.end(), {"sleep", "0.1", "key", "Return"});
+        ASSERT_EQ(xdotool(keys).status, 0);
+        ASSERT_NE(wait_for_window("^Input$"), 0u) << "no input dialog for step " << index;
+        ASSERT_EQ(xdotool({"sleep", "0.15", "key", "Tab", "sleep", "0.05", "key", "Tab", "sleep", "0.05", "key",
+                           "ctrl+a", "type", "--delay", "5", "--", text})
+                      .status,
+                  0);
+        ASSERT_EQ(xdotool({"key", "Return"}).status, 0);
+        ASSERT_TRUE(wait_until_gone("^Input$")) << "the input dialog stayed open for " << text;
+    }
+
+    // A value the dialog refuses (0, or one beyond 32 bits) brings a message
+    // box; the box is dismissed and the dialog cancelled with Esc.
+    void refused_step(const std::string& text) {
+        ASSERT_EQ(xdotool({"key", "alt", "sleep", "0.15", "key", "Right", "sleep", "0.15", "key", "Down", "sleep",
+                           "0.1", "key", "Return"})
+                      .status,
+                  0);
+        ASSERT_NE(wait_for_window("^Input$"), 0u);
+        ASSERT_EQ(xdotool({"sleep", "0.15", "key", "Tab", "sleep", "0.05", "key", "Tab", "sleep", "0.05", "key",
+                           "ctrl+a", "type", "--delay", "5", "--", text})
+                      .status,
+                  0);
+        ASSERT_EQ(xdotool({"key", "Return"}).status, 0);
+        const unsigned long box = wait_for_window("^Error in input$");
+        ASSERT_NE(box, 0u) << "no refusal for " << text;
+        ASSERT_EQ(xdotool({"windowfocus", "--sync", std::to_string(box), "sleep", "0.1", "key", "Return"}).status, 0);
+        ASSERT_TRUE(wait_until_gone("^Error in input$"));
+        ASSERT_EQ(xdotool({"sleep", "0.1", "key", "Escape"}).status, 0);
+        ASSERT_TRUE(wait_until_gone("^Input$"));
+    }
+
+    // `count` presses of the viewer's keys and of others, in a fixed
+    // pseudo-random order, sent in batches.
+    void key_storm(int count, uint32_t seed) {
+        static const char* const KEYS[] = {"Left", "Right", "Up",  "Down", "space", "v",      "w",    "Left",
+                                           "Right", "Up",   "Down", "a",   "1",     "F1",     "Home", "shift",
+                                           "Tab",   "x",    "Escape", "Return", "ctrl", "Page_Down"};
+        uint32_t state = seed;
+        for (int sent = 0; sent < count;) {
+            std::vector<std::string> arguments = {"key", "--delay", "1"};
+            for (int i = 0; i < 250 && sent < count; ++i, ++sent) {
+                state = state * 1664525u + 1013904223u;
+                arguments.push_back(KEYS[(state >> 16) % (sizeof KEYS / sizeof KEYS[0])]);
+            }
+            ASSERT_EQ(xdotool(arguments).status, 0);
+            ASSERT_TRUE(alive(viewer_)) << "the viewer ended during the key presses";
+        }
+    }
+
+    // Drags inside the client area, across its edges and released outside.
+    void drags(unsigned long window) {
+        int x0 = 0, y0 = 0;
+        client_origin(window, &x0, &y0);
+        // "--" so that a negative position is not taken for an option.
+        auto at = [&](int x, int y) {
+            return std::vector<std::string>{"mousemove", "--", std::to_string(x0 + x), std::to_string(y0 + y)};
+        };
+        uint32_t state = 7;
+        for (int drag = 0; drag < 40; ++drag) {
+            std::vector<std::string> arguments;
+            auto add = [&arguments](const std::vector<std::string>& more) {
+                arguments.insert(arguments.end(), more.begin(), more.end());
+            };
+            state = state * 1664525u + 1013904223u;
+            add(at(static_cast<int>(state >> 8) % 600, static_cast<int>(state >> 20) % 400));
+            add({"mousedown", "1"});
+            for (int step = 0; step < 12; ++step) {
+                state = state * 1664525u + 1013904223u;
+                // Some moves leave the window: up to 300 pixels beyond each side.
+                add(at(static_cast<int>((state >> 8) % 1200) - 300, static_cast<int>((state >> 20) % 1000) - 300));
+                add({"sleep", "0.002"});
+            }
+            add({"mouseup", "1"});
+            ASSERT_EQ(xdotool(arguments).status, 0);
+        }
+        // Back inside, so the next key presses reach the window.
+        ASSERT_EQ(xdotool(at(300, 200)).status, 0);
+        ASSERT_TRUE(alive(viewer_)) << "the viewer ended during the drags";
+    }
+
+    std::string folder_;
+    PrivateXServer x_;
+    std::vector<std::pair<std::string, std::string>> environment_;
+    pid_t viewer_ = -1;
+};
+
+TEST_F(SoakTest, StormOfInputOnANearLimitObjectEndsCleanlyWithinTheMemoryMargin) {
+    ChildOptions options;
+    options.working_folder = folder_;
+    options.environment = environment_;
+    viewer_ = start_child({GLINTVALE_EXE}, options, folder_ + "/viewer.out", folder_ + "/viewer.err");
+    ASSERT_GT(viewer_, 0);
+    const unsigned long window = wait_for_window("^Glintvale$", 20000);
+    ASSERT_NE(window, 0u) << "no main window";
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", std::to_string(window)}).status, 0);
+
+    // File / Open PLG... by keyboard; the chooser starts in objects/.
+    ASSERT_EQ(xdotool({"key", "alt", "sleep", "0.15", "key", "Down", "sleep", "0.15", "key", "o"}).status, 0);
+    ASSERT_NE(wait_for_window("^Open$"), 0u) << "no file chooser";
+    // type takes every argument after it as text, so Return goes on its own.
+    ASSERT_EQ(xdotool({"sleep", "0.2", "type", "--delay", "10", OBJECT}).status, 0);
+    ASSERT_EQ(xdotool({"sleep", "0.1", "key", "Return"}).status, 0);
+    ASSERT_NE(wait_for_window("^3D Environment map of object: .*torus15k"), 0u) << "the object did not open";
+    ASSERT_TRUE(wait_until_gone("^Open$"));
+    pause_ms(500);
+    const long first_frame_kb = resident_kb(viewer_);
+    ASSERT_GT(first_frame_kb, 0);
+
+    key_storm(KEY_PRESSES / 4, 1);
+    drags(window);
+    set_step(0, "2147483647");
+    set_step(1, "-2147483647");
+    set_step(2, "-3");
+    key_storm(KEY_PRESSES / 4, 2);
+    drags(window);
+    set_step(0, "-2147483647");
+    set_step(1, "2147483647");
+    set_step(2, "2147483647");
+    key_storm(KEY_PRESSES / 4, 3);
+    set_step(0, "-3");
+    set_step(1, "-3");
+    set_step(2, "-2147483647");
+    refused_step("0");
+    // Beyond 32 bits: refused like 0.
+    refused_step("99999999999");
+    key_storm(KEY_PRESSES / 4, 4);
+    drags(window);
+
+    // The storm is over once the last dialog has come and gone: it is
+    // served after every key press queued before it.
+    set_step(2, "7");
+    const long end_kb = resident_kb(viewer_);
+    std::cout << "resident memory after the first frame " << first_frame_kb << " kB, at the end " << end_kb
+              << " kB, growth " << end_kb - first_frame_kb << " kB (margin " << RSS_MARGIN_KB << " kB)\n";
+    RecordProperty("rss_first_frame_kb", std::to_string(first_frame_kb));
+    RecordProperty("rss_end_kb", std::to_string(end_kb));
+    EXPECT_LE(end_kb - first_frame_kb, RSS_MARGIN_KB);
+
+    // File / Exit.
+    ASSERT_EQ(xdotool({"key", "alt", "sleep", "0.15", "key", "Down", "sleep", "0.15", "key", "x"}).status, 0);
+    const ChildResult end = wait_child(viewer_, 20);
+    viewer_ = -1;
+    EXPECT_FALSE(end.timed_out) << "the viewer did not end after File / Exit";
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal << "\n" << read_whole_file(folder_ + "/viewer.err");
+    EXPECT_EQ(end.status, 0) << read_whole_file(folder_ + "/viewer.err");
+}
+
+}  // namespace
