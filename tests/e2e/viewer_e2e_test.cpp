@@ -273,17 +273,49 @@ TEST_F(ViewerWindowTest, OpensTurnsDragsAndClosesLikeAPersonWould) {
     view.pitch = 68;
     EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view)), 0u) << "after the drag";
 
+    // A release outside the client area never reaches the window, so the
+    // drag goes on: a later move over the window, button up, still turns
+    // the object from the anchor (300, 200) of yaw 4 and pitch 68.
+    xdotool("mousemove " + at(300, 200) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + at(660, 200) +
+            " sleep 0.05 mouseup 1 sleep 0.05 mousemove " + at(270, 230));
+    view.yaw = 14;
+    view.pitch = 58;
+    EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view)), 0u) << "after a release outside";
+    // A press and release over the window end that drag where it is.
+    xdotool("mousedown 1 sleep 0.05 mouseup 1 sleep 0.05 mousemove " + at(290, 210));
+
     xdotool("key w");
     view.wireframe = true;
     expected = reference_frame("torus.plg", view);
     EXPECT_EQ(frame_mismatches(window, expected), 0u) << "wireframe";
 
-    // Help / About... by its mnemonics, closed with Enter.
+    // Help / About... by its mnemonics, closed with Enter, and once more,
+    // closed with its close box.
     xdotool("key alt+h sleep 0.15 key a");
     ASSERT_NE(wait_for_dialog("^Information$"), 0u) << "no About box";
     xdotool("sleep 0.1 key Return");
     ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
+    focus(window);
+    xdotool("key alt+h sleep 0.15 key a");
+    const Window about = wait_for_dialog("^Information$");
+    ASSERT_NE(about, 0u) << "no About box";
+    x_.send_close_request(about);
+    ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
+    focus(window);
     EXPECT_EQ(frame_mismatches(window, expected), 0u) << "the About box changed the view";
+
+    // The chooser offers the previous path: Enter opens the same file
+    // again, at its first view and with the steps reset; the drawing mode
+    // stays.
+    xdotool("key alt sleep 0.15 key Down sleep 0.15 key o");
+    ASSERT_NE(wait_for_dialog("^Open$"), 0u) << "no file chooser";
+    xdotool("sleep 0.1 key Return");
+    ASSERT_TRUE(x_.wait_until_gone("^Open$", WINDOW_TIMEOUT_MS));
+    focus(window);
+    xdotool("key Right");
+    view = {2, 60, TORUS_DISTANCE, true};
+    expected = reference_frame("torus.plg", view);
+    EXPECT_EQ(frame_mismatches(window, expected), 0u) << "reopened with the previous path";
 
     x_.send_close_request(window);
     const ExitResult result = viewer_.wait(10000);
