@@ -479,7 +479,7 @@ QWidget* make_control(const DialogControl& control, TemplateDialog* dialog, Wind
     case CONTROL_GROUP_BOX:
         return new QGroupBox(text, dialog);
     }
-    return nullptr;
+    return new QWidget(dialog);  // a kind this backend does not know: an empty place
 }
 
 void set_tab_order(WindowHandle window, const DialogTemplate* dialog_template) {
