@@ -4,15 +4,20 @@
 //
 // Checks beyond the sanitizers: nothing outside pixels changed, every pixel
 // written holds a texel value (a read from the palette before the texture or
-// from past it would show), and only the rows from the top vertex (or 0) to
-// the row before the bottom vertex (or 399) were touched.
+// from past it would show), only the rows from the top vertex (or 0) to the
+// row before the bottom vertex (or 399) were touched, and the frame is pixel
+// for pixel the one a plain restatement of the filling rules draws.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "fuzz/harness.h"
+#include "fuzz/raster_reference.h"
 #include "render/rasteriser.h"
 
 namespace {
+
+uint8_t expected[FRAME_PIXELS];
 
 RasterVertex read_vertex(fuzz::InputReader& in) {
     RasterVertex vertex;
@@ -43,5 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "pixel written on or below the bottom row");
     fuzz::check(fuzz::frame_holds_only_texels(top, bottom, fuzz::BACKGROUND),
                 "pixel value not from the texture");
+
+    std::memset(expected, fuzz::BACKGROUND, sizeof expected);
+    reference::fill_triangle(expected, g_environment_map.texture, a, b, c);
+    fuzz::check(std::memcmp(expected, g_frame_buffer.pixels, sizeof expected) == 0,
+                "pixels differ from the filling rules");
     return 0;
 }
