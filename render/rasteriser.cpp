@@ -11,14 +11,11 @@
 // the end, with the values the row-by-row description leaves in it.
 #include "render/rasteriser.h"
 
-#include <emmintrin.h>
-
 #include <cstdint>
 
 #include "base/arith.h"
 #include "display/display_surface.h"
 #include "display/environment_map.h"
-#include "render/fast_division.h"
 
 RasterState g_raster_state;
 
@@ -53,7 +50,7 @@ struct SpanTexture {
 // Returns the final span position.
 inline SpanTexture fill_row(uint8_t* row, int32_t x_start, int32_t x_end, int32_t u, int32_t v, int32_t step_u,
                             int32_t step_v, SpanTexture unchanged) {
-    if (x_start > FRAME_WIDTH - 1 || x_end < 0) return unchanged;
+    if ((x_start > FRAME_WIDTH - 1) | (x_end < 0)) return unchanged;
     const uint8_t* texture = g_environment_map.texture;
     if (x_start < 0) {
         u += (-x_start) * step_u;
@@ -77,7 +74,7 @@ inline SpanTexture fill_row(uint8_t* row, int32_t x_start, int32_t x_end, int32_
     // and the loop needs no tests.
     const int64_t u_after = u + int64_t{n} * step_u;
     const int64_t v_after = v + int64_t{n} * step_v;
-    if (inside_texture(u) && inside_texture(v) && inside_texture(u_after) && inside_texture(v_after)) {
+    if (inside_texture(u) & inside_texture(v) & inside_texture(u_after) & inside_texture(v_after)) {
         for (int32_t i = 0; i < n; ++i) {
             out[i] = texture[((v >> 16) << 8) + (u >> 16)];
             u += step_u;
@@ -107,37 +104,21 @@ struct EdgeSlopes {
     int32_t x, u, v;
 };
 
-// Two quotients at once through the floating-point divider, each exactly
-// as divide_truncating gives it (see fast_division.h).
-inline void divide_pair(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t* q0, int32_t* q1) {
-    const __m128d quotients = _mm_div_pd(_mm_set_pd(static_cast<double>(a1), static_cast<double>(a0)),
-                                         _mm_set_pd(static_cast<double>(b1), static_cast<double>(b0)));
-    const __m128i truncated = _mm_cvttpd_epi32(quotients);
-    *q0 = _mm_cvtsi128_si32(truncated);
-    *q1 = _mm_cvtsi128_si32(_mm_srli_si128(truncated, 4));
+// The slopes of an edge P-Q over its height (Q.y != P.y); div_trunc
+// covers the INT32_MIN / -1 that wrapped values can give.
+inline int32_t edge_slope(int32_t from, int32_t to, int32_t height) { return div_trunc(shl32(to - from, 16), height); }
+
+inline EdgeSlopes edge_slopes(const RasterVertex& p, const RasterVertex& q) {
+    const int32_t height = q.y - p.y;
+    return {edge_slope(p.x, q.x, height), edge_slope(p.u, q.u, height), edge_slope(p.v, q.v, height)};
 }
 
-// The slopes of the three edges, T-B, T-M and M-B, from their differences
-// over their heights. A height of 0 (no such edge in this triangle) divides
-// by 1 instead; that edge's slopes are then never used.
+// The slopes of the edges T-B, T-M and M-B. Only those that the filling
+// reads are computed (the u and v slopes of an edge are needed only while
+// it is the left boundary, or for T-B at M's row); the others stay 0.
 struct TriangleSlopes {
     EdgeSlopes tb, tm, mb;
 };
-
-inline TriangleSlopes triangle_slopes(const RasterVertex& t, const RasterVertex& m, const RasterVertex& b) {
-    const int32_t h_tb = b.y - t.y;
-    int32_t h_tm = m.y - t.y;
-    int32_t h_mb = b.y - m.y;
-    h_tm |= h_tm == 0;
-    h_mb |= h_mb == 0;
-    TriangleSlopes s;
-    divide_pair(shl32(b.x - t.x, 16), h_tb, shl32(b.u - t.u, 16), h_tb, &s.tb.x, &s.tb.u);
-    divide_pair(shl32(b.v - t.v, 16), h_tb, shl32(m.x - t.x, 16), h_tm, &s.tb.v, &s.tm.x);
-    divide_pair(shl32(m.u - t.u, 16), h_tm, shl32(m.v - t.v, 16), h_tm, &s.tm.u, &s.tm.v);
-    divide_pair(shl32(b.x - m.x, 16), h_mb, shl32(b.u - m.u, 16), h_mb, &s.mb.x, &s.mb.u);
-    s.mb.v = divide_truncating(shl32(b.v - m.v, 16), h_mb);
-    return s;
-}
 
 // What advances from row to row: both x slopes, and the u and v slopes of
 // the left boundary.
@@ -220,7 +201,8 @@ inline void fill_flat_top(Walk& w, const RasterVertex& t, const RasterVertex& m,
                           const TriangleSlopes& s) {
     const int32_t dx = m.x - t.x;
     if (dx != 0) {
-        divide_pair(shl32(m.u - t.u, 16), dx, shl32(m.v - t.v, 16), dx, &w.step_u, &w.step_v);
+        w.step_u = edge_slope(t.u, m.u, dx);
+        w.step_v = edge_slope(t.v, m.v, dx);
     } else {
         w.step_u = 0;
         w.step_v = 0;
@@ -257,9 +239,11 @@ inline void fill_general(Walk& w, const RasterVertex& t, const RasterVertex& m, 
         w.step_u = 0;
         w.step_v = 0;
     } else if (m_left) {
-        divide_pair(ul - shl32(m.u, 16), width, vl - shl32(m.v, 16), width, &w.step_u, &w.step_v);
+        w.step_u = div_trunc(ul - shl32(m.u, 16), width);
+        w.step_v = div_trunc(vl - shl32(m.v, 16), width);
     } else {
-        divide_pair(shl32(m.u, 16) - ul, width, shl32(m.v, 16) - vl, width, &w.step_u, &w.step_v);
+        w.step_u = div_trunc(shl32(m.u, 16) - ul, width);
+        w.step_v = div_trunc(shl32(m.v, 16) - vl, width);
     }
 
     const EdgeSlopes& upper_left = m_left ? s.tm : s.tb;
@@ -317,13 +301,31 @@ void fill_triangle(const RasterVertex& a, const RasterVertex& b, const RasterVer
     if (!column_fits_16_bits(t->x) || !column_fits_16_bits(m->x) || !column_fits_16_bits(bottom->x)) return;
     if (bottom->y == t->y) return;
 
-    const TriangleSlopes slopes = triangle_slopes(*t, *m, *bottom);
+    TriangleSlopes slopes{};
+    slopes.tb = edge_slopes(*t, *bottom);
     RasterState& state = g_raster_state;
     Walk w{0, 0, 0, 0, 0, 0, {state.span_u, state.span_v}};
     if (m->y == t->y) {
+        slopes.mb = edge_slopes(*m, *bottom);
         fill_flat_top(w, *t, *m, *bottom, slopes);
     } else {
-        fill_general(w, *t, *m, *bottom, slopes, bottom->y != m->y);
+        const int32_t upper_height = m->y - t->y;
+        const int32_t lower_height = bottom->y - m->y;
+        const bool has_lower_part = lower_height != 0;
+        slopes.tm.x = edge_slope(t->x, m->x, upper_height);
+        const bool m_left = slopes.tm.x < slopes.tb.x;
+        if (m_left) {
+            slopes.tm.u = edge_slope(t->u, m->u, upper_height);
+            slopes.tm.v = edge_slope(t->v, m->v, upper_height);
+        }
+        if (has_lower_part) {
+            slopes.mb.x = edge_slope(m->x, bottom->x, lower_height);
+            if (m_left) {
+                slopes.mb.u = edge_slope(m->u, bottom->u, lower_height);
+                slopes.mb.v = edge_slope(m->v, bottom->v, lower_height);
+            }
+        }
+        fill_general(w, *t, *m, *bottom, slopes, has_lower_part);
     }
     state.left_x = w.left_x;
     state.right_x = w.right_x;

@@ -117,34 +117,6 @@ void pack_raster_vertices() {
         g_raster_vertices[i] = {p.screen_x[i], p.screen_y[i], g_env_coords.env_u[i], g_env_coords.env_v[i]};
 }
 
-// Asks for the frame's cache lines that a triangle will write, so they are
-// on their way while the triangle before it is filled. The far-to-near
-// order jumps about the frame, and without this nearly every row of every
-// triangle waits for its line.
-constexpr int32_t PREFETCH_ROWS = 24;
-
-inline void prefetch_triangle_rows(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
-    int32_t top = a.y < b.y ? a.y : b.y;
-    top = c.y < top ? c.y : top;
-    int32_t bottom = a.y > b.y ? a.y : b.y;
-    bottom = c.y > bottom ? c.y : bottom;
-    int32_t left = a.x < b.x ? a.x : b.x;
-    left = c.x < left ? c.x : left;
-    int32_t right = a.x > b.x ? a.x : b.x;
-    right = c.x > right ? c.x : right;
-    if (top < 0) top = 0;
-    if (bottom > FRAME_HEIGHT - 1) bottom = FRAME_HEIGHT - 1;
-    if (bottom - top >= PREFETCH_ROWS) bottom = top + PREFETCH_ROWS - 1;
-    if (left < 0) left = 0;
-    if (right > FRAME_WIDTH - 1) right = FRAME_WIDTH - 1;
-    if (left > right) return;
-    const uint8_t* row = g_frame_buffer.pixels + static_cast<intptr_t>(top) * FRAME_WIDTH;
-    for (int32_t y = top; y <= bottom; ++y, row += FRAME_WIDTH) {
-        __builtin_prefetch(row + left, 1);
-        __builtin_prefetch(row + right, 1);
-    }
-}
-
 }  // namespace
 
 void fill_draw_list() {
@@ -152,11 +124,6 @@ void fill_draw_list() {
     const DrawEntry* entries = g_draw_list.entries;
     const int32_t count = g_draw_list.count;
     for (int32_t e = 0; e < count; ++e) {
-        if (e + 1 < count) {
-            const Triangle& next = g_mesh.triangles[entries[e + 1].triangle_index];
-            prefetch_triangle_rows(g_raster_vertices[next.first], g_raster_vertices[next.second],
-                                   g_raster_vertices[next.third]);
-        }
         const Triangle& tri = g_mesh.triangles[entries[e].triangle_index];
         fill_triangle(g_raster_vertices[tri.first], g_raster_vertices[tri.second], g_raster_vertices[tri.third]);
     }

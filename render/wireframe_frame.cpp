@@ -3,6 +3,7 @@
 // than 45 degrees show as dots), in triangle order with no depth order.
 #include "render/wireframe_frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/arith.h"
@@ -117,17 +118,98 @@ void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
     }
 }
 
+namespace {
+
+// Shared edges. An edge between two visible triangles is drawn once for
+// each of them, as the same line. All lines have the one colour and draw on
+// the background, so the frame is the union of their pixels, and a second
+// drawing of a line changes nothing: it is left out when it is certain to
+// set exactly the pixels of the first. That holds when neither end needs
+// clipping, because draw_line orders its ends by row (and a row's run by
+// column) and so sets the same pixels in either direction; a clipped line
+// is drawn every time, since clipping moves the first end first and the
+// two directions can round differently. About half the lines of a closed
+// object are such second drawings.
+//
+// Edge s = 3 t + k is edge k of triangle t (first to second, second to
+// third, third to first); its twin is the one other edge with the same two
+// vertices, or -1 when there is none or more than one. The table is built
+// again whenever the triangles differ from those it was built for.
+int32_t g_edge_twins[MAX_TRIANGLES * 3];
+Triangle g_edge_triangles[MAX_TRIANGLES];
+int32_t g_edge_triangle_count = -1;
+
+struct EdgeKey {
+    uint64_t vertices;  // lower index in the high half, higher in the low
+    int32_t edge;
+};
+EdgeKey g_edge_keys[MAX_TRIANGLES * 3];
+
+uint8_t g_triangle_visible[MAX_TRIANGLES];
+
+inline uint64_t edge_vertices(int32_t a, int32_t b) {
+    const uint32_t low = static_cast<uint32_t>(a) < static_cast<uint32_t>(b) ? static_cast<uint32_t>(a) : static_cast<uint32_t>(b);
+    const uint32_t high = static_cast<uint32_t>(a) < static_cast<uint32_t>(b) ? static_cast<uint32_t>(b) : static_cast<uint32_t>(a);
+    return (static_cast<uint64_t>(low) << 32) | high;
+}
+
+void build_edge_twins(int32_t count) {
+    int32_t edges = 0;
+    for (int32_t t = 0; t < count; ++t) {
+        const Triangle& tri = g_mesh.triangles[t];
+        g_edge_keys[edges++] = {edge_vertices(tri.first, tri.second), 3 * t};
+        g_edge_keys[edges++] = {edge_vertices(tri.second, tri.third), 3 * t + 1};
+        g_edge_keys[edges++] = {edge_vertices(tri.third, tri.first), 3 * t + 2};
+    }
+    std::sort(g_edge_keys, g_edge_keys + edges, [](const EdgeKey& p, const EdgeKey& q) {
+        return p.vertices < q.vertices || (p.vertices == q.vertices && p.edge < q.edge);
+    });
+    for (int32_t i = 0; i < edges; ++i) g_edge_twins[i] = -1;
+    for (int32_t i = 0; i < edges;) {
+        int32_t j = i + 1;
+        while (j < edges && g_edge_keys[j].vertices == g_edge_keys[i].vertices) ++j;
+        if (j - i == 2) {
+            g_edge_twins[g_edge_keys[i].edge] = g_edge_keys[i + 1].edge;
+            g_edge_twins[g_edge_keys[i + 1].edge] = g_edge_keys[i].edge;
+        }
+        i = j;
+    }
+    std::memcpy(g_edge_triangles, g_mesh.triangles, sizeof(Triangle) * static_cast<size_t>(count));
+    g_edge_triangle_count = count;
+}
+
+void keep_edge_twins_current(int32_t count) {
+    if (count == g_edge_triangle_count &&
+        std::memcmp(g_edge_triangles, g_mesh.triangles, sizeof(Triangle) * static_cast<size_t>(count)) == 0)
+        return;
+    build_edge_twins(count);
+}
+
+// Draws edge s from (x0, y0) to (x1, y1) unless the same line has been drawn
+// already, by the visible twin of a lower triangle with both ends inside.
+inline void draw_edge(int32_t s, int32_t t, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t twin = g_edge_twins[s];
+    if (twin >= 0 && twin / 3 < t && g_triangle_visible[twin / 3] && line_outcode(x0, y0) == 0 &&
+        line_outcode(x1, y1) == 0)
+        return;
+    clip_line(x0, y0, x1, y1, WIREFRAME_COLOUR);
+}
+
+}  // namespace
+
 void draw_wireframe_frame() {
     project_vertices(false);
     const int32_t* sx = g_vertex_projection.screen_x;
     const int32_t* sy = g_vertex_projection.screen_y;
     const int32_t count = triangles_in_use();
+    keep_edge_twins_current(count);
+    for (int32_t t = 0; t < count; ++t) g_triangle_visible[t] = triangle_visible(t) ? 1 : 0;
     for (int32_t t = 0; t < count; ++t) {
-        if (!triangle_visible(t)) continue;
+        if (!g_triangle_visible[t]) continue;
         const Triangle& tri = g_mesh.triangles[t];
         const int32_t i0 = tri.first, i1 = tri.second, i2 = tri.third;
-        clip_line(sx[i0], sy[i0], sx[i1], sy[i1], WIREFRAME_COLOUR);
-        clip_line(sx[i1], sy[i1], sx[i2], sy[i2], WIREFRAME_COLOUR);
-        clip_line(sx[i2], sy[i2], sx[i0], sy[i0], WIREFRAME_COLOUR);
+        draw_edge(3 * t, t, sx[i0], sy[i0], sx[i1], sy[i1]);
+        draw_edge(3 * t + 1, t, sx[i1], sy[i1], sx[i2], sy[i2]);
+        draw_edge(3 * t + 2, t, sx[i2], sy[i2], sx[i0], sy[i0]);
     }
 }
