@@ -240,3 +240,32 @@ views = {
                              [(0, 1, 2), (2, 1, 0)], reach_small=False),
 }
 write("view", views)
+
+# --- the shell: messages (op byte, then its operands) ----------------------
+
+KEY, DOWN, MOVE, UP, STEP, ABOUT, OTHER = 0, 2, 3, 4, 5, 6, 7
+
+
+def key(index):  # 0..6: SPACE, left, up, right, down, V, W
+    return bytes([KEY, index])
+
+
+def point(op, x, y):
+    return bytes([op]) + struct.pack("<I", (x & 0xFFFF) | ((y & 0xFFFF) << 16))
+
+
+def step(item, selector, value=0, how=3):
+    return bytes([STEP, item, how, selector]) + struct.pack("<i", value)
+
+
+shell = {
+    "keys": b"".join(key(i % 7) for i in range(20)),
+    "drag": point(DOWN, 300, 200) + point(MOVE, 303, 197) + point(MOVE, 900, 65535) + point(UP, 0, 0),
+    "release_without_press": point(UP, 300, 200) + key(3),
+    "extreme_steps": step(0, 0) + key(3) + key(3) + step(1, 1) + key(2) + key(4) + step(2, 0) + key(0) + key(5),
+    "int32_min_step": step(0, 2) + key(1) + key(3) + step(2, 2) + key(0) + key(0),
+    "refused_steps": step(0, 4, 0) + step(1, 0, 0, how=1) + step(2, 0, 0, how=0) + key(3),
+    "wireframe_far": step(2, 0) + key(6) + key(5) + key(5) + key(3),
+    "about_and_unknown": bytes([ABOUT, 0, ABOUT, 1, OTHER, 0, 7, OTHER, 1, 0]) + key(6),
+}
+write("shell", shell)
