@@ -96,8 +96,13 @@ void set_step(fuzz::InputReader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The viewer reads env.map from its working folder: one is made for the
+    // start-up, and the fuzzer's own folder is restored afterwards, since
+    // its inputs are named relative to it.
+    char start[4096];
+    if (getcwd(start, sizeof start) == nullptr) fuzz::fail("no working folder");
     char folder[] = "/tmp/glint_fuzz_shell_XXXXXX";
-    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) fuzz::fail("no working folder");
+    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) fuzz::fail("no scratch folder");
     write_file("env.map", sound_env_map());
     write_file("cube.plg", CUBE);
     std::freopen("/dev/null", "w", stdout);  // the reader's progress line
@@ -115,6 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The files were read; nothing else is needed from the folder.
     unlink("cube.plg");
     unlink("env.map");
+    if (chdir(start) != 0) fuzz::fail("cannot return to the working folder");
     rmdir(folder);
     return 0;
 }
