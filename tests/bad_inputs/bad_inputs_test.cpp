@@ -157,14 +157,18 @@ public:
         write_whole_file(path, content);
         return path;
     }
+    // Only the process that made the folder removes it: the children of the
+    // death tests end through exit() and run this destructor too.
     ~Workspace() {
+        if (getpid() != owner_) return;
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
 
 private:
-    Workspace() : folder_(make_temp_folder("glint_bad_inputs")) {}
+    Workspace() : folder_(make_temp_folder("glint_bad_inputs")), owner_(getpid()) {}
     std::string folder_;
+    pid_t owner_;
 };
 
 std::string le32(int32_t value) {
