@@ -198,8 +198,23 @@ void BM_FillDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_FillDrawList);
 
-// The lines of the wireframe frame, projection excluded.
-void BM_WireframeLines(benchmark::State& state) {
+// The wireframe frame's drawing: its projection without keys, the
+// visibility of every triangle and the clipped lines (a line shared by two
+// visible triangles drawn once when neither end is clipped).
+void BM_WireframeDrawing(benchmark::State& state) {
+    if (!initial_view(state)) return;
+    for (auto _ : state) {
+        draw_wireframe_frame();
+        benchmark::DoNotOptimize(g_frame_buffer.pixels);
+        benchmark::ClobberMemory();
+    }
+    std::memset(g_frame_buffer.pixels, 0, sizeof g_frame_buffer.pixels);
+}
+BENCHMARK(BM_WireframeDrawing);
+
+// Every edge of every visible triangle through clip_line, shared edges
+// twice, for comparison with the drawing above.
+void BM_WireframeEveryEdgeForComparison(benchmark::State& state) {
     if (!initial_view(state)) return;
     project_vertices(false);
     const int32_t* sx = g_vertex_projection.screen_x;
@@ -221,7 +236,7 @@ void BM_WireframeLines(benchmark::State& state) {
     std::memset(g_frame_buffer.pixels, 0, sizeof g_frame_buffer.pixels);
     state.counters["lines"] = lines;
 }
-BENCHMARK(BM_WireframeLines);
+BENCHMARK(BM_WireframeEveryEdgeForComparison);
 
 // The palette conversion into the RGB target and the clear of the frame.
 void BM_PresentFrame(benchmark::State& state) {

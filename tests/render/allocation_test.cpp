@@ -68,28 +68,6 @@ void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
 
 namespace {
 
-// A ring of many small quads, enough triangles that every stage of the
-// frame has real work.
-std::string ring_plg() {
-    std::string text = "ring 400 200\n";
-    char line[128];
-    for (int32_t i = 0; i < 200; ++i) {
-        const double a = i * 6.283185307179586 / 200;
-        for (int32_t k = 0; k < 2; ++k) {
-            const double r = k == 0 ? 300 : 200;
-            std::snprintf(line, sizeof line, "%d %d %d\n", static_cast<int>(r * std::cos(a)),
-                          static_cast<int>(k == 0 ? 40 : -40), static_cast<int>(r * std::sin(a)));
-            text += line;
-        }
-    }
-    for (int32_t i = 0; i < 200; ++i) {
-        const int32_t j = (i + 1) % 200;
-        std::snprintf(line, sizeof line, "1 4 %d %d %d %d\n", 2 * i, 2 * j, 2 * j + 1, 2 * i + 1);
-        text += line;
-    }
-    return text;
-}
-
 long allocations_while_drawing(int32_t frames) {
     const long before = g_allocations.load();
     for (int32_t f = 0; f < frames; ++f) {

@@ -10,6 +10,7 @@
 #include "render/solid_frame.h"
 #include "render/wireframe_frame.h"
 #include "render_support.h"
+#include "sample_objects.h"
 
 namespace {
 
@@ -232,6 +233,87 @@ TEST_F(WireframeFrameTest, LeavesTheDepthKeysAlone) {
     g_vertex_projection.depth_key[0] = 4242;
     draw_wireframe_frame();
     EXPECT_EQ(g_vertex_projection.depth_key[0], 4242);
+}
+
+}  // namespace
+
+namespace {
+
+// The wireframe frame as the plain rule states it: every edge of every
+// visible triangle through clip_line, shared edges twice.
+std::vector<uint8_t> plain_wireframe() {
+    reset_frame();
+    project_vertices(false);
+    const int32_t* sx = g_vertex_projection.screen_x;
+    const int32_t* sy = g_vertex_projection.screen_y;
+    for (int32_t t = 0; t < g_mesh.drawn_triangle_count; ++t) {
+        if (!triangle_visible(t)) continue;
+        const Triangle& tri = g_mesh.triangles[t];
+        clip_line(sx[tri.first], sy[tri.first], sx[tri.second], sy[tri.second], 255);
+        clip_line(sx[tri.second], sy[tri.second], sx[tri.third], sy[tri.third], 255);
+        clip_line(sx[tri.third], sy[tri.third], sx[tri.first], sy[tri.first], 255);
+    }
+    return std::vector<uint8_t>(g_frame_buffer.pixels, g_frame_buffer.pixels + FRAME_PIXELS);
+}
+
+std::vector<uint8_t> wireframe_frame() {
+    reset_frame();
+    draw_wireframe_frame();
+    return std::vector<uint8_t>(g_frame_buffer.pixels, g_frame_buffer.pixels + FRAME_PIXELS);
+}
+
+// Three triangles on one edge, a triangle repeated, one wound the other
+// way: edges with no single twin.
+std::string odd_edges_plg() {
+    return "odd 6 5\n"
+           "0 0 0\n"
+           "100 0 0\n"
+           "50 80 0\n"
+           "50 -80 0\n"
+           "50 0 80\n"
+           "50 0 -80\n"
+           "1 3 0 1 2\n"
+           "1 3 1 0 3\n"
+           "1 3 0 1 4\n"
+           "1 3 0 1 4\n"
+           "1 3 2 1 5\n";
+}
+
+TEST(WireframeSharedEdgesTest, SameFrameAsDrawingEveryEdge) {
+    fill_texture_with_tiles();
+    const std::string objects[] = {cube_plg(), octahedron_plg(), ring_plg(), odd_edges_plg()};
+    for (const std::string& object : objects) {
+        ASSERT_EQ(load_object_text(object), 0);
+        const int32_t initial = g_view.distance;
+        const int32_t distances[] = {initial, initial / 3, initial * 4};
+        for (int32_t distance : distances) {
+            for (int32_t yaw = -360; yaw < 360; yaw += 73) {
+                for (int32_t pitch = -90; pitch <= 270; pitch += 45) {
+                    g_view.yaw = yaw;
+                    g_view.pitch = pitch;
+                    g_view.distance = distance;
+                    compute_view_transform();
+                    const std::vector<uint8_t> expected = plain_wireframe();
+                    ASSERT_EQ(wireframe_frame(), expected) << "yaw " << yaw << " pitch " << pitch << " distance "
+                                                           << distance << " object " << object.substr(0, 10);
+                }
+            }
+        }
+    }
+}
+
+TEST(WireframeSharedEdgesTest, ChangedTrianglesAreNoticed) {
+    ASSERT_EQ(load_object_text(ring_plg()), 0);
+    compute_view_transform();
+    ASSERT_EQ(wireframe_frame(), plain_wireframe());
+    // Same count, different triangles: every other one turned round and
+    // some moved to other vertices.
+    for (int32_t t = 0; t < g_mesh.drawn_triangle_count; t += 2) std::swap(g_mesh.triangles[t].second, g_mesh.triangles[t].third);
+    for (int32_t t = 1; t < g_mesh.drawn_triangle_count; t += 7) g_mesh.triangles[t].first = (g_mesh.triangles[t].first + 5) % g_mesh.vertex_count;
+    ASSERT_EQ(wireframe_frame(), plain_wireframe());
+    // Fewer triangles.
+    g_mesh.drawn_triangle_count /= 2;
+    ASSERT_EQ(wireframe_frame(), plain_wireframe());
 }
 
 }  // namespace
