@@ -209,6 +209,19 @@ TEST_F(ViewTransformTest, EveryTableAngleGivesEnvCoordsInRange) {
     }
 }
 
+TEST_F(ViewTransformTest, AnglesBeyondTheTablesAreReducedModulo360) {
+    // The controls never hand over such angles; if something did, the
+    // lookup stays inside the tables instead of reading past them.
+    set_view(180, -280, 150);
+    const ViewTransform within = g_view_transform;
+    set_view(900, -1000, 150);
+    EXPECT_EQ(std::memcmp(&within, &g_view_transform, sizeof within), 0);
+    set_view(INT32_MIN, INT32_MAX, 150);  // reduced to -128 and 127
+    const ViewTransform extreme = g_view_transform;
+    set_view(-128, 127, 150);
+    EXPECT_EQ(std::memcmp(&extreme, &g_view_transform, sizeof extreme), 0);
+}
+
 TEST_F(ViewTransformTest, NegativeDistanceStillFollowsTheFormulas) {
     set_view(0, 60, -150);
     EXPECT_EQ(g_view_transform.depth_offset, -76800);
