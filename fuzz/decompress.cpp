@@ -11,70 +11,9 @@
 #include <vector>
 
 #include "display/environment_map.h"
+#include "fuzz/block_reference.h"
 #include "fuzz/harness.h"
 
-namespace {
-
-// The outcome of the restatement: the bytes, or the faults either of which
-// a sound expander may report for the first bad item (a copy that both
-// reaches before the block and overflows the output may be refused for
-// either reason).
-struct Expected {
-    std::vector<uint8_t> bytes;
-    uint32_t faults = 0;  // bit f set: fault code f acceptable; 0: sound
-};
-
-Expected expand(const uint8_t* in, size_t length, size_t capacity) {
-    Expected e;
-    auto refuse = [&e](uint32_t faults) {
-        e.faults = faults;
-        return e;
-    };
-    size_t position = 0;
-    uint16_t control = 0, mask = 0;
-    while (position < length) {
-        mask >>= 1;
-        if (mask == 0) {
-            if (length - position < 2) return refuse(1u << ENV_FAULT_CONTROL_PAST_END);
-            control = static_cast<uint16_t>(in[position] | (in[position + 1] << 8));
-            position += 2;
-            mask = 0x8000;
-            // A control word is only written when an item follows it; one
-            // at the very end announces an item that is not there.
-            if (position >= length) return refuse(1u << ENV_FAULT_ITEM_PAST_END);
-        }
-        if ((control & mask) == 0) {
-            if (e.bytes.size() + 1 > capacity) return refuse(1u << ENV_FAULT_EXPANSION_TOO_LONG);
-            e.bytes.push_back(in[position++]);
-            continue;
-        }
-        const uint8_t c = in[position];
-        const unsigned command = c >> 4, low = c & 15;
-        const size_t item_length = command == 0 ? 2 : (command <= 2 ? 3 : 2);
-        if (length - position < item_length) return refuse(1u << ENV_FAULT_ITEM_PAST_END);
-        const uint8_t n = in[position + 1];
-        const uint8_t third = item_length == 3 ? in[position + 2] : 0;
-        position += item_length;
-        if (command <= 1) {
-            const size_t count = command == 0 ? low + 3 : low + 16u * n + 19;
-            const uint8_t value = command == 0 ? n : third;
-            if (e.bytes.size() + count > capacity) return refuse(1u << ENV_FAULT_EXPANSION_TOO_LONG);
-            e.bytes.insert(e.bytes.end(), count, value);
-            continue;
-        }
-        const size_t count = command == 2 ? third + 16u : command;
-        const size_t distance = low + 16u * n + 3;
-        uint32_t faults = 0;
-        if (distance > e.bytes.size()) faults |= 1u << ENV_FAULT_COPY_BEFORE_BLOCK;
-        if (e.bytes.size() + count > capacity) faults |= 1u << ENV_FAULT_EXPANSION_TOO_LONG;
-        if (faults != 0) return refuse(faults);
-        // Forward, one byte at a time: an overlapping copy repeats its pattern.
-        for (size_t k = 0; k < count; ++k) e.bytes.push_back(e.bytes[e.bytes.size() - distance]);
-    }
-    return e;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -89,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t produced = 0;
     const int fault = expand_block_checked(input.data(), input.size(), output.data(), output.size(), &produced);
 
-    const Expected expected = expand(input.data(), input.size(), capacity);
+    const reference::Expected expected = reference::expand(input.data(), input.size(), capacity);
     if (expected.faults == 0) {
         fuzz::check(fault == ENV_OK, "a sound block was refused");
         fuzz::check(produced == expected.bytes.size(), "wrong byte count for a sound block");
