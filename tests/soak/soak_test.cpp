@@ -173,7 +173,9 @@ protected:
     }
 
     // The first visible window whose title matches, polled; 0 when none.
-    unsigned long wait_for_window(const std::string& title_regex, int timeout_ms = 10000) {
+    // The limits are generous: a dialog asked for after a storm appears only
+    // once every frame queued before it has been drawn, and CI may be slow.
+    unsigned long wait_for_window(const std::string& title_regex, int timeout_ms = 60000) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
         while (Clock::now() < deadline) {
             const ChildResult run = xdotool({"search", "--onlyvisible", "--name", title_regex});
@@ -183,7 +185,7 @@ protected:
         return 0;
     }
 
-    bool wait_until_gone(const std::string& title_regex, int timeout_ms = 10000) {
+    bool wait_until_gone(const std::string& title_regex, int timeout_ms = 60000) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
         while (Clock::now() < deadline) {
             const ChildResult run = xdotool({"search", "--onlyvisible", "--name", title_regex});
