@@ -146,6 +146,10 @@ bool triangle_visible(int32_t t) {
     return in_front[tri.first] == 1 && in_front[tri.second] == 1 && in_front[tri.third] == 1;
 }
 
+void mark_visible_triangles(uint8_t* visible, int32_t count) {
+    for (int32_t t = 0; t < count; ++t) visible[t] = triangle_visible(t) ? 1 : 0;
+}
+
 int compare_draw_entries(const DrawEntry* p, const DrawEntry* q) {
     if (p->key > q->key) return -1;
     if (p->key < q->key) return 1;

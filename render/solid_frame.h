@@ -21,6 +21,9 @@ extern DrawList g_draw_list;
 // of 0 or less. Shared with the wireframe frame.
 bool triangle_visible(int32_t t);
 
+// visible[t] = triangle_visible(t) for t from 0 to count - 1, in one pass.
+void mark_visible_triangles(uint8_t* visible, int32_t count);
+
 // -1 when p.key > q.key, +1 when p.key < q.key, else 0: the farthest first.
 int compare_draw_entries(const DrawEntry* p, const DrawEntry* q);
 

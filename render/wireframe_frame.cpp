@@ -133,9 +133,11 @@ namespace {
 //
 // Edge s = 3 t + k is edge k of triangle t (first to second, second to
 // third, third to first); its twin is the one other edge with the same two
-// vertices, or -1 when there is none or more than one. The table is built
-// again whenever the triangles differ from those it was built for.
-int32_t g_edge_twins[MAX_TRIANGLES * 3];
+// vertices. The table holds, per edge, the triangle of its twin when that
+// triangle comes before t (it is the one that draws the line), else -1 (no
+// twin, more than one, or the twin comes later). It is built again whenever
+// the triangles differ from those it was built for.
+int32_t g_edge_lower_twin[MAX_TRIANGLES * 3];
 Triangle g_edge_triangles[MAX_TRIANGLES];
 int32_t g_edge_triangle_count = -1;
 
@@ -164,13 +166,14 @@ void build_edge_twins(int32_t count) {
     std::sort(g_edge_keys, g_edge_keys + edges, [](const EdgeKey& p, const EdgeKey& q) {
         return p.vertices < q.vertices || (p.vertices == q.vertices && p.edge < q.edge);
     });
-    for (int32_t i = 0; i < edges; ++i) g_edge_twins[i] = -1;
+    for (int32_t i = 0; i < edges; ++i) g_edge_lower_twin[i] = -1;
     for (int32_t i = 0; i < edges;) {
         int32_t j = i + 1;
         while (j < edges && g_edge_keys[j].vertices == g_edge_keys[i].vertices) ++j;
         if (j - i == 2) {
-            g_edge_twins[g_edge_keys[i].edge] = g_edge_keys[i + 1].edge;
-            g_edge_twins[g_edge_keys[i + 1].edge] = g_edge_keys[i].edge;
+            // Sorted by edge within a key, so the first is the lower one.
+            const int32_t lower = g_edge_keys[i].edge / 3, higher = g_edge_keys[i + 1].edge / 3;
+            if (lower < higher) g_edge_lower_twin[g_edge_keys[i + 1].edge] = lower;
         }
         i = j;
     }
@@ -187,11 +190,9 @@ void keep_edge_twins_current(int32_t count) {
 
 // Draws edge s from (x0, y0) to (x1, y1) unless the same line has been drawn
 // already, by the visible twin of a lower triangle with both ends inside.
-inline void draw_edge(int32_t s, int32_t t, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    const int32_t twin = g_edge_twins[s];
-    if (twin >= 0 && twin / 3 < t && g_triangle_visible[twin / 3] && line_outcode(x0, y0) == 0 &&
-        line_outcode(x1, y1) == 0)
-        return;
+inline void draw_edge(int32_t s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t lower = g_edge_lower_twin[s];
+    if (lower >= 0 && g_triangle_visible[lower] && (line_outcode(x0, y0) | line_outcode(x1, y1)) == 0) return;
     clip_line(x0, y0, x1, y1, WIREFRAME_COLOUR);
 }
 
@@ -203,13 +204,13 @@ void draw_wireframe_frame() {
     const int32_t* sy = g_vertex_projection.screen_y;
     const int32_t count = triangles_in_use();
     keep_edge_twins_current(count);
-    for (int32_t t = 0; t < count; ++t) g_triangle_visible[t] = triangle_visible(t) ? 1 : 0;
+    mark_visible_triangles(g_triangle_visible, count);
     for (int32_t t = 0; t < count; ++t) {
         if (!g_triangle_visible[t]) continue;
         const Triangle& tri = g_mesh.triangles[t];
         const int32_t i0 = tri.first, i1 = tri.second, i2 = tri.third;
-        draw_edge(3 * t, t, sx[i0], sy[i0], sx[i1], sy[i1]);
-        draw_edge(3 * t + 1, t, sx[i1], sy[i1], sx[i2], sy[i2]);
-        draw_edge(3 * t + 2, t, sx[i2], sy[i2], sx[i0], sy[i0]);
+        draw_edge(3 * t, sx[i0], sy[i0], sx[i1], sy[i1]);
+        draw_edge(3 * t + 1, sx[i1], sy[i1], sx[i2], sy[i2]);
+        draw_edge(3 * t + 2, sx[i2], sy[i2], sx[i0], sy[i0]);
     }
 }
