@@ -269,3 +269,14 @@ shell = {
     "about_and_unknown": bytes([ABOUT, 0, ABOUT, 1, OTHER, 0, 7, OTHER, 1, 0]) + key(6),
 }
 write("shell", shell)
+
+# --- the env.map writer: first byte < 128 the image itself, else a pattern --
+
+writer = {
+    "empty": b"",
+    "short_image": bytes([5]) + b"abcabcabcabcxyz" * 4 + bytes(range(64)),
+    "runs_and_repeats": bytes([200, 0x0F, 0x4F, 0x8F, 0xCF, 0x3A, 0x21, 0x00, 0xFF]),
+    "noise": bytes([129]) + bytes((i * 97 + 13) & 0xFF for i in range(300)),
+    "single_byte_pattern": bytes([255, 0xC7]),
+}
+write("envmap_writer", writer)
