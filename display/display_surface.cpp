@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "display/environment_map.h"
 #include "shell/view_state.h"
 
@@ -63,15 +67,43 @@ void raise_texels() {
     for (uint8_t& texel : g_environment_map.texture) texel = static_cast<uint8_t>(texel + 10);
 }
 
-// One row through the palette. Eight indices are loaded as one word and
-// taken apart with shifts, which halves the loads of the byte-wise loop;
-// this runs for every pixel of every frame.
-void present_row(const uint8_t* indices, uint32_t* out, int32_t count) {
+// One row through the palette, clearing the indices as they are read (the
+// frame is cleared after every presentation, and a second pass over it would
+// read the 240 KB again). Eight indices are loaded as one word and taken
+// apart with shifts, which halves the loads of the byte-wise loop; this runs
+// for every pixel of every frame.
+void present_and_clear_row(uint8_t* indices, uint32_t* out, int32_t count) {
     const uint32_t* palette = g_palette_rgb32;
+    const uint64_t zero = 0;
     int32_t x = 0;
+#if defined(__SSE2__)
+    // The target (nearly 1 MB) is written and not read again by this
+    // process: streaming stores keep it from pushing the frame, the texture
+    // and the mesh out of the caches, and skip reading its lines first.
+    if ((reinterpret_cast<uintptr_t>(out) & 15) == 0) {
+        for (; x + 8 <= count; x += 8) {
+            uint64_t word;
+            std::memcpy(&word, indices + x, 8);
+            std::memcpy(indices + x, &zero, 8);
+            const __m128i p0 = _mm_cvtsi32_si128(static_cast<int>(palette[word & 0xFF]));
+            const __m128i p1 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 8) & 0xFF]));
+            const __m128i p2 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 16) & 0xFF]));
+            const __m128i p3 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 24) & 0xFF]));
+            const __m128i p4 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 32) & 0xFF]));
+            const __m128i p5 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 40) & 0xFF]));
+            const __m128i p6 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 48) & 0xFF]));
+            const __m128i p7 = _mm_cvtsi32_si128(static_cast<int>(palette[word >> 56]));
+            const __m128i low = _mm_unpacklo_epi64(_mm_unpacklo_epi32(p0, p1), _mm_unpacklo_epi32(p2, p3));
+            const __m128i high = _mm_unpacklo_epi64(_mm_unpacklo_epi32(p4, p5), _mm_unpacklo_epi32(p6, p7));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), low);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + 4), high);
+        }
+    }
+#endif
     for (; x + 8 <= count; x += 8) {
         uint64_t word;
         std::memcpy(&word, indices + x, 8);
+        std::memcpy(indices + x, &zero, 8);
         out[x] = palette[word & 0xFF];
         out[x + 1] = palette[(word >> 8) & 0xFF];
         out[x + 2] = palette[(word >> 16) & 0xFF];
@@ -81,7 +113,10 @@ void present_row(const uint8_t* indices, uint32_t* out, int32_t count) {
         out[x + 6] = palette[(word >> 48) & 0xFF];
         out[x + 7] = palette[word >> 56];
     }
-    for (; x < count; ++x) out[x] = palette[indices[x]];
+    for (; x < count; ++x) {
+        out[x] = palette[indices[x]];
+        indices[x] = 0;
+    }
 }
 
 }  // namespace
@@ -124,18 +159,29 @@ void set_map_palette(const uint8_t* colours) {
 }
 
 void present_frame(DrawingTarget* target) {
-    if (target != nullptr && target->pixels != nullptr) {
-        int32_t columns = target->width < FRAME_WIDTH ? target->width : FRAME_WIDTH;
-        if (target->stride < columns) columns = target->stride;
-        const int32_t rows = target->height < FRAME_HEIGHT ? target->height : FRAME_HEIGHT;
-        if (columns > 0) {
-            for (int32_t y = 0; y < rows; ++y) {
-                present_row(g_frame_buffer.pixels + static_cast<size_t>(y) * FRAME_WIDTH,
-                            target->pixels + static_cast<size_t>(y) * static_cast<size_t>(target->stride), columns);
-            }
-        }
+    if (target == nullptr || target->pixels == nullptr) {
+        clear_pixels();
+        return;
     }
-    clear_pixels();
+    int32_t columns = target->width < FRAME_WIDTH ? target->width : FRAME_WIDTH;
+    if (target->stride < columns) columns = target->stride;
+    const int32_t rows = target->height < FRAME_HEIGHT ? target->height : FRAME_HEIGHT;
+    if (columns <= 0 || rows <= 0) {
+        clear_pixels();
+        return;
+    }
+    for (int32_t y = 0; y < rows; ++y) {
+        present_and_clear_row(g_frame_buffer.pixels + static_cast<size_t>(y) * FRAME_WIDTH,
+                              target->pixels + static_cast<size_t>(y) * static_cast<size_t>(target->stride), columns);
+    }
+#if defined(__SSE2__)
+    // The streaming stores are ordered with later stores by the caller only
+    // after a fence.
+    _mm_sfence();
+#endif
+    // Rows or columns the target is too small for were not read: clear the
+    // whole frame as before when anything was left.
+    if (rows < FRAME_HEIGHT || columns < FRAME_WIDTH) clear_pixels();
 }
 
 void destroy_display() {
