@@ -33,6 +33,9 @@ namespace {
 // they are shown. Everything per frame is static, so a leak per key press
 // or per frame would show as megabytes over thousands of frames.
 constexpr long RSS_MARGIN_KB = 4 * 1024;
+// Once each of those windows has been shown, 3000 more key presses, drags
+// and dialogs may add no more than this.
+constexpr long RSS_WARM_MARGIN_KB = 1024;
 constexpr int KEY_PRESSES = 4000;
 constexpr const char* OBJECT = "torus15k.plg";
 
@@ -248,6 +251,18 @@ protected:
         ASSERT_TRUE(wait_until_gone("^Input$"));
     }
 
+    // Help / About and back: the box appears only once the viewer has
+    // handled every key queued before it, so the storm never runs far ahead
+    // of the frames (a backlog of thousands of events would sit in the
+    // viewer's own event queue and swell its memory for no fault of its own).
+    void wait_until_caught_up() {
+        ASSERT_EQ(xdotool({"key", "alt+h", "sleep", "0.15", "key", "a"}).status, 0);
+        const unsigned long box = wait_for_window("^Information$");
+        ASSERT_NE(box, 0u) << "no About box";
+        ASSERT_EQ(xdotool({"sleep", "0.1", "key", "Escape"}).status, 0);
+        ASSERT_TRUE(wait_until_gone("^Information$"));
+    }
+
     // `count` presses of the viewer's keys and of others, in a fixed
     // pseudo-random order, sent in batches.
     void key_storm(int count, uint32_t seed) {
@@ -256,13 +271,14 @@ protected:
                                            "Tab",   "x",    "Escape", "Return", "ctrl", "Page_Down"};
         uint32_t state = seed;
         for (int sent = 0; sent < count;) {
-            std::vector<std::string> arguments = {"key", "--delay", "1"};
+            std::vector<std::string> arguments = {"key", "--delay", "2"};
             for (int i = 0; i < 250 && sent < count; ++i, ++sent) {
                 state = state * 1664525u + 1013904223u;
                 arguments.push_back(KEYS[(state >> 16) % (sizeof KEYS / sizeof KEYS[0])]);
             }
             ASSERT_EQ(xdotool(arguments).status, 0);
             ASSERT_TRUE(alive(viewer_)) << "the viewer ended during the key presses";
+            if (sent % 500 == 0) wait_until_caught_up();
         }
     }
 
@@ -327,9 +343,13 @@ TEST_F(SoakTest, StormOfInputOnANearLimitObjectEndsCleanlyWithinTheMemoryMargin)
 
     key_storm(KEY_PRESSES / 4, 1);
     drags(window);
+    refused_step("0");
     set_step(0, "2147483647");
     set_step(1, "-2147483647");
     set_step(2, "-3");
+    // Every kind of window the storm opens has now been shown once; from
+    // here on the resident set must stay flat.
+    const long warm_kb = resident_kb(viewer_);
     key_storm(KEY_PRESSES / 4, 2);
     drags(window);
     set_step(0, "-2147483647");
@@ -339,7 +359,6 @@ TEST_F(SoakTest, StormOfInputOnANearLimitObjectEndsCleanlyWithinTheMemoryMargin)
     set_step(0, "-3");
     set_step(1, "-3");
     set_step(2, "-2147483647");
-    refused_step("0");
     // Beyond 32 bits: refused like 0.
     refused_step("99999999999");
     key_storm(KEY_PRESSES / 4, 4);
@@ -349,11 +368,15 @@ TEST_F(SoakTest, StormOfInputOnANearLimitObjectEndsCleanlyWithinTheMemoryMargin)
     // served after every key press queued before it.
     set_step(2, "7");
     const long end_kb = resident_kb(viewer_);
-    std::cout << "resident memory after the first frame " << first_frame_kb << " kB, at the end " << end_kb
-              << " kB, growth " << end_kb - first_frame_kb << " kB (margin " << RSS_MARGIN_KB << " kB)\n";
+    std::cout << "resident memory after the first frame " << first_frame_kb << " kB, once every window was shown "
+              << warm_kb << " kB, at the end " << end_kb << " kB: growth " << end_kb - first_frame_kb
+              << " kB (margin " << RSS_MARGIN_KB << " kB), " << end_kb - warm_kb << " kB after warm-up (margin "
+              << RSS_WARM_MARGIN_KB << " kB)\n";
     RecordProperty("rss_first_frame_kb", std::to_string(first_frame_kb));
+    RecordProperty("rss_warm_kb", std::to_string(warm_kb));
     RecordProperty("rss_end_kb", std::to_string(end_kb));
     EXPECT_LE(end_kb - first_frame_kb, RSS_MARGIN_KB);
+    EXPECT_LE(end_kb - warm_kb, RSS_WARM_MARGIN_KB);
 
     // File / Exit.
     ASSERT_EQ(xdotool({"key", "alt", "sleep", "0.15", "key", "Down", "sleep", "0.15", "key", "x"}).status, 0);
