@@ -16,6 +16,8 @@
 #include "base/arith.h"
 #include "display/display_surface.h"
 #include "display/environment_map.h"
+#include "model/mesh.h"
+#include "render/solid_frame.h"
 
 RasterState g_raster_state;
 
@@ -48,16 +50,20 @@ struct SpanTexture {
 // One row from x_start to x_end (the integer parts of the boundaries) with
 // the texture position u, v at the left boundary and the per-pixel steps.
 // Returns the final span position.
+// InsideFrame: the caller knows both ends lie within columns 0..599.
+template <bool InsideFrame>
 inline SpanTexture fill_row(uint8_t* row, int32_t x_start, int32_t x_end, int32_t u, int32_t v, int32_t step_u,
                             int32_t step_v, SpanTexture unchanged) {
-    if ((x_start > FRAME_WIDTH - 1) | (x_end < 0)) return unchanged;
     const uint8_t* texture = g_environment_map.texture;
-    if (x_start < 0) {
-        u += (-x_start) * step_u;
-        v += (-x_start) * step_v;
-        x_start = 0;
+    if constexpr (!InsideFrame) {
+        if ((x_start > FRAME_WIDTH - 1) | (x_end < 0)) return unchanged;
+        if (x_start < 0) {
+            u += (-x_start) * step_u;
+            v += (-x_start) * step_v;
+            x_start = 0;
+        }
+        if (x_end > FRAME_WIDTH - 1) x_end = FRAME_WIDTH - 1;
     }
-    if (x_end > FRAME_WIDTH - 1) x_end = FRAME_WIDTH - 1;
 
     if (x_end <= x_start + 1) {
         // A run one or two pixels wide gets one pixel, at its left end.
@@ -141,6 +147,7 @@ struct Walk {
 // the pixel stores are byte stores, which the compiler must assume may
 // change anything reachable through a pointer, so values read through w
 // would be reloaded after every pixel.
+template <bool InsideFrame>
 inline void draw_rows(Walk& w, int32_t first, int32_t last, const Boundaries& b) {
     if (first >= last) return;
     int32_t left_x = w.left_x, right_x = w.right_x, left_u = w.left_u, left_v = w.left_v;
@@ -149,7 +156,7 @@ inline void draw_rows(Walk& w, int32_t first, int32_t last, const Boundaries& b)
     SpanTexture span = w.span;
     uint8_t* row = g_frame_buffer.pixels + g_frame_buffer.row_offsets[first];
     for (int32_t y = first; y < last; ++y) {
-        span = fill_row(row, fixed_int_part(left_x), fixed_int_part(right_x), left_u, left_v, step_u, step_v, span);
+        span = fill_row<InsideFrame>(row, fixed_int_part(left_x), fixed_int_part(right_x), left_u, left_v, step_u, step_v, span);
         left_x += left_slope;
         right_x += right_slope;
         left_u += left_du;
@@ -218,11 +225,13 @@ inline void fill_flat_top(Walk& w, const RasterVertex& t, const RasterVertex& m,
     w.right_x = shl32(r.x, 16) + j * rs.x;
     w.left_u = shl32(l.u, 16) + j * ls.u;
     w.left_v = shl32(l.v, 16) + j * ls.v;
-    draw_rows(w, clamp_row(t.y), clamp_row(b.y), {ls.x, rs.x, ls.u, ls.v});
+    draw_rows<false>(w, clamp_row(t.y), clamp_row(b.y), {ls.x, rs.x, ls.u, ls.v});
 }
 
 // The general triangle: M on one side of the long edge T-B, whose boundary
-// turns at M's row from T-M to M-B.
+// turns at M's row from T-M to M-B. InsideFrame: every row and every
+// boundary lies within the frame.
+template <bool InsideFrame>
 inline void fill_general(Walk& w, const RasterVertex& t, const RasterVertex& m, const RasterVertex& b,
                          const TriangleSlopes& s, bool has_lower_part) {
     const bool m_left = s.tm.x < s.tb.x;
@@ -265,7 +274,7 @@ inline void fill_general(Walk& w, const RasterVertex& t, const RasterVertex& m, 
             w.left_u = shl32(t.u, 16) + jt * s.tb.u;
             w.left_v = shl32(t.v, 16) + jt * s.tb.v;
         }
-        draw_rows(w, 0, clamp_row(b.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
+        draw_rows<InsideFrame>(w, 0, clamp_row(b.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
         return;
     }
 
@@ -281,30 +290,35 @@ inline void fill_general(Walk& w, const RasterVertex& t, const RasterVertex& m, 
         w.left_u = shl32(t.u, 16) + j * upper_left.u;
         w.left_v = shl32(t.v, 16) + j * upper_left.v;
     }
-    draw_rows(w, clamp_row(t.y), clamp_row(m.y), {upper_left.x, upper_right.x, upper_left.u, upper_left.v});
+    draw_rows<InsideFrame>(w, clamp_row(t.y), clamp_row(m.y), {upper_left.x, upper_right.x, upper_left.u, upper_left.v});
     if (m.y >= FRAME_HEIGHT || !has_lower_part) return;
     // The boundary that ran T-M now runs M-B, continuing from where the
     // upper rows left it.
-    draw_rows(w, m.y, clamp_row(b.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
+    draw_rows<InsideFrame>(w, m.y, clamp_row(b.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
 }
 
 }  // namespace
 
-void fill_triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+namespace {
+
+// Fills one triangle whose span position starts at span. Returns false for a
+// triangle that is not drawn at all (which leaves the shared record as it
+// was), else true with w holding what the record is to be left with.
+inline bool fill_triangle_walk(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, SpanTexture span,
+                               Walk& w) {
     const RasterVertex *t, *m, *bottom;
     sort_by_row(a, b, c, t, m, bottom);
 
-    if (t->y > FRAME_HEIGHT) return;
-    if (bottom->y < 0) return;
-    if (t->x < 0 && m->x < 0 && bottom->x < 0) return;
-    if (t->x >= FRAME_WIDTH && m->x >= FRAME_WIDTH && bottom->x >= FRAME_WIDTH) return;
-    if (!column_fits_16_bits(t->x) || !column_fits_16_bits(m->x) || !column_fits_16_bits(bottom->x)) return;
-    if (bottom->y == t->y) return;
+    if (t->y > FRAME_HEIGHT) return false;
+    if (bottom->y < 0) return false;
+    if (t->x < 0 && m->x < 0 && bottom->x < 0) return false;
+    if (t->x >= FRAME_WIDTH && m->x >= FRAME_WIDTH && bottom->x >= FRAME_WIDTH) return false;
+    if (!column_fits_16_bits(t->x) || !column_fits_16_bits(m->x) || !column_fits_16_bits(bottom->x)) return false;
+    if (bottom->y == t->y) return false;
 
     TriangleSlopes slopes{};
     slopes.tb = edge_slopes(*t, *bottom);
-    RasterState& state = g_raster_state;
-    Walk w{0, 0, 0, 0, 0, 0, {state.span_u, state.span_v}};
+    w = Walk{0, 0, 0, 0, 0, 0, span};
     if (m->y == t->y) {
         slopes.mb = edge_slopes(*m, *bottom);
         fill_flat_top(w, *t, *m, *bottom, slopes);
@@ -325,8 +339,23 @@ void fill_triangle(const RasterVertex& a, const RasterVertex& b, const RasterVer
                 slopes.mb.v = edge_slope(m->v, bottom->v, lower_height);
             }
         }
-        fill_general(w, *t, *m, *bottom, slopes, has_lower_part);
+        // With every vertex in rows 0..400 and columns 1..598 no boundary
+        // leaves the frame: the slopes are truncated toward zero, so a
+        // boundary stays between the ends of its edges but for the
+        // truncation carried from T-M into M-B, less than 401 / 65536 of
+        // a pixel, which the margin of one column covers.
+        const int32_t min_x = t->x < m->x ? (t->x < bottom->x ? t->x : bottom->x) : (m->x < bottom->x ? m->x : bottom->x);
+        const int32_t max_x = t->x > m->x ? (t->x > bottom->x ? t->x : bottom->x) : (m->x > bottom->x ? m->x : bottom->x);
+        if ((t->y >= 0) & (bottom->y <= FRAME_HEIGHT) & (min_x >= 1) & (max_x <= FRAME_WIDTH - 2))
+            fill_general<true>(w, *t, *m, *bottom, slopes, has_lower_part);
+        else
+            fill_general<false>(w, *t, *m, *bottom, slopes, has_lower_part);
     }
+    return true;
+}
+
+void store_walk(const Walk& w) {
+    RasterState& state = g_raster_state;
     state.left_x = w.left_x;
     state.right_x = w.right_x;
     state.left_u = w.left_u;
@@ -337,10 +366,37 @@ void fill_triangle(const RasterVertex& a, const RasterVertex& b, const RasterVer
     state.span_v = w.span.v;
 }
 
+}  // namespace
+
+void fill_triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+    Walk w;
+    if (fill_triangle_walk(a, b, c, {g_raster_state.span_u, g_raster_state.span_v}, w)) store_walk(w);
+}
+
+// The same as fill_triangle on each in turn; the record's values are carried
+// from triangle to triangle in locals and stored once, after the last one
+// drawn, and the filling is inlined into the loop.
+void fill_draw_entries(const RasterVertex* vertices, const Triangle* triangles, const DrawEntry* entries,
+                       int32_t count) {
+    Walk last{};
+    bool drawn = false;
+    SpanTexture span{g_raster_state.span_u, g_raster_state.span_v};
+    for (int32_t e = 0; e < count; ++e) {
+        const Triangle& tri = triangles[entries[e].triangle_index];
+        Walk w;
+        if (fill_triangle_walk(vertices[tri.first], vertices[tri.second], vertices[tri.third], span, w)) {
+            last = w;
+            span = w.span;
+            drawn = true;
+        }
+    }
+    if (drawn) store_walk(last);
+}
+
 void fill_span(uint8_t* row, int32_t x_start, int32_t x_end) {
     RasterState& s = g_raster_state;
     const SpanTexture span =
-        fill_row(row, x_start, x_end, s.left_u, s.left_v, s.step_u, s.step_v, {s.span_u, s.span_v});
+        fill_row<false>(row, x_start, x_end, s.left_u, s.left_v, s.step_u, s.step_v, {s.span_u, s.span_v});
     s.span_u = span.u;
     s.span_v = span.v;
 }

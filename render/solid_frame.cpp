@@ -121,12 +121,7 @@ void pack_raster_vertices() {
 
 void fill_draw_list() {
     pack_raster_vertices();
-    const DrawEntry* entries = g_draw_list.entries;
-    const int32_t count = g_draw_list.count;
-    for (int32_t e = 0; e < count; ++e) {
-        const Triangle& tri = g_mesh.triangles[entries[e].triangle_index];
-        fill_triangle(g_raster_vertices[tri.first], g_raster_vertices[tri.second], g_raster_vertices[tri.third]);
-    }
+    fill_draw_entries(g_raster_vertices, g_mesh.triangles, g_draw_list.entries, g_draw_list.count);
 }
 
 bool triangle_visible(int32_t t) {
