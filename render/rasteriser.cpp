@@ -16,6 +16,10 @@
 #include "base/arith.h"
 #include "display/display_surface.h"
 #include "display/environment_map.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "model/mesh.h"
 #include "render/solid_frame.h"
 
@@ -373,6 +377,9 @@ void fill_triangle(const RasterVertex& a, const RasterVertex& b, const RasterVer
     if (fill_triangle_walk(a, b, c, {g_raster_state.span_u, g_raster_state.span_v}, w)) store_walk(w);
 }
 
+constexpr int32_t PREFETCH_TRIANGLES_AHEAD = 8;
+constexpr int32_t PREFETCH_VERTICES_AHEAD = 4;
+
 // The same as fill_triangle on each in turn; the record's values are carried
 // from triangle to triangle in locals and stored once, after the last one
 // drawn, and the filling is inlined into the loop.
@@ -382,6 +389,19 @@ void fill_draw_entries(const RasterVertex* vertices, const Triangle* triangles, 
     bool drawn = false;
     SpanTexture span{g_raster_state.span_u, g_raster_state.span_v};
     for (int32_t e = 0; e < count; ++e) {
+#if defined(__SSE2__)
+        // The list is in depth order, so the triangles and vertices it names
+        // are scattered over some 300 KB: ask for them a few triangles ahead.
+        if (e + PREFETCH_TRIANGLES_AHEAD < count)
+            _mm_prefetch(reinterpret_cast<const char*>(&triangles[entries[e + PREFETCH_TRIANGLES_AHEAD].triangle_index]),
+                         _MM_HINT_T0);
+        if (e + PREFETCH_VERTICES_AHEAD < count) {
+            const Triangle& ahead = triangles[entries[e + PREFETCH_VERTICES_AHEAD].triangle_index];
+            _mm_prefetch(reinterpret_cast<const char*>(&vertices[ahead.first]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(&vertices[ahead.second]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(&vertices[ahead.third]), _MM_HINT_T0);
+        }
+#endif
         const Triangle& tri = triangles[entries[e].triangle_index];
         Walk w;
         if (fill_triangle_walk(vertices[tri.first], vertices[tri.second], vertices[tri.third], span, w)) {
