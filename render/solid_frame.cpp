@@ -125,18 +125,19 @@ void fill_draw_list() {
 }
 
 bool triangle_visible(int32_t t) {
-    const Triangle& tri = g_mesh.triangles[t];
-    // A triangle naming a vertex outside the store (which the reader never
-    // lets through) is not drawn, rather than read past the arrays.
-    if (!vertex_in_store(tri.first) || !vertex_in_store(tri.second) || !vertex_in_store(tri.third)) return false;
-    // Both conditions must hold; the facing value comes first because it
+    // All conditions must hold; the facing value comes first because it
     // reads the triangle's own records in order, and for the half of the
-    // triangles that face away the flags of their vertices are not read.
+    // triangles that face away neither their vertices nor the flags of
+    // those are read.
     const Vector3& n = g_mesh.face_normals[t];
     const Vector3& g = g_mesh.centroids[t];
     const ViewTransform& view = g_view_transform;
     const int32_t facing = (view.viewer_x - g.x) * n.x + (view.viewer_y - g.y) * n.y + (view.viewer_z - g.z) * n.z;
     if (facing > 0) return false;
+    const Triangle& tri = g_mesh.triangles[t];
+    // A triangle naming a vertex outside the store (which the reader never
+    // lets through) is not drawn, rather than read past the arrays.
+    if (!vertex_in_store(tri.first) || !vertex_in_store(tri.second) || !vertex_in_store(tri.third)) return false;
     const uint8_t* in_front = g_vertex_projection.in_front;
     return in_front[tri.first] == 1 && in_front[tri.second] == 1 && in_front[tri.third] == 1;
 }
