@@ -41,8 +41,10 @@ inline uint8_t texel_at(const uint8_t* texture, int32_t u, int32_t v) {
     return texture[(row << 8) + column];
 }
 
-inline bool inside_texture(int64_t position) {
-    return static_cast<uint64_t>(position) < static_cast<uint64_t>(TEXTURE_LIMIT_16_16);
+// Returned as a number so that callers can combine tests with "&" and keep
+// the span set-up free of branches.
+inline unsigned inside_texture(int64_t position) {
+    return static_cast<unsigned>(static_cast<uint64_t>(position) < static_cast<uint64_t>(TEXTURE_LIMIT_16_16));
 }
 
 // The texture position of a span as it runs: where it starts, and where it

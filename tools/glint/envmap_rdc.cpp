@@ -11,7 +11,6 @@ constexpr size_t MIN_MATCH = 3;
 constexpr size_t SHORT_RUN_MAX = 18;
 constexpr size_t LONG_RUN_MAX = 4114;
 constexpr size_t SHORT_COPY_MAX = 15;
-constexpr size_t LONG_COPY_MIN = 16;
 constexpr size_t LONG_COPY_MAX = 271;
 constexpr size_t MIN_DISTANCE = 3;
 constexpr size_t MAX_DISTANCE = 4098;
