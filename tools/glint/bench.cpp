@@ -40,11 +40,8 @@ void print_help() {
         STEP_DEGREES, MAXIMUM_FRAMES, DEFAULT_FRAMES);
 }
 
-struct BenchOptions {
-    const char* object = nullptr;
-    const char* env = "env.map";
+struct BenchOptions : FrameArguments {
     int32_t frames = DEFAULT_FRAMES;
-    bool wireframe = false;
     bool json = false;
 };
 
@@ -55,27 +52,17 @@ int parse_options(int argc, char** argv, BenchOptions* options) {
         if (is_help_flag(argument)) {
             print_help();
             return 0;
-        } else if (std::strcmp(argument, "--wireframe") == 0) {
-            options->wireframe = true;
         } else if (std::strcmp(argument, "--json") == 0) {
             options->json = true;
-        } else if (std::strcmp(argument, "--env") == 0) {
-            if (value == nullptr || *value == '\0') return usage_error(COMMAND, "%s needs a file name", argument);
-            options->env = value;
-            ++i;
         } else if (std::strcmp(argument, "--frames") == 0) {
             if (!parse_option_value(COMMAND, argument, value, 1, MAXIMUM_FRAMES, &options->frames)) return 2;
             ++i;
-        } else if (argument[0] == '-' && argument[1] != '\0') {
-            return usage_error(COMMAND, "unknown option '%s'", argument);
-        } else if (options->object == nullptr) {
-            options->object = argument;
         } else {
-            return usage_error(COMMAND, "one OBJECT.plg at a time ('%s' and '%s')", options->object, argument);
+            const int status = take_frame_argument(COMMAND, argc, argv, &i, false, options);
+            if (status >= 0) return status;
         }
     }
-    if (options->object == nullptr) return usage_error(COMMAND, "which OBJECT.plg?");
-    return -1;
+    return require_object(COMMAND, *options);
 }
 
 double median_of(std::vector<double> values) {

@@ -38,13 +38,10 @@ void print_help() {
         "modulo 360, keeping its sign (so 400 is 40 and 900 is 180).\n");
 }
 
-struct RenderOptions {
-    const char* object = nullptr;
-    const char* output = "out.png";
-    const char* env = "env.map";
+struct RenderOptions : FrameArguments {
+    RenderOptions() { output = "out.png"; }
     bool has_yaw = false, has_pitch = false, has_distance = false;
     int32_t yaw = 0, pitch = 0, distance = 0;
-    bool wireframe = false;
 };
 
 // Returns -1 when the command should go on, else the exit status.
@@ -55,12 +52,6 @@ int parse_options(int argc, char** argv, RenderOptions* options) {
         if (is_help_flag(argument)) {
             print_help();
             return 0;
-        } else if (std::strcmp(argument, "--wireframe") == 0) {
-            options->wireframe = true;
-        } else if (std::strcmp(argument, "-o") == 0 || std::strcmp(argument, "--env") == 0) {
-            if (value == nullptr || *value == '\0') return usage_error(COMMAND, "%s needs a file name", argument);
-            (argument[1] == 'o' ? options->output : options->env) = value;
-            ++i;
         } else if (std::strcmp(argument, "--yaw") == 0) {
             if (!parse_option_value(COMMAND, argument, value, INT32_MIN, INT32_MAX, &options->yaw)) return 2;
             options->has_yaw = true;
@@ -73,16 +64,12 @@ int parse_options(int argc, char** argv, RenderOptions* options) {
             if (!parse_option_value(COMMAND, argument, value, INT32_MIN, INT32_MAX, &options->distance)) return 2;
             options->has_distance = true;
             ++i;
-        } else if (argument[0] == '-' && argument[1] != '\0') {
-            return usage_error(COMMAND, "unknown option '%s'", argument);
-        } else if (options->object == nullptr) {
-            options->object = argument;
         } else {
-            return usage_error(COMMAND, "one OBJECT.plg at a time ('%s' and '%s')", options->object, argument);
+            const int status = take_frame_argument(COMMAND, argc, argv, &i, true, options);
+            if (status >= 0) return status;
         }
     }
-    if (options->object == nullptr) return usage_error(COMMAND, "which OBJECT.plg?");
-    return -1;
+    return require_object(COMMAND, *options);
 }
 
 }  // namespace

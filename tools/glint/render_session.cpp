@@ -76,3 +76,29 @@ bool parse_option_value(const char* command, const char* option, const char* tex
     }
     return true;
 }
+
+int take_frame_argument(const char* command, int argc, char** argv, int* i, bool output_allowed,
+                        FrameArguments* arguments) {
+    const char* argument = argv[*i];
+    const char* value = *i + 1 < argc ? argv[*i + 1] : nullptr;
+    const bool is_output = output_allowed && std::strcmp(argument, "-o") == 0;
+    if (std::strcmp(argument, "--wireframe") == 0) {
+        arguments->wireframe = true;
+    } else if (is_output || std::strcmp(argument, "--env") == 0) {
+        if (value == nullptr || *value == '\0') return usage_error(command, "%s needs a file name", argument);
+        (is_output ? arguments->output : arguments->env) = value;
+        ++*i;
+    } else if (argument[0] == '-' && argument[1] != '\0') {
+        return usage_error(command, "unknown option '%s'", argument);
+    } else if (arguments->object == nullptr) {
+        arguments->object = argument;
+    } else {
+        return usage_error(command, "one OBJECT.plg at a time ('%s' and '%s')", arguments->object, argument);
+    }
+    return -1;
+}
+
+int require_object(const char* command, const FrameArguments& arguments) {
+    if (arguments.object == nullptr) return usage_error(command, "which OBJECT.plg?");
+    return -1;
+}

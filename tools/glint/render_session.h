@@ -24,3 +24,22 @@ void display_palette_rgb(uint8_t palette_rgb[768]);
 // usage error and returns false (the caller returns 2).
 bool parse_option_value(const char* command, const char* option, const char* text, int32_t low, int32_t high,
                         int32_t* value);
+
+// The arguments every frame command reads alike: OBJECT.plg, --env FILE,
+// -o FILE (for the commands that write one) and --wireframe.
+struct FrameArguments {
+    const char* object = nullptr;
+    const char* output = nullptr;
+    const char* env = "env.map";
+    bool wireframe = false;
+};
+
+// Takes argv[*i] as one of the shared arguments, advancing *i past a value
+// it reads; -o only when output_allowed. Anything else that looks like an
+// option, a missing file name or a second object is a usage error. Returns
+// -1 when the argument was taken, else the usage-error status (2).
+int take_frame_argument(const char* command, int argc, char** argv, int* i, bool output_allowed,
+                        FrameArguments* arguments);
+
+// 2 with a usage error when no OBJECT.plg was named, else -1.
+int require_object(const char* command, const FrameArguments& arguments);

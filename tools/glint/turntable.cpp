@@ -44,14 +44,10 @@ void print_help() {
         MAXIMUM_FRAMES, DEFAULT_FRAMES, DEFAULT_STEP, DEFAULT_DELAY);
 }
 
-struct TurntableOptions {
-    const char* object = nullptr;
-    const char* output = nullptr;
-    const char* env = "env.map";
+struct TurntableOptions : FrameArguments {
     int32_t frames = DEFAULT_FRAMES;
     int32_t step = DEFAULT_STEP;
     int32_t delay = DEFAULT_DELAY;
-    bool wireframe = false;
 };
 
 int parse_options(int argc, char** argv, TurntableOptions* options) {
@@ -61,12 +57,6 @@ int parse_options(int argc, char** argv, TurntableOptions* options) {
         if (is_help_flag(argument)) {
             print_help();
             return 0;
-        } else if (std::strcmp(argument, "--wireframe") == 0) {
-            options->wireframe = true;
-        } else if (std::strcmp(argument, "-o") == 0 || std::strcmp(argument, "--env") == 0) {
-            if (value == nullptr || *value == '\0') return usage_error(COMMAND, "%s needs a file name", argument);
-            (argument[1] == 'o' ? options->output : options->env) = value;
-            ++i;
         } else if (std::strcmp(argument, "--frames") == 0) {
             if (!parse_option_value(COMMAND, argument, value, 1, MAXIMUM_FRAMES, &options->frames)) return 2;
             ++i;
@@ -76,15 +66,12 @@ int parse_options(int argc, char** argv, TurntableOptions* options) {
         } else if (std::strcmp(argument, "--delay") == 0) {
             if (!parse_option_value(COMMAND, argument, value, 1, 1000, &options->delay)) return 2;
             ++i;
-        } else if (argument[0] == '-' && argument[1] != '\0') {
-            return usage_error(COMMAND, "unknown option '%s'", argument);
-        } else if (options->object == nullptr) {
-            options->object = argument;
         } else {
-            return usage_error(COMMAND, "one OBJECT.plg at a time ('%s' and '%s')", options->object, argument);
+            const int status = take_frame_argument(COMMAND, argc, argv, &i, true, options);
+            if (status >= 0) return status;
         }
     }
-    if (options->object == nullptr) return usage_error(COMMAND, "which OBJECT.plg?");
+    if (require_object(COMMAND, *options) >= 0) return 2;
     if (options->output == nullptr) return usage_error(COMMAND, "-o spin.gif is required");
     return -1;
 }
