@@ -47,6 +47,12 @@ inline unsigned inside_texture(int64_t position) {
     return static_cast<unsigned>(static_cast<uint64_t>(position) < static_cast<uint64_t>(TEXTURE_LIMIT_16_16));
 }
 
+// The texel offset of a position held as v in the upper and u in the lower
+// half of 64 bits, both inside the texture.
+inline uint32_t texel_offset(uint64_t position) {
+    return static_cast<uint32_t>((position >> 40) & 0xFF00u) + (static_cast<uint32_t>(position) >> 16);
+}
+
 // The texture position of a span as it runs: where it starts, and where it
 // stands when the span is done (span_u and span_v of the shared record).
 struct SpanTexture {
@@ -87,14 +93,27 @@ inline SpanTexture fill_row(uint8_t* row, int32_t x_start, int32_t x_end, int32_
     const int64_t u_after = u + int64_t{n} * step_u;
     const int64_t v_after = v + int64_t{n} * step_v;
     if (inside_texture(u) & inside_texture(v) & inside_texture(u_after) & inside_texture(v_after)) {
-        for (int32_t i = 0; i < n; ++i) {
-            out[i] = texture[((v >> 16) << 8) + (u >> 16)];
-            u += step_u;
-            v += step_v;
-        }
+        // Inside the texture both positions are 24-bit numbers that stay
+        // so, so they can share one 64-bit register, v in the upper half:
+        // one addition steps both (u never carries into v nor borrows from
+        // it), and no sign extension is needed for the texel offset.
+        uint64_t position = (uint64_t{static_cast<uint32_t>(v)} << 32) | static_cast<uint32_t>(u);
+        const uint64_t step = (static_cast<uint64_t>(static_cast<int64_t>(step_v)) << 32) +
+                              static_cast<uint64_t>(static_cast<int64_t>(step_u));
+        // Two pixels per turn: for an odd n the second pixel of the last
+        // turn lands on x_end, whose own value is written right after. The
+        // position n steps on, which that turn reads, is inside too.
+        uint8_t* const end = out + n;
+        uint8_t* p = out;
+        do {
+            p[0] = texture[texel_offset(position)];
+            p[1] = texture[texel_offset(position + step)];
+            position += 2 * step;
+            p += 2;
+        } while (p < end);
         // The pixel at x_end repeats the texel of the pixel before it.
-        out[n] = out[n - 1];
-        return {u - step_u, v - step_v};
+        *end = end[-1];
+        return {u + (n - 1) * step_u, v + (n - 1) * step_v};
     }
 
     // The general run: a position past row or column 255 after a step ends
