@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ void BM_ExpandBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpandBlock)->Unit(benchmark::kMicrosecond);
 
+// Nearly every 16-index chunk holds a non-zero index here: the dearest
+// frame to present, with a look-up for almost every pixel.
 void BM_PresentFrame(benchmark::State& state) {
     static uint32_t target_pixels[FRAME_PIXELS];
     DrawingTarget target{target_pixels, FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH};
@@ -86,6 +89,30 @@ void BM_PresentFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMicrosecond);
+
+// A frame like the viewer's: an object (an ellipse of varied colours) over
+// 40% of the frame, background everywhere else.
+void BM_PresentTypicalFrame(benchmark::State& state) {
+    static uint32_t target_pixels[FRAME_PIXELS];
+    static uint8_t frame[FRAME_PIXELS];
+    for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
+        for (int32_t x = 0; x < FRAME_WIDTH; ++x) {
+            const int64_t dx = x - FRAME_WIDTH / 2, dy = y - FRAME_HEIGHT / 2;
+            const bool inside = dx * dx * 143 * 143 + dy * dy * 214 * 214 <= int64_t{143 * 143} * (214 * 214);
+            frame[y * FRAME_WIDTH + x] = inside ? static_cast<uint8_t>(10 + (x * 3 + y * 7 + (x * y >> 5)) % 236) : 0;
+        }
+    }
+    DrawingTarget target{target_pixels, FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH};
+    create_surface(FRAME_WIDTH, FRAME_HEIGHT);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(g_frame_buffer.pixels, frame, sizeof frame);
+        state.ResumeTiming();
+        present_frame(&target);
+        benchmark::DoNotOptimize(target_pixels[FRAME_PIXELS - 1]);
+    }
+}
+BENCHMARK(BM_PresentTypicalFrame)->Unit(benchmark::kMicrosecond);
 
 // A 2048 x 2048 picture with photo-like detail: smooth light, texture noise.
 RgbPicture four_megapixels() {

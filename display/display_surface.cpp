@@ -67,52 +67,72 @@ void raise_texels() {
     for (uint8_t& texel : g_environment_map.texture) texel = static_cast<uint8_t>(texel + 10);
 }
 
-// One row through the palette, clearing the indices as they are read (the
+#if defined(__SSE2__)
+// Four palette colours as one vector. The words are loaded straight into
+// vector registers, so no colour passes through a general register.
+inline __m128i four_colours(const uint32_t* palette, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    const __m128i p0 = _mm_cvtsi32_si128(static_cast<int>(palette[a]));
+    const __m128i p1 = _mm_cvtsi32_si128(static_cast<int>(palette[b]));
+    const __m128i p2 = _mm_cvtsi32_si128(static_cast<int>(palette[c]));
+    const __m128i p3 = _mm_cvtsi32_si128(static_cast<int>(palette[d]));
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(p0, p1), _mm_unpacklo_epi32(p2, p3));
+}
+
+// The same for four indices held in one little-endian word.
+inline __m128i four_colours_of_word(const uint32_t* palette, uint32_t word) {
+    return four_colours(palette, word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF, word >> 24);
+}
+
+inline void put_colours(uint32_t* out, __m128i colours) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colours);
+}
+#endif
+
+// A run of indices through the palette, clearing them as they are read (the
 // frame is cleared after every presentation, and a second pass over it would
-// read the 240 KB again). Eight indices are loaded as one word and taken
-// apart with shifts, which halves the loads of the byte-wise loop; this runs
-// for every pixel of every frame.
-void present_and_clear_row(uint8_t* indices, uint32_t* out, int32_t count) {
+// read the 240 KB again). This runs for every pixel of every frame.
+void present_and_clear_run(uint8_t* indices, uint32_t* out, int32_t count) {
     const uint32_t* palette = g_palette_rgb32;
-    const uint64_t zero = 0;
     int32_t x = 0;
 #if defined(__SSE2__)
-    // The target (nearly 1 MB) is written and not read again by this
-    // process: streaming stores keep it from pushing the frame, the texture
-    // and the mesh out of the caches, and skip reading its lines first.
-    if ((reinterpret_cast<uintptr_t>(out) & 15) == 0) {
-        for (; x + 8 <= count; x += 8) {
-            uint64_t word;
-            std::memcpy(&word, indices + x, 8);
-            std::memcpy(indices + x, &zero, 8);
-            const __m128i p0 = _mm_cvtsi32_si128(static_cast<int>(palette[word & 0xFF]));
-            const __m128i p1 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 8) & 0xFF]));
-            const __m128i p2 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 16) & 0xFF]));
-            const __m128i p3 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 24) & 0xFF]));
-            const __m128i p4 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 32) & 0xFF]));
-            const __m128i p5 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 40) & 0xFF]));
-            const __m128i p6 = _mm_cvtsi32_si128(static_cast<int>(palette[(word >> 48) & 0xFF]));
-            const __m128i p7 = _mm_cvtsi32_si128(static_cast<int>(palette[word >> 56]));
-            const __m128i low = _mm_unpacklo_epi64(_mm_unpacklo_epi32(p0, p1), _mm_unpacklo_epi32(p2, p3));
-            const __m128i high = _mm_unpacklo_epi64(_mm_unpacklo_epi32(p4, p5), _mm_unpacklo_epi32(p6, p7));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), low);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + x + 4), high);
+    // Sixteen indices at a time, whose colours fill 64 bytes of the target.
+    // Most of a frame is background, index 0: such a chunk takes four
+    // stores of the background colour, no look-ups, and no clearing store,
+    // since its indices are already 0.
+    //
+    // The stores are ordinary ones. Streaming stores, which bypass the
+    // caches, measured no faster over whole frames once background chunks
+    // cost nothing but their stores; they were slower for the presentation
+    // alone, and they leave the image out of the caches just before the
+    // window system reads it. Ordinary stores need no alignment either.
+    const __m128i background = _mm_set1_epi32(static_cast<int>(palette[0]));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= count; x += 16) {
+        uint8_t* chunk = indices + x;
+        const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(loaded, zero)) == 0xFFFF) {
+            put_colours(out + x, background);
+            put_colours(out + x + 4, background);
+            put_colours(out + x + 8, background);
+            put_colours(out + x + 12, background);
+            continue;
         }
+        // Sixteen look-ups are bound by loads when every index is a byte
+        // load, and by arithmetic when every index is shifted out of a
+        // word: half come each way, which keeps both kinds of unit busy.
+        uint32_t words[2];
+        std::memcpy(words, chunk + 8, 8);
+        const __m128i q0 = four_colours(palette, chunk[0], chunk[1], chunk[2], chunk[3]);
+        const __m128i q1 = four_colours(palette, chunk[4], chunk[5], chunk[6], chunk[7]);
+        const __m128i q2 = four_colours_of_word(palette, words[0]);
+        const __m128i q3 = four_colours_of_word(palette, words[1]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk), zero);
+        put_colours(out + x, q0);
+        put_colours(out + x + 4, q1);
+        put_colours(out + x + 8, q2);
+        put_colours(out + x + 12, q3);
     }
 #endif
-    for (; x + 8 <= count; x += 8) {
-        uint64_t word;
-        std::memcpy(&word, indices + x, 8);
-        std::memcpy(indices + x, &zero, 8);
-        out[x] = palette[word & 0xFF];
-        out[x + 1] = palette[(word >> 8) & 0xFF];
-        out[x + 2] = palette[(word >> 16) & 0xFF];
-        out[x + 3] = palette[(word >> 24) & 0xFF];
-        out[x + 4] = palette[(word >> 32) & 0xFF];
-        out[x + 5] = palette[(word >> 40) & 0xFF];
-        out[x + 6] = palette[(word >> 48) & 0xFF];
-        out[x + 7] = palette[word >> 56];
-    }
     for (; x < count; ++x) {
         out[x] = palette[indices[x]];
         indices[x] = 0;
@@ -170,15 +190,17 @@ void present_frame(DrawingTarget* target) {
         clear_pixels();
         return;
     }
-    for (int32_t y = 0; y < rows; ++y) {
-        present_and_clear_row(g_frame_buffer.pixels + static_cast<size_t>(y) * FRAME_WIDTH,
-                              target->pixels + static_cast<size_t>(y) * static_cast<size_t>(target->stride), columns);
+    if (columns == FRAME_WIDTH && target->stride == FRAME_WIDTH) {
+        // Rows follow one another without a gap in both images (the usual
+        // 600-pixel target): one run over all of them, with no row ends.
+        present_and_clear_run(g_frame_buffer.pixels, target->pixels, rows * FRAME_WIDTH);
+    } else {
+        for (int32_t y = 0; y < rows; ++y) {
+            present_and_clear_run(g_frame_buffer.pixels + static_cast<size_t>(y) * FRAME_WIDTH,
+                                  target->pixels + static_cast<size_t>(y) * static_cast<size_t>(target->stride),
+                                  columns);
+        }
     }
-#if defined(__SSE2__)
-    // The streaming stores are ordered with later stores by the caller only
-    // after a fence.
-    _mm_sfence();
-#endif
     // Rows or columns the target is too small for were not read: clear the
     // whole frame as before when anything was left.
     if (rows < FRAME_HEIGHT || columns < FRAME_WIDTH) clear_pixels();

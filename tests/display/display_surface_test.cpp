@@ -179,6 +179,100 @@ TEST_F(DisplayStart, PresentWithoutATargetStillClears) {
     destroy_display();
 }
 
+// A frame like a real one: background (index 0) around an object, whole
+// rows of background and whole rows of colour, and lone non-zero indices
+// at every place a 16-index chunk can hold one, both counted through the
+// frame as a whole and from the start of each row, with ones at the first
+// and last pixel of rows and of the frame. Index values cover 1..255.
+std::vector<uint8_t> mixed_frame() {
+    std::vector<uint8_t> frame(FRAME_PIXELS, 0);
+    auto at = [&](int x, int y) -> uint8_t& { return frame[static_cast<size_t>(y) * FRAME_WIDTH + x]; };
+    for (int x = 0; x < FRAME_WIDTH; ++x) at(x, 10) = static_cast<uint8_t>(x % 255 + 1);
+    for (int y = 40; y < 280; ++y)
+        for (int x = 100 + y / 3; x < 380 + y / 2; ++x) at(x, y) = static_cast<uint8_t>((x * 5 + y) % 255 + 1);
+    for (int offset = 0; offset < 16; ++offset) {
+        frame[16 * (11300 + 20 * offset) + offset] = static_cast<uint8_t>(240 + offset);
+        at(16 * (2 * offset + 1) + offset, 320 + offset) = static_cast<uint8_t>(128 + offset);
+    }
+    for (int y = 350; y < 366; ++y) at(FRAME_WIDTH - 1, y) = static_cast<uint8_t>(y);
+    for (int y = 370; y < 386; ++y) at(0, y) = static_cast<uint8_t>(y);
+    at(15, 390) = 7;
+    at(16, 391) = 8;
+    at(591, 392) = 9;
+    at(592, 393) = 10;
+    at(FRAME_WIDTH - 1, FRAME_HEIGHT - 1) = 255;
+    return frame;
+}
+
+// Every palette entry distinct, the background too, so that a colour taken
+// from the wrong entry, or a background written as a constant, shows.
+void use_distinct_palette() {
+    for (uint32_t i = 0; i < 256; ++i)
+        g_palette_rgb32[i] = 0xFF000000u | i << 16 | (255 - i) << 8 | ((i * 7 + 3) & 255);
+}
+
+struct TargetShape {
+    int width, height, stride;
+    int offset;  // pixels from an aligned start, to try unaligned targets
+};
+
+// Presents mixed_frame() into a target of the given shape and compares it
+// with the colours looked up one pixel at a time; pixels the target has
+// beyond the frame, and guard pixels around it, keep their old value.
+void check_against_lookup(const TargetShape& shape) {
+    SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height << " stride " << shape.stride
+                                    << " offset " << shape.offset);
+    use_distinct_palette();
+    const std::vector<uint8_t> frame = mixed_frame();
+    std::memcpy(g_frame_buffer.pixels, frame.data(), FRAME_PIXELS);
+    const uint32_t guard = 0x5A5A5A5Au;
+    const size_t extent = static_cast<size_t>(shape.stride) * static_cast<size_t>(shape.height);
+    std::vector<uint32_t> storage(extent + static_cast<size_t>(shape.offset) + 16, guard);
+    DrawingTarget target{storage.data() + shape.offset, shape.width, shape.height, shape.stride};
+    present_frame(&target);
+    for (int i = 0; i < shape.offset; ++i) ASSERT_EQ(storage[i], guard) << i;
+    for (int y = 0; y < shape.height; ++y) {
+        for (int x = 0; x < shape.stride; ++x) {
+            const uint32_t got = target.pixels[static_cast<size_t>(y) * shape.stride + x];
+            const uint32_t expected = x < shape.width && x < FRAME_WIDTH && y < FRAME_HEIGHT
+                                          ? g_palette_rgb32[frame[static_cast<size_t>(y) * FRAME_WIDTH + x]]
+                                          : guard;
+            ASSERT_EQ(got, expected) << x << "," << y;
+        }
+    }
+    for (size_t i = extent + shape.offset; i < storage.size(); ++i) ASSERT_EQ(storage[i], guard) << i;
+    for (int i = 0; i < FRAME_PIXELS; ++i) ASSERT_EQ(g_frame_buffer.pixels[i], 0) << i;
+}
+
+TEST_F(DisplayStart, PresentMatchesALookupPerPixelOnAMixedFrame) {
+    check_against_lookup({FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH, 0});
+}
+
+TEST_F(DisplayStart, PresentMatchesALookupPerPixelOnUnalignedTargets) {
+    for (int offset = 1; offset < 4; ++offset) check_against_lookup({FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH, offset});
+}
+
+TEST_F(DisplayStart, PresentMatchesALookupPerPixelRowByRow) {
+    // Targets whose rows are not one run with the frame's: a wider stride,
+    // a clipped width or height, rows shorter than one chunk, and a target
+    // larger than the frame.
+    const TargetShape shapes[] = {
+        {FRAME_WIDTH, FRAME_HEIGHT, 608, 0}, {FRAME_WIDTH, FRAME_HEIGHT, 601, 1}, {599, FRAME_HEIGHT, 599, 0},
+        {592, 395, 600, 0},                  {17, FRAME_HEIGHT, 19, 2},           {15, FRAME_HEIGHT, 15, 0},
+        {1, FRAME_HEIGHT, 1, 0},             {FRAME_WIDTH, 1, FRAME_WIDTH, 0},    {640, 480, 640, 0},
+    };
+    for (const TargetShape& shape : shapes) check_against_lookup(shape);
+}
+
+TEST_F(DisplayStart, PresentOfAnEmptyFrameIsTheBackgroundEverywhere) {
+    use_distinct_palette();
+    std::vector<uint32_t> image(FRAME_PIXELS, 0x12345678u);
+    DrawingTarget target{image.data(), FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH};
+    present_frame(&target);
+    for (int i = 0; i < FRAME_PIXELS; ++i) ASSERT_EQ(image[i], g_palette_rgb32[0]) << i;
+    for (int i = 0; i < FRAME_PIXELS; ++i) ASSERT_EQ(g_frame_buffer.pixels[i], 0) << i;
+}
+
 TEST(DisplayStartDeath, UnreadableMapEndsStartUp) {
     EXPECT_EXIT(start_display_from("/nonexistent/glintvale/env.map"), ::testing::ExitedWithCode(1),
                 "^Can't read block length\\.\n$");
