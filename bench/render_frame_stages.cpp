@@ -111,6 +111,36 @@ void BM_EnvCoords(benchmark::State& state) {
 }
 BENCHMARK(BM_EnvCoords);
 
+// The same passes on the plain path (one element at a time, what a
+// processor without AVX2 runs), for comparison.
+class PlainPath {
+public:
+    PlainPath() { set_kernel_path(KernelPath::plain); }
+    ~PlainPath() { set_kernel_path(KernelPath::best); }
+};
+
+void BM_ProjectVerticesWithKeysPlain(benchmark::State& state) {
+    if (!initial_view(state)) return;
+    const PlainPath plain;
+    for (auto _ : state) {
+        project_vertices(true);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * g_mesh.vertex_count);
+}
+BENCHMARK(BM_ProjectVerticesWithKeysPlain);
+
+void BM_EnvCoordsPlain(benchmark::State& state) {
+    if (!initial_view(state)) return;
+    const PlainPath plain;
+    for (auto _ : state) {
+        compute_env_coords();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * g_mesh.vertex_count);
+}
+BENCHMARK(BM_EnvCoordsPlain);
+
 // Culling and keys: the draw list in index order.
 void BM_BuildDrawList(benchmark::State& state) {
     if (!initial_view(state)) return;
@@ -123,6 +153,19 @@ void BM_BuildDrawList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * g_mesh.drawn_triangle_count);
 }
 BENCHMARK(BM_BuildDrawList);
+
+void BM_BuildDrawListPlain(benchmark::State& state) {
+    if (!initial_view(state)) return;
+    const PlainPath plain;
+    project_vertices(true);
+    for (auto _ : state) {
+        build_draw_list();
+        benchmark::ClobberMemory();
+    }
+    report_counts(state);
+    state.SetItemsProcessed(state.iterations() * g_mesh.drawn_triangle_count);
+}
+BENCHMARK(BM_BuildDrawListPlain);
 
 // The sort of a freshly built list; the copy back of the unsorted list that
 // each iteration needs is measured alone by BM_CopyDrawList.
@@ -143,6 +186,42 @@ void BM_SortDrawList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_SortDrawList);
+
+void BM_SortDrawListPlain(benchmark::State& state) {
+    if (!initial_view(state)) return;
+    const PlainPath plain;
+    project_vertices(true);
+    build_draw_list();
+    const int32_t count = g_draw_list.count;
+    std::memcpy(g_unsorted, g_draw_list.entries, sizeof(DrawEntry) * count);
+    for (auto _ : state) {
+        std::memcpy(g_draw_list.entries, g_unsorted, sizeof(DrawEntry) * count);
+        sort_draw_list();
+        benchmark::ClobberMemory();
+    }
+    report_counts(state);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_SortDrawListPlain);
+
+// Everything of a solid frame before the filling (which packs the
+// rasteriser's vertices and fills the triangles), turning as the whole
+// frames below do.
+void BM_SolidFrameBeforeFilling(benchmark::State& state) {
+    if (!initial_view(state)) return;
+    for (auto _ : state) {
+        compute_view_transform();
+        compute_env_coords();
+        project_vertices(true);
+        build_draw_list();
+        sort_draw_list();
+        g_view.yaw = g_view.yaw + 2 >= 360 ? g_view.yaw + 2 - 360 : g_view.yaw + 2;
+        benchmark::ClobberMemory();
+    }
+    g_view.yaw = 0;
+    report_counts(state);
+}
+BENCHMARK(BM_SolidFrameBeforeFilling);
 
 void BM_CopyDrawList(benchmark::State& state) {
     if (!initial_view(state)) return;
