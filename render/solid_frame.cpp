@@ -131,41 +131,66 @@ GLINT_AVX2 void exclusive_sums_avx2(uint16_t* counts, uint32_t buckets) {
 
 #endif  // GLINT_X86
 
-// Passes passes of a least-significant-digit radix sort over digits of
-// width bits of each entry's distance below the largest key.
-template <int Passes>
-void radix_sort(int32_t count, int32_t largest, int width) {
-    DrawEntry* entries = g_draw_list.entries;
-    const uint32_t buckets = 1u << width;
-    const uint32_t mask = buckets - 1;
-    for (int pass = 0; pass < Passes; ++pass) std::memset(g_radix_counts[pass], 0, sizeof(uint16_t) * buckets);
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t key = distance_below(largest, entries[i].key);
-        for (int pass = 0; pass < Passes; ++pass) ++g_radix_counts[pass][(key >> (pass * width)) & mask];
-    }
-#if GLINT_X86
-    const bool avx2 = kernel_path() == KernelPath::avx2;
-#endif
-    DrawEntry* from = entries;
-    DrawEntry* to = g_sort_scratch;
-    for (int pass = 0; pass < Passes; ++pass) {
-        uint16_t* counts = g_radix_counts[pass];
+// One digit of a distance below the largest key. The distances are below
+// 2^(Passes * width), so the last digit needs no mask, and the first no
+// shift.
+template <int Pass, int Passes>
+inline uint32_t radix_digit(uint32_t distance, int width, uint32_t mask) {
+    const uint32_t shifted = Pass == 0 ? distance : distance >> (Pass * width);
+    return Pass == Passes - 1 ? shifted : shifted & mask;
+}
+
+// The passes from Pass on, each moving the entries from "from" to "to" in
+// the order of its digit, stable; the last one leaves them in
+// g_draw_list.entries.
+template <int Pass, int Passes>
+void radix_passes(DrawEntry* from, DrawEntry* to, int32_t count, int32_t largest, int width, bool avx2) {
+    if constexpr (Pass == Passes) {
+        if (from != g_draw_list.entries) std::memcpy(g_draw_list.entries, from, sizeof(DrawEntry) * count);
+    } else {
+        const uint32_t buckets = 1u << width;
+        const uint32_t mask = buckets - 1;
+        uint16_t* counts = g_radix_counts[Pass];
 #if GLINT_X86
         if (avx2)
             exclusive_sums_avx2(counts, buckets);
         else
-#endif
             exclusive_sums_plain(counts, 0, buckets, 0);
-        const int shift = pass * width;
-        for (int32_t i = 0; i < count; ++i) {
-            const DrawEntry entry = from[i];
-            to[counts[(distance_below(largest, entry.key) >> shift) & mask]++] = entry;
+#else
+        (void)avx2;
+        exclusive_sums_plain(counts, 0, buckets, 0);
+#endif
+        // Two entries a turn; the second's count is read after the first's
+        // is stored, since both may fall in one bucket.
+        const DrawEntry* next = from;
+        const DrawEntry* const pairs_end = from + (count & ~1);
+        for (; next != pairs_end; next += 2) {
+            const DrawEntry a = next[0], b = next[1];
+            to[counts[radix_digit<Pass, Passes>(distance_below(largest, a.key), width, mask)]++] = a;
+            to[counts[radix_digit<Pass, Passes>(distance_below(largest, b.key), width, mask)]++] = b;
         }
-        DrawEntry* swap = from;
-        from = to;
-        to = swap;
+        if ((count & 1) != 0)
+            to[counts[radix_digit<Pass, Passes>(distance_below(largest, next->key), width, mask)]++] = *next;
+        radix_passes<Pass + 1, Passes>(to, from, count, largest, width, avx2);
     }
-    if (from != entries) std::memcpy(entries, from, sizeof(DrawEntry) * count);
+}
+
+// Passes passes of a least-significant-digit radix sort over digits of
+// width bits of each entry's distance below the largest key.
+template <int Passes>
+void radix_sort(int32_t count, int32_t largest, int width) {
+    const uint32_t buckets = 1u << width;
+    const uint32_t mask = buckets - 1;
+    for (int pass = 0; pass < Passes; ++pass) std::memset(g_radix_counts[pass], 0, sizeof(uint16_t) * buckets);
+    const DrawEntry* entries = g_draw_list.entries;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t distance = distance_below(largest, entries[i].key);
+        ++g_radix_counts[0][radix_digit<0, Passes>(distance, width, mask)];
+        if constexpr (Passes > 1) ++g_radix_counts[1][radix_digit<1, Passes>(distance, width, mask)];
+        if constexpr (Passes > 2) ++g_radix_counts[2][radix_digit<2, Passes>(distance, width, mask)];
+    }
+    radix_passes<0, Passes>(g_draw_list.entries, g_sort_scratch, count, largest, width,
+                            kernel_path() == KernelPath::avx2);
 }
 
 }  // namespace
@@ -209,25 +234,16 @@ inline int32_t facing_value(int32_t t) {
     return (view.viewer_x - g.x) * n.x + (view.viewer_y - g.y) * n.y + (view.viewer_z - g.z) * n.z;
 }
 
-// The rest of triangle_visible for a triangle that faces the viewer: the
-// entry is written at entries[used] in any case and kept (the count grows)
-// only when the three vertices are in the store and in front, so the
-// in-front flags cost no branch.
-inline int32_t append_if_in_front(int32_t t, int32_t used, DrawEntry* entries) {
-    const Triangle& tri = g_mesh.triangles[t];
-    if (!vertex_in_store(tri.first) || !vertex_in_store(tri.second) || !vertex_in_store(tri.third)) return used;
-    const VertexProjection& p = g_vertex_projection;
-    const bool in_front = (p.in_front[tri.first] == 1) & (p.in_front[tri.second] == 1) & (p.in_front[tri.third] == 1);
-    entries[used].key = p.depth_key[tri.second] + p.depth_key[tri.third] + p.depth_key[tri.first];
-    entries[used].triangle_index = t;
-    return used + (in_front ? 1 : 0);
-}
-
+// The plain path: triangle_visible on each triangle in turn.
 int32_t build_plain(int32_t first, int32_t end, int32_t used) {
+    const VertexProjection& p = g_vertex_projection;
     DrawEntry* entries = g_draw_list.entries;
     for (int32_t t = first; t < end; ++t) {
-        if (facing_value(t) > 0) continue;
-        used = append_if_in_front(t, used, entries);
+        if (!triangle_visible(t)) continue;
+        const Triangle& tri = g_mesh.triangles[t];
+        entries[used].key = p.depth_key[tri.second] + p.depth_key[tri.third] + p.depth_key[tri.first];
+        entries[used].triangle_index = t;
+        ++used;
     }
     return used;
 }
@@ -315,6 +331,20 @@ GLINT_AVX2 bool all_in_front_avx2(int32_t count) {
     bool result = _mm256_movemask_epi8(all) == -1;
     for (; i < count; ++i) result &= flags[i] == 1;
     return result;
+}
+
+// The rest of triangle_visible for a triangle that faces the viewer: the
+// entry is written at entries[used] in any case and kept (the count grows)
+// only when the three vertices are in the store and in front, so the
+// in-front flags cost no branch.
+inline int32_t append_if_in_front(int32_t t, int32_t used, DrawEntry* entries) {
+    const Triangle& tri = g_mesh.triangles[t];
+    if (!vertex_in_store(tri.first) || !vertex_in_store(tri.second) || !vertex_in_store(tri.third)) return used;
+    const VertexProjection& p = g_vertex_projection;
+    const bool in_front = (p.in_front[tri.first] == 1) & (p.in_front[tri.second] == 1) & (p.in_front[tri.third] == 1);
+    entries[used].key = p.depth_key[tri.second] + p.depth_key[tri.third] + p.depth_key[tri.first];
+    entries[used].triangle_index = t;
+    return used + (in_front ? 1 : 0);
 }
 
 // Two passes. The facing values of all triangles eight at a time, packing

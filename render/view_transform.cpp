@@ -216,6 +216,7 @@ GLINT_AVX2 void project_avx2(const ProjectionTerms& c, int32_t count) {
         const __m256i sy = _mm256_add_epi32(divide8(y, r), centre_y);
         __m256i* out_x = reinterpret_cast<__m256i*>(p.screen_x + i);
         __m256i* out_y = reinterpret_cast<__m256i*>(p.screen_y + i);
+        // A vertex behind the viewer keeps its old screen position.
         _mm256_storeu_si256(out_x, _mm256_blendv_epi8(_mm256_loadu_si256(out_x), sx, front));
         _mm256_storeu_si256(out_y, _mm256_blendv_epi8(_mm256_loadu_si256(out_y), sy, front));
         const __m256i flags = _mm256_srli_epi32(front, 31);
