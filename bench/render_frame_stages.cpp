@@ -81,69 +81,44 @@ void BM_ViewTransform(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewTransform);
 
-void BM_ProjectVerticesWithKeys(benchmark::State& state) {
-    if (!initial_view(state)) return;
-    for (auto _ : state) {
-        project_vertices(true);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * g_mesh.vertex_count);
-}
-BENCHMARK(BM_ProjectVerticesWithKeys);
-
-void BM_ProjectVerticesWithoutKeys(benchmark::State& state) {
-    if (!initial_view(state)) return;
-    for (auto _ : state) {
-        project_vertices(false);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * g_mesh.vertex_count);
-}
-BENCHMARK(BM_ProjectVerticesWithoutKeys);
-
-void BM_EnvCoords(benchmark::State& state) {
-    if (!initial_view(state)) return;
-    for (auto _ : state) {
-        compute_env_coords();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * g_mesh.vertex_count);
-}
-BENCHMARK(BM_EnvCoords);
-
-// The same passes on the plain path (one element at a time, what a
-// processor without AVX2 runs), for comparison.
-class PlainPath {
+// The vertex and triangle passes run on the path given: "best" (AVX2 where
+// the processor has it) or "plain" (one element at a time, what a processor
+// without AVX2 runs), for comparison.
+class KernelPathScope {
 public:
-    PlainPath() { set_kernel_path(KernelPath::plain); }
-    ~PlainPath() { set_kernel_path(KernelPath::best); }
+    explicit KernelPathScope(KernelPath path) { set_kernel_path(path); }
+    ~KernelPathScope() { set_kernel_path(KernelPath::best); }
 };
 
-void BM_ProjectVerticesWithKeysPlain(benchmark::State& state) {
+void BM_ProjectVertices(benchmark::State& state, KernelPath path, bool with_depth_keys) {
     if (!initial_view(state)) return;
-    const PlainPath plain;
+    const KernelPathScope scope(path);
     for (auto _ : state) {
-        project_vertices(true);
+        project_vertices(with_depth_keys);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * g_mesh.vertex_count);
 }
-BENCHMARK(BM_ProjectVerticesWithKeysPlain);
+BENCHMARK_CAPTURE(BM_ProjectVertices, with_keys, KernelPath::best, true);
+BENCHMARK_CAPTURE(BM_ProjectVertices, without_keys, KernelPath::best, false);
+BENCHMARK_CAPTURE(BM_ProjectVertices, with_keys_plain, KernelPath::plain, true);
 
-void BM_EnvCoordsPlain(benchmark::State& state) {
+void BM_EnvCoords(benchmark::State& state, KernelPath path) {
     if (!initial_view(state)) return;
-    const PlainPath plain;
+    const KernelPathScope scope(path);
     for (auto _ : state) {
         compute_env_coords();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * g_mesh.vertex_count);
 }
-BENCHMARK(BM_EnvCoordsPlain);
+BENCHMARK_CAPTURE(BM_EnvCoords, best, KernelPath::best);
+BENCHMARK_CAPTURE(BM_EnvCoords, plain, KernelPath::plain);
 
 // Culling and keys: the draw list in index order.
-void BM_BuildDrawList(benchmark::State& state) {
+void BM_BuildDrawList(benchmark::State& state, KernelPath path) {
     if (!initial_view(state)) return;
+    const KernelPathScope scope(path);
     project_vertices(true);
     for (auto _ : state) {
         build_draw_list();
@@ -152,27 +127,16 @@ void BM_BuildDrawList(benchmark::State& state) {
     report_counts(state);
     state.SetItemsProcessed(state.iterations() * g_mesh.drawn_triangle_count);
 }
-BENCHMARK(BM_BuildDrawList);
-
-void BM_BuildDrawListPlain(benchmark::State& state) {
-    if (!initial_view(state)) return;
-    const PlainPath plain;
-    project_vertices(true);
-    for (auto _ : state) {
-        build_draw_list();
-        benchmark::ClobberMemory();
-    }
-    report_counts(state);
-    state.SetItemsProcessed(state.iterations() * g_mesh.drawn_triangle_count);
-}
-BENCHMARK(BM_BuildDrawListPlain);
+BENCHMARK_CAPTURE(BM_BuildDrawList, best, KernelPath::best);
+BENCHMARK_CAPTURE(BM_BuildDrawList, plain, KernelPath::plain);
 
 // The sort of a freshly built list; the copy back of the unsorted list that
 // each iteration needs is measured alone by BM_CopyDrawList.
 DrawEntry g_unsorted[MAX_TRIANGLES];
 
-void BM_SortDrawList(benchmark::State& state) {
+void BM_SortDrawList(benchmark::State& state, KernelPath path) {
     if (!initial_view(state)) return;
+    const KernelPathScope scope(path);
     project_vertices(true);
     build_draw_list();
     const int32_t count = g_draw_list.count;
@@ -185,24 +149,8 @@ void BM_SortDrawList(benchmark::State& state) {
     report_counts(state);
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_SortDrawList);
-
-void BM_SortDrawListPlain(benchmark::State& state) {
-    if (!initial_view(state)) return;
-    const PlainPath plain;
-    project_vertices(true);
-    build_draw_list();
-    const int32_t count = g_draw_list.count;
-    std::memcpy(g_unsorted, g_draw_list.entries, sizeof(DrawEntry) * count);
-    for (auto _ : state) {
-        std::memcpy(g_draw_list.entries, g_unsorted, sizeof(DrawEntry) * count);
-        sort_draw_list();
-        benchmark::ClobberMemory();
-    }
-    report_counts(state);
-    state.SetItemsProcessed(state.iterations() * count);
-}
-BENCHMARK(BM_SortDrawListPlain);
+BENCHMARK_CAPTURE(BM_SortDrawList, best, KernelPath::best);
+BENCHMARK_CAPTURE(BM_SortDrawList, plain, KernelPath::plain);
 
 // Everything of a solid frame before the filling (which packs the
 // rasteriser's vertices and fills the triangles), turning as the whole
