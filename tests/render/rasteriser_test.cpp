@@ -3,9 +3,13 @@
 // sort, the rejections, the 32767 on the right boundary and the span rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
+#include "model/mesh.h"
 #include "render/rasteriser.h"
+#include "render/solid_frame.h"
 #include "render_support.h"
 
 namespace {
@@ -204,6 +208,64 @@ TEST_F(RasteriserTest, RightBoundaryHalfPixelBias) {
     fill_triangle({100, -1, 0, 0}, {105, 2, 0, 0}, {100, 9, 0, 0});
     EXPECT_EQ(row_cover(0).first, 100);
     EXPECT_EQ(row_cover(0).last, 100);
+}
+
+// The depth-ordered list is filled by its own loop, which carries the
+// shared record in locals and stores it once: it must leave the frame and
+// the record exactly as fill_triangle on each triangle in turn does, also
+// when triangles are refused (the last ones above all), clipped on any
+// side, flat on top or bottom, or so thin that nothing is drawn.
+TEST_F(RasteriserTest, ListFillEqualsOneTriangleAtATime) {
+    fill_texture_with_tiles();
+    std::mt19937 random(20261222);
+    auto coordinate = [&](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    constexpr int32_t VERTICES = 48, TRIANGLES = 40;
+    RasterVertex vertices[VERTICES];
+    Triangle triangles[TRIANGLES];
+    DrawEntry entries[TRIANGLES];
+    std::vector<uint8_t> expected(FRAME_PIXELS);
+    for (int round = 0; round < 300; ++round) {
+        for (RasterVertex& vertex : vertices) {
+            // Mostly near the frame; some rows shared, some far outside,
+            // some beyond the 16 bits the filler accepts.
+            vertex = {coordinate(-60, 660), coordinate(-60, 460), coordinate(-1, 255), coordinate(-1, 255)};
+            if (coordinate(0, 9) == 0) vertex.y = coordinate(0, 3) * 100;
+            if (coordinate(0, 19) == 0) vertex.x = coordinate(-40000, 40000);
+            if (coordinate(0, 19) == 0) vertex.u = coordinate(-70000, 70000);
+        }
+        for (int32_t t = 0; t < TRIANGLES; ++t) {
+            triangles[t] = {coordinate(0, VERTICES - 1), coordinate(0, VERTICES - 1), coordinate(0, VERTICES - 1)};
+            entries[t] = {0, TRIANGLES - 1 - t};
+        }
+        // Every fourth round ends the list on triangles that are refused.
+        if (round % 4 == 3) {
+            vertices[0] = {10, 450, 0, 0};
+            triangles[0] = {0, 0, 0};
+            entries[TRIANGLES - 1].triangle_index = 0;
+        }
+        const int32_t count = coordinate(0, TRIANGLES);
+        const RasterState start = {coordinate(-9, 9), 1, 2, 3, 4, 5, 6, coordinate(-9, 9)};
+
+        reset_frame();
+        g_raster_state = start;
+        for (int32_t e = 0; e < count; ++e) {
+            const Triangle& tri = triangles[entries[e].triangle_index];
+            fill_triangle(vertices[tri.first], vertices[tri.second], vertices[tri.third]);
+        }
+        std::memcpy(expected.data(), g_frame_buffer.pixels, FRAME_PIXELS);
+        const RasterState after_each = g_raster_state;
+
+        reset_frame();
+        g_raster_state = start;
+        fill_draw_entries(vertices, triangles, entries, count);
+        ASSERT_EQ(std::memcmp(expected.data(), g_frame_buffer.pixels, FRAME_PIXELS), 0) << "round " << round;
+        const RasterState& s = g_raster_state;
+        ASSERT_EQ(std::memcmp(&after_each, &s, sizeof s), 0)
+            << "round " << round << ": left_x " << s.left_x << " vs " << after_each.left_x << ", span_u " << s.span_u
+            << " vs " << after_each.span_u << ", step_u " << s.step_u << " vs " << after_each.step_u;
+    }
 }
 
 class SpanTest : public RasteriserTest {
