@@ -6,10 +6,7 @@
 // small margin of what it held once the first frame was shown.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +22,7 @@
 #include <vector>
 
 #include "tests/bad_inputs/child_process.h"
+#include "tests/e2e/x_session.h"
 
 namespace {
 
@@ -46,78 +44,6 @@ void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 bool on_path(const char* program) {
     return run_child({"/bin/sh", "-c", std::string("command -v ") + program}).status == 0;
 }
-
-// Xvfb on a display number it picks itself; stopped by the destructor
-// whatever happened in between.
-class PrivateXServer {
-public:
-    ~PrivateXServer() { stop(); }
-
-    bool start(const std::string& log_path) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        const std::string xvfb = find_program("Xvfb");
-        const std::string fd = std::to_string(fds[1]);
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (log >= 0) {
-                dup2(log, 1);
-                dup2(log, 2);
-            }
-            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                  "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            close(fds[0]);
-            return false;
-        }
-        std::string number;
-        const auto deadline = Clock::now() + std::chrono::seconds(15);
-        while (Clock::now() < deadline) {
-            pollfd poll_fd = {fds[0], POLLIN, 0};
-            if (poll(&poll_fd, 1, 100) <= 0) continue;
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) return false;
-        display_ = ":" + number;
-        return true;
-    }
-
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 200; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            pause_ms(10);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-    const std::string& display() const { return display_; }
-
-private:
-    static std::string find_program(const char* name) {
-        const ChildResult run = run_child({"/bin/sh", "-c", std::string("command -v ") + name});
-        std::string path = run.out;
-        while (!path.empty() && path.back() == '\n') path.pop_back();
-        return path;
-    }
-
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 long resident_kb(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -145,8 +71,9 @@ protected:
         std::filesystem::permissions(folder_ + "/runtime", std::filesystem::perms::owner_all);
         std::filesystem::copy_file(assets + "/env.map", folder_ + "/env.map");
         std::filesystem::copy_file(assets + "/objects/" + OBJECT, folder_ + "/objects/" + OBJECT);
-        ASSERT_TRUE(x_.start(folder_ + "/xvfb.log")) << "Xvfb did not start";
-        environment_ = {{"DISPLAY", x_.display()},
+        std::string error;
+        ASSERT_TRUE(x_.start(folder_ + "/xvfb.log", &error)) << error;
+        environment_ = {{"DISPLAY", DisplayString(x_.display())},
                         {"HOME", folder_ + "/home"},
                         {"XDG_RUNTIME_DIR", folder_ + "/runtime"},
                         {"QT_QPA_PLATFORM", "xcb"}};
@@ -179,23 +106,11 @@ protected:
     // The limits are generous: a dialog asked for after a storm appears only
     // once every frame queued before it has been drawn, and CI may be slow.
     unsigned long wait_for_window(const std::string& title_regex, int timeout_ms = 60000) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (Clock::now() < deadline) {
-            const ChildResult run = xdotool({"search", "--onlyvisible", "--name", title_regex});
-            if (run.status == 0 && !run.out.empty()) return std::stoul(run.out);
-            pause_ms(50);
-        }
-        return 0;
+        return x_.wait_for_window(title_regex, timeout_ms);
     }
 
     bool wait_until_gone(const std::string& title_regex, int timeout_ms = 60000) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (Clock::now() < deadline) {
-            const ChildResult run = xdotool({"search", "--onlyvisible", "--name", title_regex});
-            if (run.status != 0 || run.out.empty()) return true;
-            pause_ms(50);
-        }
-        return false;
+        return x_.wait_until_gone(title_regex, timeout_ms);
     }
 
     // The client area's top left corner: the bottom 400 rows of the window,
@@ -314,7 +229,7 @@ protected:
     }
 
     std::string folder_;
-    PrivateXServer x_;
+    XServer x_;
     std::vector<std::pair<std::string, std::string>> environment_;
     pid_t viewer_ = -1;
 };
