@@ -1,0 +1,40 @@
+// Reading a model of a common format through assimp into the viewer's
+// file axes: every placed mesh, triangulated, wound as the viewer draws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/glint/convert_progress.h"
+
+// The axis of the source model that points up. assimp hands most formats
+// over with +y up (OBJ, glTF, PLY and OFF by convention); STL and 3DS files
+// from CAD and printing tools are usually +z up.
+enum class UpAxis { plus_x, minus_x, plus_y, minus_y, plus_z, minus_z };
+
+// "x", "y", "z", "+x", ..., "-z".
+bool parse_up_axis(const char* text, UpAxis* axis);
+
+// One mesh of the source in PLG file axes (file y up, file x towards the
+// viewer at the initial view), with every triangle already in the viewer's
+// winding and identical positions joined.
+struct SourceMesh {
+    std::string name;
+    std::vector<float> positions;   // x, y, z per vertex
+    std::vector<uint32_t> indices;  // three per triangle
+};
+
+struct SourceModel {
+    std::vector<SourceMesh> meshes;
+    int64_t vertex_count = 0;
+    int64_t triangle_count = 0;
+    // Faces that were not triangles after triangulation (points, lines) or
+    // that named a vertex the mesh does not have.
+    int64_t skipped_faces = 0;
+};
+
+// Reads every mesh that the scene's nodes place, with the node transforms
+// applied. On failure returns false with the reason in *error (unreadable,
+// no meshes, no triangles).
+bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress);

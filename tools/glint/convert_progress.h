@@ -1,0 +1,22 @@
+// The progress line glint convert shows while it reads, simplifies and
+// writes a model.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+// A progress line on stderr that only appears once the work has taken more
+// than a second: rewritten in place on a terminal, one line per stage
+// otherwise.
+struct ProgressLine {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    bool enabled = true;
+    bool shown = false;
+    bool terminal = false;
+    std::string stage;
+    int percent = -1;
+};
+// percent < 0 when the stage has no measure of its own.
+void progress_update(ProgressLine* progress, const char* stage, int percent);
+// Ends a line that progress_update left open on a terminal.
+void progress_finish(ProgressLine* progress);
