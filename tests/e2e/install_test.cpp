@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -29,15 +30,20 @@ bool is_executable(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) != 0;
 }
 
+// Installs this build under `prefix`; false with the log when that fails.
+::testing::AssertionResult install_into(const TempFolder& folder, const std::string& prefix) {
+    const int status = run_command("'" + std::string(GLINT_CMAKE_COMMAND) + "' --install '" + GLINT_BINARY_DIR +
+                                       "' --prefix '" + prefix + "' > '" + folder.file("install.log") + "' 2>&1",
+                                   120);
+    if (status == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << read_file(folder.file("install.log"));
+}
+
 TEST(Install, DesktopEntryStartsTheViewerInTheInstalledDataFolder) {
     ASSERT_NE(std::string(GLINTVALE_EXE), "") << "the viewer is not part of this build";
     TempFolder folder;
     const std::string prefix = folder.file("prefix with space");
-    ASSERT_EQ(run_command("'" + std::string(GLINT_CMAKE_COMMAND) + "' --install '" + GLINT_BINARY_DIR +
-                              "' --prefix '" + prefix + "' > '" + folder.file("install.log") + "' 2>&1",
-                          120),
-              0)
-        << read_file(folder.file("install.log"));
+    ASSERT_TRUE(install_into(folder, prefix));
 
     EXPECT_TRUE(is_executable(prefix + "/bin/glintvale"));
     EXPECT_TRUE(is_executable(prefix + "/bin/glint"));
@@ -73,6 +79,107 @@ TEST(Install, DesktopEntryStartsTheViewerInTheInstalledDataFolder) {
     const ExitResult result = viewer.wait(10000);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
+}
+
+// The installation moved after it was made, as an unpacked archive or a
+// copied prefix is: both programs find the data beside themselves, from
+// wherever they are started.
+class MovedInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::string(GLINTVALE_EXE), "") << "the viewer is not part of this build";
+        ASSERT_TRUE(install_into(folder_, folder_.file("first")));
+        ASSERT_EQ(std::rename(folder_.file("first").c_str(), prefix_.c_str()), 0);
+        ASSERT_EQ(mkdir(elsewhere_.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(folder_.file("home").c_str(), 0700), 0);
+    }
+
+    bool start_viewer_in(const std::string& working_folder) {
+        return viewer_.start({prefix_ + "/bin/glintvale"}, working_folder,
+                             {{"HOME", folder_.file("home")}, {"XDG_RUNTIME_DIR", folder_.file("home")},
+                              {"QT_QPA_PLATFORM", "xcb"}},
+                             folder_.file("viewer.out"), folder_.file("viewer.err"));
+    }
+
+    // Runs a shell command line in `folder` through a script file, so the
+    // line may quote as a shell does; its exit status.
+    int run_in(const std::string& folder, const std::string& line) {
+        const std::string script = folder_.file("command.sh");
+        if (!write_file(script, "cd '" + folder + "' || exit 99\n" + line + "\n")) return -1;
+        return run_command("sh '" + script + "'");
+    }
+
+    TempFolder folder_;
+    const std::string prefix_ = folder_.file("moved prefix");
+    const std::string elsewhere_ = folder_.file("elsewhere");
+    ChildProcess viewer_;
+};
+
+TEST_F(MovedInstall, ViewerStartedWithoutEnvMapUsesTheInstalledDataFolder) {
+    XServer x;
+    std::string error;
+    ASSERT_TRUE(x.start(folder_.file("xvfb.log"), &error)) << error;
+    ASSERT_TRUE(start_viewer_in(elsewhere_));
+    const Window window = x.wait_for_window("^Glintvale$", 15000);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+
+    // The chooser starts in the installed objects/: a bare sample name opens.
+    run_command("xdotool windowfocus --sync " + std::to_string(window));
+    ASSERT_EQ(run_command("xdotool key alt sleep 0.15 key Down sleep 0.15 key o"), 0);
+    const Window chooser = x.wait_for_window("^Open$", 15000);
+    ASSERT_NE(chooser, 0u) << "no file chooser";
+    run_command("xdotool windowfocus --sync " + std::to_string(chooser));
+    ASSERT_EQ(run_command("xdotool sleep 0.1 type --delay 15 cube.plg"), 0);
+    ASSERT_EQ(run_command("xdotool sleep 0.1 key Return"), 0);
+    const Window shown = x.wait_for_window("^3D Environment map of object: .*cube[.]plg[)]$", 15000);
+    ASSERT_NE(shown, 0u) << read_file(folder_.file("viewer.err"));
+    EXPECT_NE(x.window_title(shown).find(prefix_ + "/share/glintvale/objects/cube.plg"), std::string::npos)
+        << x.window_title(shown);
+
+    run_command("xdotool windowfocus --sync " + std::to_string(shown));
+    ASSERT_EQ(run_command("xdotool key alt sleep 0.15 key Down sleep 0.15 key x"), 0);
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(MovedInstall, ViewerKeepsTheEnvMapOfItsWorkingFolder) {
+    // A damaged env.map of the folder is read, not passed over for the
+    // installed one: the viewer ends with the reader's message and status 1.
+    ASSERT_TRUE(write_file(elsewhere_ + "/env.map", std::string("\x01\x00", 2)));
+    XServer x;
+    std::string error;
+    ASSERT_TRUE(x.start(folder_.file("xvfb.log"), &error)) << error;
+    ASSERT_TRUE(start_viewer_in(elsewhere_));
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(read_file(folder_.file("viewer.err")), "");
+}
+
+TEST_F(MovedInstall, GlintFallsBackToTheInstalledEnvMap) {
+    const std::string render = "'" + prefix_ + "/bin/glint' render '" + prefix_ +
+                               "/share/glintvale/objects/cube.plg' -o cube.png > glint.out 2>&1";
+    // No env.map here: the installed one draws the frame.
+    ASSERT_EQ(run_in(elsewhere_, render), 0) << read_file(elsewhere_ + "/glint.out");
+    EXPECT_TRUE(std::filesystem::is_regular_file(elsewhere_ + "/cube.png"));
+
+    // One of the working folder's own wins, though the installed one reads.
+    ASSERT_TRUE(write_file(elsewhere_ + "/env.map", std::string("\x01\x00", 2)));
+    EXPECT_EQ(run_in(elsewhere_, render), 1);
+    EXPECT_NE(read_file(elsewhere_ + "/glint.out").find("Can't read block length."), std::string::npos)
+        << read_file(elsewhere_ + "/glint.out");
+}
+
+TEST(GlintEnvMap, WithoutAnyEnvMapTheMessageNamesTheFileItTried) {
+    // The build tree has no installed data beside glint.
+    TempFolder folder;
+    EXPECT_EQ(run_command("sh -c \"cd '" + folder.path() + "' && '" + GLINT_EXE + "' render '" +
+                          GLINT_SOURCE_DIR + "/assets/objects/cube.plg' > glint.out 2>&1\""),
+              1);
+    const std::string output = read_file(folder.file("glint.out"));
+    EXPECT_NE(output.find("glint render: env.map: cannot open"), std::string::npos) << output;
+    EXPECT_NE(output.find("--env"), std::string::npos) << output;
 }
 
 }  // namespace

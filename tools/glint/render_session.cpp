@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "display/display_surface.h"
 #include "model/plg_reader.h"
+#include "platform/installed/data_folder.h"
 #include "platform/offscreen/offscreen.h"
 #include "platform/platform.h"
 #include "shell/open_command.h"
@@ -14,6 +16,8 @@
 #include "tools/glint/cli.h"
 
 int open_viewer_object(const char* command, const char* object_path, const char* env_path, FILE* progress) {
+    const std::string default_env = env_path == nullptr ? default_env_map_path() : std::string();
+    if (env_path == nullptr) env_path = default_env.c_str();
     // The viewer reads env.map at start-up, before any object is chosen, so
     // a bad env.map wins over a bad object here too. Its messages do not
     // name the file, so a file that cannot be opened at all is named first;
@@ -21,7 +25,8 @@ int open_viewer_object(const char* command, const char* object_path, const char*
     if (FILE* probe = std::fopen(env_path, "rb")) {
         std::fclose(probe);
     } else {
-        fault(command, "%s: cannot open: %s", env_path, std::strerror(errno));
+        fault(command, "%s: cannot open: %s%s", env_path, std::strerror(errno),
+              default_env != "env.map" ? "" : " (and no installed env.map either; name one with --env FILE)");
     }
     start_display_from(env_path);
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
-// Starts the display from env_path (an unreadable env.map ends the process
-// with the viewer's message and status 1, as the viewer does), then opens
+// Starts the display from env_path, or when it is null from env.map in the
+// working folder, else the installed one (an unreadable env.map ends the
+// process with the viewer's message and status 1, as the viewer does), then opens
 // object_path in text mode and reads and prepares it with the viewer's own
 // steps, so the view is the initial view of File / Open. Returns 0, or 1
 // after printing "glint COMMAND: FILE[:LINE]: message" on a fault.
@@ -26,11 +27,12 @@ bool parse_option_value(const char* command, const char* option, const char* tex
                         int32_t* value);
 
 // The arguments every frame command reads alike: OBJECT.plg, --env FILE,
-// -o FILE (for the commands that write one) and --wireframe.
+// -o FILE (for the commands that write one) and --wireframe. A null env
+// stands for the default env.map.
 struct FrameArguments {
     const char* object = nullptr;
     const char* output = nullptr;
-    const char* env = "env.map";
+    const char* env = nullptr;
     bool wireframe = false;
 };
 

@@ -38,7 +38,8 @@ void print_help() {
         "  --frames N       number of frames, 1 to %d (default %d)\n"
         "  --step DEGREES   yaw change per frame, -360 to 360 (default %d)\n"
         "  --delay CS       time per frame in hundredths of a second, 1 to 1000 (default %d)\n"
-        "  --env FILE       the environment map (default env.map in the working folder)\n"
+        "  --env FILE       the environment map (default env.map in the working folder,\n"
+        "                   else the installed one)\n"
         "  --wireframe      wireframe frames instead of filled ones\n"
         "  -h, --help       this text\n",
         MAXIMUM_FRAMES, DEFAULT_FRAMES, DEFAULT_STEP, DEFAULT_DELAY);
