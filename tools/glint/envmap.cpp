@@ -10,6 +10,7 @@
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/envmap_pack.h"
+#include "tools/glint/envmap_panorama.h"
 #include "tools/glint/envmap_scene.h"
 #include "tools/glint/image_io.h"
 
@@ -21,6 +22,8 @@ const char ENVMAP_HELP[] =
     "Make, take apart and inspect the environment maps the viewer reflects.\n"
     "  pack IMAGE -o env.map [--dither] [--half-turn]\n"
     "                                     a PNG or JPEG picture into an env.map\n"
+    "  pack --panorama PICTURE -o env.map [--dither]\n"
+    "                                     an equirectangular panorama into an env.map\n"
     "  unpack env.map -o texture.png      the texture as an indexed PNG\n"
     "  info env.map                       blocks, sizes and compression ratio\n"
     "  scene -o picture.png [--size N]    the procedural studio of the default env.map\n"
@@ -29,6 +32,7 @@ const char ENVMAP_HELP[] =
 
 const char PACK_HELP[] =
     "Usage: glint envmap pack IMAGE -o env.map [--dither] [--half-turn]\n"
+    "       glint envmap pack --panorama PICTURE -o env.map [--dither]\n"
     "\n"
     "Reads a PNG or JPEG picture, scales it to 256 x 256 (area averaging when\n"
     "shrinking, linear blending when enlarging), quantises it to at most 236\n"
@@ -41,9 +45,18 @@ const char PACK_HELP[] =
     "object) turned by half a turn. --half-turn turns a mirror-ball picture\n"
     "that is the right way up.\n"
     "\n"
-    "  -o FILE       the env.map to write (required)\n"
-    "  --dither      Floyd-Steinberg dithering (default: none)\n"
-    "  --half-turn   turn the picture by 180 degrees first\n";
+    "--panorama reads an equirectangular panorama instead (twice as wide as\n"
+    "high, a PNG or JPEG, as panoramic cameras and HDRI collections publish\n"
+    "them) and computes the mirror-ball texture for it: the object then\n"
+    "reflects the panorama as a mirror ball would, sky up, with the\n"
+    "panorama's centre behind the viewer (so it fills the middle of the\n"
+    "object and its seam falls into the outline), reversed as in a mirror.\n"
+    "\n"
+    "  -o FILE              the env.map to write (required)\n"
+    "  --panorama PICTURE   an equirectangular panorama as the input\n"
+    "  --dither             Floyd-Steinberg dithering (default: none)\n"
+    "  --half-turn          turn the picture by 180 degrees first (not with\n"
+    "                       --panorama, which turns it for the viewer itself)\n";
 
 const char UNPACK_HELP[] =
     "Usage: glint envmap unpack env.map -o texture.png\n"
@@ -78,6 +91,7 @@ struct Arguments {
     const char* output = nullptr;
     bool dither = false;
     bool half_turn = false;
+    const char* panorama = nullptr;
     const char* size = nullptr;
     bool help = false;
 };
@@ -97,6 +111,10 @@ int parse_arguments(const char* command, int argc, char** argv, bool wants_input
             parsed->dither = true;
         } else if (allow_dither && std::strcmp(argument, "--half-turn") == 0) {
             parsed->half_turn = true;
+        } else if (allow_dither && std::strcmp(argument, "--panorama") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage_error(command, "--panorama needs a file name");
+            if (parsed->panorama != nullptr) return usage_error(command, "one --panorama at a time");
+            parsed->panorama = argv[++i];
         } else if (allow_size && std::strcmp(argument, "--size") == 0) {
             if (i + 1 >= argc) return usage_error(command, "--size needs a number");
             parsed->size = argv[++i];
@@ -107,6 +125,14 @@ int parse_arguments(const char* command, int argc, char** argv, bool wants_input
         } else {
             return usage_error(command, "unexpected argument '%s'", argument);
         }
+    }
+    if (parsed->panorama != nullptr) {
+        if (parsed->input != nullptr)
+            return usage_error(command, "either IMAGE or --panorama PICTURE, not both ('%s' and '%s')", parsed->input,
+                               parsed->panorama);
+        // The panorama mapping already turns the texture for the viewer.
+        if (parsed->half_turn) return usage_error(command, "--half-turn does not apply to --panorama");
+        return 0;
     }
     if (wants_input && parsed->input == nullptr) return usage_error(command, "no input file given");
     return 0;
@@ -162,13 +188,18 @@ int run_pack(int argc, char** argv) {
         return 0;
     }
     if (arguments.output == nullptr) return usage_error(command, "no output file given (-o env.map)");
+    const char* input = arguments.panorama != nullptr ? arguments.panorama : arguments.input;
     RgbPicture picture;
     std::string error;
-    if (!read_picture(arguments.input, &picture, &error)) return fault(command, "%s", error.c_str());
+    if (!read_picture(input, &picture, &error)) return fault(command, "%s", error.c_str());
+    if (arguments.panorama != nullptr) {
+        RgbPicture texture;
+        if (!panorama_to_texture(picture, &texture, &error)) return fault(command, "%s: %s", input, error.c_str());
+        picture = std::move(texture);
+    }
     if (arguments.half_turn) turn_half(&picture);
     std::vector<uint8_t> file;
-    if (!pack_picture(picture, arguments.dither, &file, &error))
-        return fault(command, "%s: %s", arguments.input, error.c_str());
+    if (!pack_picture(picture, arguments.dither, &file, &error)) return fault(command, "%s: %s", input, error.c_str());
     if (!write_file(arguments.output, file, &error)) return fault(command, "%s", error.c_str());
     return 0;
 }
