@@ -18,17 +18,18 @@
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
 #include "render/wireframe_frame.h"
-#include "shell/open_command.h"
+#include "shell/object_loading.h"
 #include "shell/view_state.h"
+#include "tests/support/core_state.h"
 
 namespace {
 
 // The display state start-up would make, without needing an env.map: the
-// row table, a palette, and a texture of smooth gradients with some detail,
-// so texel reads spread over the whole map as a real one's do.
+// core's start state with its row table, a palette, and a texture of smooth
+// gradients with some detail, so texel reads spread over the whole map as a
+// real one's do.
 void prepare_display() {
-    for (int32_t y = 0; y < FRAME_HEIGHT; ++y) g_frame_buffer.row_offsets[y] = y * FRAME_WIDTH;
-    std::memset(g_frame_buffer.pixels, 0, sizeof g_frame_buffer.pixels);
+    reset_core_state();
     for (int32_t i = 0; i < 256; ++i) g_palette_rgb32[i] = 0xFF000000u | (static_cast<uint32_t>(i) * 0x010101u);
     for (int32_t v = 0; v < 256; ++v)
         for (int32_t u = 0; u < 256; ++u)
@@ -40,27 +41,25 @@ bool load_reference_object() {
     if (loaded) return true;
     const char* override_path = std::getenv("GLINT_OBJECT");
     const char* path = override_path != nullptr ? override_path : GLINT_SOURCE_DIR "/assets/objects/torus15k.plg";
-    FILE* stream = std::fopen(path, "r");
+    prepare_display();
+    FILE* stream = open_object_file(path);
     if (stream == nullptr) return false;
     if (read_and_prepare_object(stream) != 0) {
         std::fclose(stream);
         return false;
     }
     g_view.object_loaded = 1;
-    prepare_display();
     loaded = true;
     return true;
 }
 
-// The initial view (yaw 0, pitch 60, distance from the extent).
+// The initial view of File / Open.
 bool initial_view(benchmark::State& state) {
     if (!load_reference_object()) {
         state.SkipWithError("cannot read the reference object");
         return false;
     }
-    g_view.yaw = 0;
-    g_view.pitch = 60;
-    g_view.distance = g_mesh.extent * 3 / 2;
+    set_initial_view();
     g_view.wireframe = 0;
     compute_view_transform();
     return true;

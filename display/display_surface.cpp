@@ -59,10 +59,6 @@ void clear_pixels() {
     for (int32_t i = 0; i < FRAME_PIXELS; i += 4) std::memcpy(g_frame_buffer.pixels + i, &zero, 4);
 }
 
-void fill_row_offsets() {
-    for (int32_t y = 0; y < FRAME_HEIGHT; ++y) g_frame_buffer.row_offsets[y] = y * FRAME_WIDTH;
-}
-
 void raise_texels() {
     for (uint8_t& texel : g_environment_map.texture) texel = static_cast<uint8_t>(texel + 10);
 }
@@ -148,10 +144,14 @@ void start_display_from(const char* env_map_path) {
     create_surface(FRAME_WIDTH, FRAME_HEIGHT);
     std::memmove(g_environment_map.palette + MAP_COLOUR_MOVE_TO, g_environment_map.palette, MAP_COLOUR_MOVE_BYTES);
     set_map_palette(g_environment_map.palette);
-    fill_row_offsets();
+    prepare_frame_buffer();
     g_view.wireframe = 0;
-    clear_pixels();
     raise_texels();
+}
+
+void prepare_frame_buffer() {
+    for (int32_t y = 0; y < FRAME_HEIGHT; ++y) g_frame_buffer.row_offsets[y] = y * FRAME_WIDTH;
+    clear_pixels();
 }
 
 void create_surface(int32_t, int32_t) {

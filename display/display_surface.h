@@ -48,6 +48,11 @@ void start_display();
 // The same with the map read from another path.
 void start_display_from(const char* env_map_path);
 
+// The frame buffer as start-up leaves it: the row table filled (row y starts
+// y * 600 bytes into pixels) and every pixel 0. Anything that draws without
+// the display start-up (tests, benchmarks, fuzz targets) begins here too.
+void prepare_frame_buffer();
+
 // Builds the surface state; width and height are always 600 and 400.
 void create_surface(int32_t width, int32_t height);
 // Turns every non-static colour black before the palette is built.

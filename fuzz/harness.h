@@ -17,6 +17,7 @@
 
 #include "display/display_surface.h"
 #include "display/environment_map.h"
+#include "tests/support/core_state.h"
 
 namespace fuzz {
 
@@ -46,13 +47,13 @@ inline Snapshot& snapshot() {
     return s;
 }
 
-// The state start_display leaves, without a window or a file: the row table,
-// a texture whose texel (u, v) differs from its neighbours, a palette of
-// PALETTE_FILL, and a frame of `background`.
+// The state start_display leaves, without a window or a file: the core's
+// start state with its row table, a texture whose texel (u, v) differs from
+// its neighbours, a palette of PALETTE_FILL, and a frame of `background`.
 inline void prepare_frame(uint8_t background = BACKGROUND) {
     static bool prepared = false;
     if (!prepared) {
-        for (int32_t y = 0; y < FRAME_HEIGHT; ++y) g_frame_buffer.row_offsets[y] = y * FRAME_WIDTH;
+        reset_core_state();
         for (int32_t v = 0; v < 256; ++v)
             for (int32_t u = 0; u < 256; ++u)
                 g_environment_map.texture[v * 256 + u] =

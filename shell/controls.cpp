@@ -7,8 +7,8 @@
 
 #include "render/frame_driver.h"
 #include "resources/resources.h"
-#include "shell/main_window.h"
 #include "shell/open_command.h"
+#include "shell/program.h"
 #include "shell/view_state.h"
 
 namespace {

@@ -6,9 +6,8 @@
 #include "display/display_surface.h"
 #include "render/frame_driver.h"
 #include "shell/controls.h"
+#include "shell/program.h"
 #include "shell/view_state.h"
-
-InstanceHandle instance_handle = nullptr;
 
 namespace {
 
@@ -83,9 +82,4 @@ intptr_t main_window_procedure(WindowHandle window, uint32_t message, uintptr_t 
         default:
             return platform_default_procedure(window, message, wparam, lparam);
     }
-}
-
-void fatal_error(const char* text) {
-    platform_message_box(platform_focus_window(), text, "Fatal Error!", MESSAGE_BOX_OK);
-    platform_exit_process(0);
 }

@@ -1,12 +1,9 @@
-// The program's entry, the main window and its procedure, fatal errors.
+// The program's entry, the main window and its procedure.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/platform.h"
-
-// The instance given to the entry routine, kept when the window is created.
-extern InstanceHandle instance_handle;
 
 // The entry routine: registers the class (when previous is null), opens the
 // main window and runs the message loop; returns the exit code. The command
@@ -16,7 +13,3 @@ int glintvale_entry(InstanceHandle instance, InstanceHandle previous, const char
 uint16_t register_main_class(InstanceHandle instance);
 int open_main_window(InstanceHandle instance, int show_command);
 intptr_t main_window_procedure(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
-
-// Shows text in a box captioned "Fatal Error!" and ends the process with
-// status 0 once it is dismissed.
-[[noreturn]] void fatal_error(const char* text);

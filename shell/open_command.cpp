@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "model/mesh.h"
-#include "model/mesh_preparation.h"
 #include "model/plg_reader.h"
-#include "render/view_transform.h"
-#include "shell/main_window.h"
+#include "shell/program.h"
+#include "shell/object_loading.h"
 #include "shell/view_state.h"
 
 char object_path[OBJECT_PATH_CAPACITY];
@@ -25,29 +23,6 @@ const char* initial_folder() {
     return ".";
 }
 
-// From the extent the reader measured before centring. The product keeps
-// its low 32 bits like the rest of the view arithmetic.
-void set_initial_view() {
-    g_view.yaw = 0;
-    g_view.pitch = 60;
-    g_view.distance = static_cast<int32_t>(static_cast<uint32_t>(g_mesh.extent) * 3u) / 2;
-    g_view.step_zoom = g_mesh.extent / 100 + 1;
-}
-
-// Opens the chosen path for reading. A directory counts as a path that
-// cannot be opened: the C library here opens one happily and then reads
-// nothing, which would show an empty object instead of the failure.
-FILE* open_object_file(const char* path) {
-    FILE* stream = std::fopen(path, "rt");
-    if (stream == nullptr) return nullptr;
-    struct stat info;
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
-    }
-    return stream;
-}
-
 // Every reader code has its message; the fallback only guards against a
 // code added to the reader without one.
 const char* read_failure_message(int result) {
@@ -56,20 +31,6 @@ const char* read_failure_message(int result) {
 }
 
 }  // namespace
-
-int read_and_prepare_object(FILE* stream) {
-    g_view.step_left_right = 2;
-    g_view.step_up_down = 2;
-    g_mesh.scale = 1;
-    const int result = read_plg(stream);
-    if (result != 0) return result;
-    centre_mesh();
-    build_trig_tables();
-    compute_normals();
-    compute_centroids();
-    set_initial_view();
-    return 0;
-}
 
 void open_plg_file(WindowHandle window) {
     if (!platform_choose_open_file(window, "PLG Objects", "*.plg", initial_folder(), object_path,

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 
 #include "platform/platform.h"
 
@@ -15,10 +14,3 @@ extern char object_path[OBJECT_PATH_CAPACITY];
 extern const char* const OPEN_FAILED_MESSAGE;
 
 void open_plg_file(WindowHandle window);
-
-// The steps of an open that touch no window: steps reset, scale 1, read,
-// centre, tables, normals, centroids, and the initial view from the extent.
-// Returns the reader's result code; on a nonzero code nothing is prepared
-// and the stream is still open. glint uses this so its objects are exactly
-// the viewer's.
-int read_and_prepare_object(FILE* stream);

@@ -24,6 +24,7 @@
 #include "shell/open_command.h"
 #include "shell/view_state.h"
 #include "tests/bad_inputs/child_process.h"
+#include "tests/support/core_state.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST_P(PlgBadInput, ViewerOpenShowsTheFatalMessage) {
     Workspace::get().file("env.map", sound_env_map());
     std::filesystem::current_path(Workspace::get().folder());
     scripted_reset();
-    g_view = ViewState{};
+    reset_core_state();
     std::memset(object_path, 0, sizeof object_path);
     ASSERT_NE(register_main_class(scripted_instance()), 0);
     ASSERT_EQ(open_main_window(scripted_instance(), 1), 1);

@@ -14,12 +14,11 @@ namespace {
 class FrameDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_frame();
+        reset_core_state();
         fill_texture_with_tiles();
         // A palette in which every index has its own colour, so the target
         // shows every difference in the indices.
         for (int32_t i = 0; i < 256; ++i) g_palette_rgb32[i] = 0xFF000000u | (static_cast<uint32_t>(i) * 0x010203u);
-        g_view = ViewState{};
     }
 
     static std::vector<uint32_t> presented() {

@@ -70,7 +70,7 @@ class GoldenFrameTest : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenFrameTest, MatchesTheFrameKeptInGoldens) {
     const GoldenCase& c = GetParam();
-    reset_frame();
+    reset_core_state();
     fill_texture_with_tiles();
     ASSERT_EQ(load_object_text(c.object()), 0);
     g_view.yaw = c.yaw;

@@ -13,14 +13,14 @@
 #include "display/environment_map.h"
 #include "model/mesh.h"
 #include "render/view_transform.h"
-#include "shell/open_command.h"
+#include "shell/object_loading.h"
 #include "shell/view_state.h"
+#include "tests/support/core_state.h"
 
-// An all-zero frame with the row table that start-up would fill.
-inline void reset_frame() {
-    std::memset(g_frame_buffer.pixels, 0, sizeof g_frame_buffer.pixels);
-    for (int32_t y = 0; y < FRAME_HEIGHT; ++y) g_frame_buffer.row_offsets[y] = y * FRAME_WIDTH;
-}
+// An all-zero frame with the row table that start-up would fill; the other
+// records are left as they are, so a case can draw several frames of one
+// object. reset_core_state() starts a case from the program's start.
+inline void reset_frame() { prepare_frame_buffer(); }
 
 inline uint8_t pixel(int32_t x, int32_t y) { return g_frame_buffer.pixels[y * FRAME_WIDTH + x]; }
 

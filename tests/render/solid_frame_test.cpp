@@ -17,10 +17,9 @@ namespace {
 class SolidFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_frame();
+        reset_core_state();
         fill_texture_with_columns();
         build_trig_tables();
-        g_mesh = Mesh{};
         // The initial view of an object of extent 100: the viewer stands at
         // (128, 0, 75).
         g_view.yaw = 0;

@@ -10,10 +10,8 @@ namespace {
 class ViewTransformTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        reset_core_state();
         build_trig_tables();
-        g_mesh = Mesh{};
-        g_vertex_projection = VertexProjection{};
-        g_env_coords = EnvCoords{};
     }
 
     static void set_view(int32_t yaw, int32_t pitch, int32_t distance) {

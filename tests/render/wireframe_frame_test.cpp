@@ -175,9 +175,8 @@ TEST_F(WireframeTest, WrappedClippingEndsAndStaysInside) {
 class WireframeFrameTest : public WireframeTest {
 protected:
     void SetUp() override {
-        WireframeTest::SetUp();
+        reset_core_state();
         build_trig_tables();
-        g_mesh = Mesh{};
         g_view.yaw = 0;
         g_view.pitch = 60;
         g_view.distance = 150;

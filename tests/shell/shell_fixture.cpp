@@ -9,6 +9,7 @@
 
 #include "shell/main_window.h"
 #include "shell/open_command.h"
+#include "tests/support/core_state.h"
 
 std::string ShellEnvironment::work_folder_;
 std::string ShellEnvironment::start_folder_;
@@ -68,7 +69,7 @@ void ShellEnvironment::TearDownTestSuite() {
 
 void ShellEnvironment::SetUp() {
     scripted_reset();
-    g_view = ViewState{};
+    reset_core_state();
     std::memset(object_path, 0, sizeof object_path);
     std::filesystem::current_path(work_folder_);
 }

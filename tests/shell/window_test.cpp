@@ -9,6 +9,7 @@
 #include "display/display_surface.h"
 #include "resources/resources.h"
 #include "shell/main_window.h"
+#include "shell/program.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "model/mesh.h"
 #include "model/plg_reader.h"
-#include "shell/open_command.h"
+#include "shell/object_loading.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 

@@ -1,7 +1,5 @@
 #include "tools/glint/render_session.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -11,7 +9,7 @@
 #include "platform/installed/data_folder.h"
 #include "platform/offscreen/offscreen.h"
 #include "platform/platform.h"
-#include "shell/open_command.h"
+#include "shell/object_loading.h"
 #include "shell/view_state.h"
 #include "tools/glint/cli.h"
 
@@ -30,14 +28,10 @@ int open_viewer_object(const char* command, const char* object_path, const char*
     }
     start_display_from(env_path);
 
-    FILE* stream = std::fopen(object_path, "rt");
-    if (stream == nullptr) return fault(command, "%s: cannot open: %s", object_path, std::strerror(errno));
-    // A folder opens as a stream that reads as empty, which would pass for
-    // an empty object.
-    struct stat status;
-    if (fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::fclose(stream);
-        return fault(command, "%s: is a folder, not a PLG file", object_path);
+    FILE* stream = open_object_file(object_path);
+    if (stream == nullptr) {
+        if (errno == EISDIR) return fault(command, "%s: is a folder, not a PLG file", object_path);
+        return fault(command, "%s: cannot open: %s", object_path, std::strerror(errno));
     }
     FILE* const saved_progress = g_plg_progress_stream;
     g_plg_progress_stream = progress;

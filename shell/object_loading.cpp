@@ -1,0 +1,48 @@
+#include "shell/object_loading.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "model/mesh.h"
+#include "model/mesh_preparation.h"
+#include "model/plg_reader.h"
+#include "render/view_transform.h"
+#include "shell/view_state.h"
+
+FILE* open_object_file(const char* path) {
+    FILE* stream = std::fopen(path, "rt");
+    if (stream == nullptr) return nullptr;
+    struct stat info;
+    const bool known = fstat(fileno(stream), &info) == 0;
+    if (!known || S_ISDIR(info.st_mode)) {
+        const int reason = known ? EISDIR : errno;
+        std::fclose(stream);
+        errno = reason;
+        return nullptr;
+    }
+    return stream;
+}
+
+// The product keeps its low 32 bits like the rest of the view arithmetic.
+void set_initial_view() {
+    g_view.yaw = 0;
+    g_view.pitch = 60;
+    g_view.distance = static_cast<int32_t>(static_cast<uint32_t>(g_mesh.extent) * 3u) / 2;
+    g_view.step_zoom = g_mesh.extent / 100 + 1;
+}
+
+int read_and_prepare_object(FILE* stream) {
+    g_view.step_left_right = 2;
+    g_view.step_up_down = 2;
+    g_mesh.scale = 1;
+    const int result = read_plg(stream);
+    if (result != 0) return result;
+    centre_mesh();
+    build_trig_tables();
+    compute_normals();
+    compute_centroids();
+    set_initial_view();
+    return 0;
+}

@@ -1,0 +1,24 @@
+// Reading an object without a window: the file opened as the viewer opens
+// it, read into the store and prepared for drawing, and the initial view.
+// The open command, glint, the tests, the benchmarks and the fuzz targets
+// all load objects through here, so each sees exactly the viewer's object.
+// Nothing here reaches the platform layer.
+#pragma once
+
+#include <cstdio>
+
+// Opens path for reading in text mode. A folder counts as a path that cannot
+// be opened: the C library here opens one happily and then reads nothing,
+// which would pass for an empty object. Returns nullptr on failure with errno
+// telling why (EISDIR for a folder).
+FILE* open_object_file(const char* path);
+
+// The steps of an open that touch no window: steps reset, scale 1, read,
+// centre, tables, normals, centroids, and the initial view from the extent.
+// Returns the reader's result code; on a nonzero code nothing is prepared
+// and the stream is still open.
+int read_and_prepare_object(FILE* stream);
+
+// The view an open starts from: yaw 0, pitch 60, and distance and zoom step
+// from the extent the reader measured.
+void set_initial_view();
