@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/x_session.h"
+#include "tests/support/png_files.h"
 #include "tools/glint/image_io.h"
 
 namespace {

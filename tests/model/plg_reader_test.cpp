@@ -379,7 +379,7 @@ TEST(ReadPlg, FullCapacityFitsAndOneMoreIsRefused) {
 // A directory opens as a stream on Linux but every read of it fails; that
 // must not pass for an empty file.
 TEST(ReadPlg, AReadErrorIsNotTheEndOfTheFile) {
-    FILE* stream = std::fopen(GLINT_SOURCE_DIR "/tests/model/fixtures", "r");
+    FILE* stream = std::fopen(GLINT_SOURCE_DIR "/tests/model", "r");
     ASSERT_NE(stream, nullptr);
     g_plg_progress_stream = nullptr;
     EXPECT_EQ(read_plg(stream), PLG_READ_ERROR);

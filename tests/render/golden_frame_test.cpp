@@ -32,7 +32,7 @@
 #include "render/frame_driver.h"
 #include "render_support.h"
 #include "sample_objects.h"
-#include "tools/glint/image_io.h"
+#include "tests/support/png_files.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ TEST_P(GoldenFrameTest, MatchesTheFrameKeptInGoldens) {
     std::string error;
     const char* update = std::getenv("GLINT_UPDATE_GOLDENS");
     if (update != nullptr && std::string(update) == "1") {
-        ASSERT_TRUE(write_indexed_png((base + ".png").c_str(), g_frame_buffer.pixels, FRAME_WIDTH, FRAME_HEIGHT,
-                                      palette.data(), 256, &error))
+        ASSERT_TRUE(save_indexed_png((base + ".png").c_str(), g_frame_buffer.pixels, FRAME_WIDTH, FRAME_HEIGHT,
+                                     palette.data(), &error))
             << error;
         GTEST_SKIP() << "wrote " << base << ".png";
     }
@@ -99,8 +99,8 @@ TEST_P(GoldenFrameTest, MatchesTheFrameKeptInGoldens) {
         for (int32_t i = 0; i < FRAME_PIXELS; ++i) differing += expected[i] != g_frame_buffer.pixels[i];
     }
     if (differing != 0) {
-        write_indexed_png((base + ".actual.png").c_str(), g_frame_buffer.pixels, FRAME_WIDTH, FRAME_HEIGHT,
-                          palette.data(), 256, &error);
+        save_indexed_png((base + ".actual.png").c_str(), g_frame_buffer.pixels, FRAME_WIDTH, FRAME_HEIGHT,
+                         palette.data(), &error);
     }
     ASSERT_TRUE(read) << "missing golden " << base << ".png: " << error;
     ASSERT_EQ(width, FRAME_WIDTH);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/tools/tool_support.h"
+#include "tests/support/png_files.h"
 #include "tools/glint/image_io.h"
 
 namespace {

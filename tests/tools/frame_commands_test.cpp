@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_files.h"
 #include "tests/tools/tool_support.h"
-#include "tools/glint/image_io.h"
 
 namespace {
 

@@ -23,8 +23,3 @@ bool write_indexed_png(const char* path, const uint8_t* indices, int32_t width, 
 
 // Writes width x height RGB triples, top row first, as a truecolour PNG.
 bool write_rgb_png(const char* path, const uint8_t* rgb, int32_t width, int32_t height, std::string* error);
-
-// Reads an indexed PNG back: its indices and its palette (256 triples,
-// zero-filled past the file's own). For tests and round trips.
-bool read_indexed_png(const char* path, std::vector<uint8_t>* indices, int32_t* width, int32_t* height,
-                      std::vector<uint8_t>* palette_rgb, std::string* error);

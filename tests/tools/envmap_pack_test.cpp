@@ -14,6 +14,7 @@
 #include "tools/glint/envmap_pack.h"
 #include "tools/glint/envmap_rdc.h"
 #include "tools/glint/envmap_scene.h"
+#include "tests/support/png_files.h"
 #include "tools/glint/image_io.h"
 
 namespace {

@@ -30,7 +30,7 @@ std::string slurp(const std::string& path) {
 }
 
 std::string fixture(const char* name) {
-    return std::string(GLINT_SOURCE_DIR) + "/tests/model/fixtures/" + name;
+    return std::string(GLINT_SOURCE_DIR) + "/tests/tools/fixtures/" + name;
 }
 
 // The arguments are the tests' own (fixture paths and flags), so the shell
