@@ -1,0 +1,77 @@
+// What every part of the Qt backend shares: the record behind each window
+// handle and the helpers that pass messages to the shell's procedures.
+// Internal to platform/qt; the shell sees only platform.h.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+class QMenuBar;
+
+struct PlatformInstance {
+    int unused;
+};
+
+struct DialogItem {
+    int32_t id;
+    QWidget* widget;
+};
+
+struct PlatformWindow {
+    QPointer<QWidget> widget;        // the top-level widget: main window or dialog
+    WindowProcedure procedure = nullptr;  // window or dialog procedure
+    bool is_dialog = false;
+    bool destroyed = false;          // MSG_DESTROY delivered; nothing more reaches the procedure
+
+    // Main window.
+    QWidget* client = nullptr;       // the client area of qt_window_widgets
+    QMenuBar* menu_bar = nullptr;
+    QImage image;
+    DrawingTarget target = {};
+
+    // Dialog.
+    std::vector<DialogItem> items;   // template order
+    int32_t default_id = ID_OK;
+    bool ended = false;
+    intptr_t result = 0;
+};
+
+namespace qt_backend {
+
+// The procedure's answer to a message; nothing reaches a destroyed window.
+intptr_t deliver(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Marks a top-level widget as the one of window, for window_of.
+void tag_widget(QWidget* widget, WindowHandle window);
+
+// The window a widget belongs to, looking through owners (a message box is
+// owned by the window it was shown over).
+WindowHandle window_of(QWidget* widget);
+
+// The window's top-level widget; nullptr once it is destroyed.
+QWidget* widget_of(WindowHandle window);
+
+// The window that has, or is about to get, the keyboard focus. Activation
+// reaches Qt only when the window system confirms it, later; until then a
+// box shown right after a dialog closes (a fatal error after the file
+// chooser) still finds its owner here.
+extern WindowHandle g_focus_fallback;
+
+// After a modal box or dialog: the keyboard back to the owner, and the part
+// of it that was covered painted again.
+void reactivate(WindowHandle owner);
+
+// MSG_DESTROY, then the widget goes; the record stays for queued events.
+void destroy_window(WindowHandle window);
+
+// The client area shows the button face until a frame covers it.
+QColor button_face_colour();
+
+}  // namespace qt_backend

@@ -1,0 +1,200 @@
+#include "platform/qt/qt_window_widgets.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cmath>
+
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_keys.h"
+#include "resources/resources.h"
+
+namespace qt_backend {
+
+namespace {
+
+void open_menu_bar(WindowHandle window) {
+    if (window == nullptr || window->menu_bar == nullptr || window->menu_bar->actions().isEmpty()) return;
+    window->menu_bar->setActiveAction(window->menu_bar->actions().first());
+}
+
+// The client area: shows the window's image and turns input into messages.
+class ClientArea : public QWidget {
+public:
+    ClientArea(WindowHandle window, int width, int height, QWidget* parent) : QWidget(parent), window_(window) {
+        setFixedSize(width, height);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    // Inside our own paint event the blit follows anyway; elsewhere a
+    // repaint is scheduled that only blits, since the image already holds
+    // the frame.
+    void show_presented_image() {
+        if (painting_) return;
+        own_update_pending_ = true;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        // A repaint Qt asks for (exposure, restore) is a paint request for
+        // the procedure; one we scheduled after a presentation is not, or
+        // every frame would be drawn twice.
+        if (!own_update_pending_) {
+            painting_ = true;
+            deliver(window_, MSG_PAINT, 0, 0);
+            painting_ = false;
+        }
+        own_update_pending_ = false;
+        QPainter painter(this);
+        // No smooth transform: on a scaled screen each frame pixel becomes a
+        // block of device pixels (nearest neighbour).
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QRect(0, 0, width(), height()), window_->image);
+    }
+
+    bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like any other here
+
+    void keyPressEvent(QKeyEvent* event) override {
+        // F10 opens the menu bar, as Alt alone does (the menu bar itself
+        // handles that), so File and Options, which have no mnemonic, are
+        // reachable from the keyboard.
+        if (event->key() == Qt::Key_F10 && !(event->modifiers() & Qt::AltModifier)) {
+            open_menu_bar(window_);
+            return;
+        }
+        // Alt+F4 closes the window like its close box, as the window's own
+        // default handling does where no window manager takes the key.
+        if (is_alt_f4(event)) {
+            deliver(window_, MSG_CLOSE, 0, 0);
+            return;
+        }
+        if (is_system_key(event)) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        deliver(window_, MSG_KEY_DOWN, key_code_of(event), 0);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override { deliver_mouse(MSG_MOUSE_MOVE, event); }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) deliver_mouse(MSG_BUTTON_DOWN, event);
+    }
+
+    // The window class asks for no double clicks, so the second press of a
+    // double click is a press like the first.
+    void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) deliver_mouse(MSG_BUTTON_UP, event);
+    }
+
+private:
+    // Qt grabs the mouse while a button is down; positions outside the
+    // client area are dropped so moves and releases there never reach the
+    // procedure, as on a window system that does not capture the pointer.
+    void deliver_mouse(uint32_t message, const QMouseEvent* event) {
+        const QPointF position = event->position();
+        const double x = std::floor(position.x());
+        const double y = std::floor(position.y());
+        if (x < 0 || y < 0 || x >= width() || y >= height()) return;
+        deliver(window_, message, 0, pack_point(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
+    }
+
+    WindowHandle window_;
+    bool painting_ = false;
+    bool own_update_pending_ = false;
+};
+
+// The top-level main window: the menu bar over the client area, fixed size.
+class MainWindowWidget : public QWidget {
+public:
+    explicit MainWindowWidget(WindowHandle window)
+        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+          window_(window) {}
+
+protected:
+    // The close box and Alt+F4 ask the procedure; its default handling
+    // destroys the window.
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        deliver(window_, MSG_CLOSE, 0, 0);
+    }
+
+    // Restoring a minimised window is a paint request, which redraws the
+    // frame from the current view.
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized) &&
+                window_->client != nullptr)
+                window_->client->update();
+        }
+        QWidget::changeEvent(event);
+    }
+
+private:
+    WindowHandle window_;
+};
+
+void build_menu_bar(QMenuBar* bar, const MenuTemplate* menu, WindowHandle window) {
+    for (int32_t p = 0; p < menu->popup_count; ++p) {
+        const MenuPopup& popup = menu->popups[p];
+        QMenu* qmenu = bar->addMenu(QString::fromUtf8(popup.text));
+        for (int32_t i = 0; i < popup.item_count; ++i) {
+            const MenuItem& item = popup.items[i];
+            if (item.text == nullptr) {
+                qmenu->addSeparator();
+                continue;
+            }
+            QAction* action = qmenu->addAction(QString::fromUtf8(item.text));
+            action->setMenuRole(QAction::NoRole);
+            const int32_t id = item.id;
+            // Queued, so the menu has closed before the command runs its
+            // dialogs, as a menu command arrives on its own message.
+            QObject::connect(action, &QAction::triggered, bar, [window, id] {
+                QMetaObject::invokeMethod(
+                    qApp, [window, id] { deliver(window, MSG_COMMAND, static_cast<uintptr_t>(id), 0); },
+                    Qt::QueuedConnection);
+            });
+        }
+    }
+}
+
+}  // namespace
+
+void build_main_window_widgets(WindowHandle window, const char* title, int32_t client_width, int32_t client_height,
+                               const MenuTemplate* menu) {
+    auto* widget = new MainWindowWidget(window);
+    window->widget = widget;
+    tag_widget(widget, window);
+    widget->setWindowTitle(QString::fromUtf8(title != nullptr ? title : ""));
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The window's size follows its fixed contents: no sizing, no maximising.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (menu != nullptr) {
+        window->menu_bar = new QMenuBar(widget);
+        build_menu_bar(window->menu_bar, menu, window);
+        layout->setMenuBar(window->menu_bar);
+    }
+    window->client = new ClientArea(window, client_width, client_height, widget);
+    layout->addWidget(window->client);
+    widget->setFocusProxy(window->client);
+}
+
+void show_presented_image(WindowHandle window) { static_cast<ClientArea*>(window->client)->show_presented_image(); }
+
+}  // namespace qt_backend
