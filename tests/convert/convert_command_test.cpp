@@ -466,7 +466,7 @@ TEST(ConvertCommand, AnUnwritableOutputIsAFault) {
     const std::string plg = scratch.file("no-such-folder/cube.plg");
     const RunResult run = run_glint(scratch, {"convert", scratch.file("cube.obj"), "-o", plg});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot write " + plg), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(plg + ": cannot write: No such file or directory"), std::string::npos) << run.err;
 }
 
 TEST(ConvertCommand, AFailedConversionLeavesAnEarlierOutputAlone) {

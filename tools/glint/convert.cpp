@@ -11,6 +11,7 @@
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/convert_model.h"
+#include "tools/glint/output_file.h"
 
 namespace {
 
@@ -127,10 +128,13 @@ int command_convert(int argc, char** argv) {
         return 0;
     }
 
+    std::string error;
+    if (!output_differs_from_inputs(arguments.output, {arguments.model}, &error)) return fault(command, "%s", error.c_str());
+    FILE* const summary = report_stream_for(arguments.output);
+
     ProgressLine progress;
     progress.terminal = isatty(STDERR_FILENO) != 0;
     SourceModel model;
-    std::string error;
     if (!load_model(arguments.model, arguments.up, &model, &error, &progress)) {
         progress_finish(&progress);
         return fault(command, "%s: %s", arguments.model, error.c_str());
@@ -168,33 +172,33 @@ int command_convert(int argc, char** argv) {
     }
     progress_finish(&progress);
 
-    std::printf("%s: %zu %s, %lld %s, %lld %s\n", arguments.model, mesh_count, plural(mesh_count, "mesh", "meshes"),
+    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s\n", arguments.model, mesh_count, plural(mesh_count, "mesh", "meshes"),
                 static_cast<long long>(vertices_in), plural(vertices_in, "vertex", "vertices"),
                 static_cast<long long>(triangles_in), plural(triangles_in, "triangle", "triangles"));
     if (skipped > 0) {
-        std::printf("skipped %lld %s (points, lines, or corners without a usable position)\n",
+        std::fprintf(summary, "skipped %lld %s (points, lines, or corners without a usable position)\n",
                     static_cast<long long>(skipped), plural(skipped, "face", "faces"));
     }
     if (report.simplified) {
-        std::printf("simplified to fit %lld vertices and %lld %s\n", static_cast<long long>(limits.max_vertices),
+        std::fprintf(summary, "simplified to fit %lld vertices and %lld %s\n", static_cast<long long>(limits.max_vertices),
                     static_cast<long long>(limits.max_triangles),
                     plural(limits.max_triangles, "triangle", "triangles"));
     }
     if (report.collapsed_triangles > 0) {
-        std::printf("dropped %lld %s that collapsed when rounded to whole numbers\n",
+        std::fprintf(summary, "dropped %lld %s that collapsed when rounded to whole numbers\n",
                     static_cast<long long>(report.collapsed_triangles),
                     plural(report.collapsed_triangles, "triangle", "triangles"));
     }
     if (report.folded_triangles > 0) {
-        std::printf("dropped %lld %s that simplification folded back onto each other\n",
+        std::fprintf(summary, "dropped %lld %s that simplification folded back onto each other\n",
                     static_cast<long long>(report.folded_triangles),
                     plural(report.folded_triangles, "triangle", "triangles"));
     }
     if (report.dropped_meshes > 0) {
-        std::printf("left out %lld %s that simplifying or rounding emptied\n",
+        std::fprintf(summary, "left out %lld %s that simplifying or rounding emptied\n",
                     static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));
     }
-    std::printf("%s: %zu %s, %lld %s, %lld %s, extent %d\n", arguments.output, objects.size(),
+    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s, extent %d\n", arguments.output, objects.size(),
                 plural(static_cast<int64_t>(objects.size()), "object", "objects"),
                 static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
                 static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),

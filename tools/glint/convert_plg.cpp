@@ -1,5 +1,7 @@
 #include "tools/glint/convert_plg.h"
 
+#include "tools/glint/output_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,36 +63,8 @@ void write_plg_objects(FILE* out, const std::vector<ConvertedObject>& objects) {
 }
 
 bool write_plg_file(const char* path, const std::vector<ConvertedObject>& objects, std::string* error) {
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; give it the mode a plain create would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    FILE* out = fdopen(descriptor, "w");
-    if (out == nullptr) {
-        *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-        close(descriptor);
-        unlink(temporary.c_str());
-        return false;
-    }
-    write_plg_objects(out, objects);
-    const bool written = std::ferror(out) == 0;
-    const int saved_errno = errno;
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        *error = std::string("cannot write ") + path + ": " + std::strerror(written ? errno : saved_errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path) != 0) {
-        *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    OutputFile out;
+    if (!open_output(&out, path, {}, error)) return false;
+    write_plg_objects(out.stream, objects);
+    return commit_output(&out, error);
 }

@@ -13,6 +13,7 @@
 #include "tools/glint/envmap_panorama.h"
 #include "tools/glint/envmap_scene.h"
 #include "tools/glint/image_io.h"
+#include "tools/glint/output_file.h"
 
 namespace {
 
@@ -145,21 +146,6 @@ std::string one_line(const char* message) {
     return text;
 }
 
-bool write_file(const char* path, const std::vector<uint8_t>& bytes, std::string* error) {
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        *error = std::string(path) + ": cannot create (" + std::strerror(errno) + ")";
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        *error = std::string(path) + ": cannot write";
-        return false;
-    }
-    return true;
-}
-
 bool read_file(const char* path, std::vector<uint8_t>* bytes) {
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return false;
@@ -200,7 +186,8 @@ int run_pack(int argc, char** argv) {
     if (arguments.half_turn) turn_half(&picture);
     std::vector<uint8_t> file;
     if (!pack_picture(picture, arguments.dither, &file, &error)) return fault(command, "%s: %s", input, error.c_str());
-    if (!write_file(arguments.output, file, &error)) return fault(command, "%s", error.c_str());
+    if (!write_output_file(arguments.output, {input}, file.data(), file.size(), &error))
+        return fault(command, "%s", error.c_str());
     return 0;
 }
 
@@ -215,9 +202,11 @@ int run_unpack(int argc, char** argv) {
     if (arguments.output == nullptr) return usage_error(command, "no output file given (-o texture.png)");
     // The viewer's own loader: a bad file ends glint as it ends the viewer.
     load_environment_map_from(arguments.input);
+    OutputFile out;
     std::string error;
-    if (!write_indexed_png(arguments.output, g_environment_map.texture, 256, 256, g_environment_map.palette, 256,
-                           &error))
+    if (!open_output(&out, arguments.output, {arguments.input}, &error) ||
+        !write_indexed_png(&out, g_environment_map.texture, 256, 256, g_environment_map.palette, 256, &error) ||
+        !commit_output(&out, &error))
         return fault(command, "%s", error.c_str());
     return 0;
 }

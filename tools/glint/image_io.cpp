@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "tools/glint/output_file.h"
+
 namespace {
 
 struct FileCloser {
@@ -117,8 +119,25 @@ bool read_picture(const char* path, RgbPicture* picture, std::string* error) {
     return false;
 }
 
-bool write_indexed_png(const char* path, const uint8_t* indices, int32_t width, int32_t height,
-                       const uint8_t* palette_rgb, int32_t palette_size, std::string* error) {
+namespace {
+
+// libpng's write_to_file would remove the file on an error; writing into
+// the stream of an OutputFile leaves the old file to commit_output.
+bool write_png_stream(OutputFile* out, png_image* image, const void* pixels, png_int_32 row_stride,
+                      const void* colormap, std::string* error) {
+    if (!png_image_write_to_stdio(image, out->stream, 0, pixels, row_stride, colormap)) {
+        // A failed write has a reason of its own; libpng only says "Write Error".
+        if (out->write_errno != 0) {
+            *error = out->path + ": cannot write: " + std::strerror(out->write_errno);
+        } else {
+            *error = out->path + ": cannot write PNG: " + image->message;
+        }
+        return false;
+    }
+    return true;
+}
+
+png_image indexed_image(int32_t width, int32_t height, int32_t palette_size) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -126,23 +145,42 @@ bool write_indexed_png(const char* path, const uint8_t* indices, int32_t width, 
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = static_cast<png_uint_32>(palette_size);
-    if (!png_image_write_to_file(&image, path, 0, indices, width, palette_rgb)) {
-        *error = std::string(path) + ": cannot write PNG (" + image.message + ")";
-        return false;
-    }
-    return true;
+    return image;
 }
 
-bool write_rgb_png(const char* path, const uint8_t* rgb, int32_t width, int32_t height, std::string* error) {
+png_image rgb_image(int32_t width, int32_t height) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path, 0, rgb, width * 3, nullptr)) {
-        *error = std::string(path) + ": cannot write PNG (" + image.message + ")";
-        return false;
-    }
-    return true;
+    return image;
+}
+
+}  // namespace
+
+bool write_indexed_png(OutputFile* out, const uint8_t* indices, int32_t width, int32_t height,
+                       const uint8_t* palette_rgb, int32_t palette_size, std::string* error) {
+    png_image image = indexed_image(width, height, palette_size);
+    return write_png_stream(out, &image, indices, width, palette_rgb, error);
+}
+
+bool write_rgb_png(OutputFile* out, const uint8_t* rgb, int32_t width, int32_t height, std::string* error) {
+    png_image image = rgb_image(width, height);
+    return write_png_stream(out, &image, rgb, width * 3, nullptr, error);
+}
+
+bool write_indexed_png(const char* path, const uint8_t* indices, int32_t width, int32_t height,
+                       const uint8_t* palette_rgb, int32_t palette_size, std::string* error) {
+    OutputFile out;
+    return open_output(&out, path, {}, error) &&
+           write_indexed_png(&out, indices, width, height, palette_rgb, palette_size, error) &&
+           commit_output(&out, error);
+}
+
+bool write_rgb_png(const char* path, const uint8_t* rgb, int32_t width, int32_t height, std::string* error) {
+    OutputFile out;
+    return open_output(&out, path, {}, error) && write_rgb_png(&out, rgb, width, height, error) &&
+           commit_output(&out, error);
 }

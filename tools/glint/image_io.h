@@ -16,10 +16,18 @@ struct RgbPicture {
 // naming the problem in *error.
 bool read_picture(const char* path, RgbPicture* picture, std::string* error);
 
+struct OutputFile;
+
 // Writes width x height 8-bit indices with a palette of palette_size RGB
-// triples (at most 256) as an indexed PNG.
+// triples (at most 256) as an indexed PNG, through output_file.h's rules.
 bool write_indexed_png(const char* path, const uint8_t* indices, int32_t width, int32_t height,
                        const uint8_t* palette_rgb, int32_t palette_size, std::string* error);
 
 // Writes width x height RGB triples, top row first, as a truecolour PNG.
 bool write_rgb_png(const char* path, const uint8_t* rgb, int32_t width, int32_t height, std::string* error);
+
+// The same into an output opened with open_output (which may have refused
+// an input as output); the caller commits it.
+bool write_indexed_png(OutputFile* out, const uint8_t* indices, int32_t width, int32_t height,
+                       const uint8_t* palette_rgb, int32_t palette_size, std::string* error);
+bool write_rgb_png(OutputFile* out, const uint8_t* rgb, int32_t width, int32_t height, std::string* error);

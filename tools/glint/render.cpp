@@ -6,9 +6,11 @@
 #include "display/display_surface.h"
 #include "render/frame_driver.h"
 #include "shell/view_state.h"
+#include "platform/installed/data_folder.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/image_io.h"
+#include "tools/glint/output_file.h"
 #include "tools/glint/render_session.h"
 
 namespace {
@@ -80,8 +82,14 @@ int command_render(int argc, char** argv) {
     const int parsed = parse_options(argc, argv, &options);
     if (parsed >= 0) return parsed;
 
-    const int opened = open_viewer_object(COMMAND, options.object, options.env, stdout);
+    FILE* const report = report_stream_for(options.output);
+    const int opened = open_viewer_object(COMMAND, options.object, options.env, report);
     if (opened != 0) return opened;
+    OutputFile out;
+    std::string error;
+    const std::string env = options.env != nullptr ? options.env : default_env_map_path();
+    if (!open_output(&out, options.output, {options.object, env.c_str()}, &error))
+        return fault(COMMAND, "%s", error.c_str());
     // The viewer's controls never let an angle outside the tables through;
     // the same reduction applies to angles given here.
     if (options.has_yaw) g_view.yaw = keep_angle_in_range(options.yaw);
@@ -92,13 +100,13 @@ int command_render(int argc, char** argv) {
     render_frame();
     uint8_t palette[768];
     display_palette_rgb(palette);
-    std::string error;
-    const bool written = write_indexed_png(options.output, g_frame_buffer.pixels, FRAME_WIDTH, FRAME_HEIGHT,
-                                           palette, 256, &error);
+    const bool written =
+        write_indexed_png(&out, g_frame_buffer.pixels, FRAME_WIDTH, FRAME_HEIGHT, palette, 256, &error) &&
+        commit_output(&out, &error);
     // Presenting clears the frame, as after every frame of the viewer.
     present_to_offscreen();
     if (!written) return fault(COMMAND, "%s", error.c_str());
-    std::printf("Wrote %s (yaw %d, pitch %d, distance %d%s)\n", options.output, g_view.yaw, g_view.pitch,
+    std::fprintf(report, "Wrote %s (yaw %d, pitch %d, distance %d%s)\n", options.output, g_view.yaw, g_view.pitch,
                 g_view.distance, options.wireframe ? ", wireframe" : "");
     return 0;
 }

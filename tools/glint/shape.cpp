@@ -1,5 +1,4 @@
 // glint shape: primitive objects written as PLG files the viewer reads.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +6,7 @@
 #include "model/mesh.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
+#include "tools/glint/output_file.h"
 #include "tools/glint/shape_generators.h"
 
 namespace {
@@ -65,21 +65,6 @@ bool valid_name(const std::string& name) {
     if (name.empty() || name.size() > 99) return false;
     for (char c : name) {
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a') return false;
-    }
-    return true;
-}
-
-bool write_file(const char* path, const std::string& text, std::string* error) {
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    const size_t written = std::fwrite(text.data(), 1, text.size(), file);
-    const bool failed = written != text.size() || std::ferror(file);
-    if (std::fclose(file) != 0 || failed) {
-        *error = "write failed";
-        return false;
     }
     return true;
 }
@@ -148,8 +133,9 @@ int command_shape(int argc, char** argv) {
     kind->build(triangles, &mesh);
     const PlgObject object = to_plg_object(mesh, name != nullptr ? name : kind->name, extent, offset);
     std::string error;
-    if (!write_file(output, format_plg(object), &error)) return fault(COMMAND, "%s: %s", output, error.c_str());
-    std::printf("Wrote %s: %s with %zu vertices and %d triangles\n", output, object.name.c_str(),
+    const std::string text = format_plg(object);
+    if (!write_output_file(output, {}, text.data(), text.size(), &error)) return fault(COMMAND, "%s", error.c_str());
+    std::fprintf(report_stream_for(output), "Wrote %s: %s with %zu vertices and %d triangles\n", output, object.name.c_str(),
                 object.file_points.size(), mesh.triangle_count());
     return 0;
 }

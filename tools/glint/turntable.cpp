@@ -1,8 +1,6 @@
 // glint turntable: an animated GIF of the viewer's frames while the object
 // turns about its vertical axis.
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,8 +10,10 @@
 #include "display/display_surface.h"
 #include "render/frame_driver.h"
 #include "shell/view_state.h"
+#include "platform/installed/data_folder.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
+#include "tools/glint/output_file.h"
 #include "tools/glint/render_session.h"
 
 namespace {
@@ -109,19 +109,18 @@ bool put_frame(GifFileType* gif, int32_t delay) {
     return true;
 }
 
-// Writes every frame; on failure returns giflib's message.
-bool write_turntable(const TurntableOptions& options, std::string* error) {
-    // Opened here rather than by giflib, which would make the file private
-    // to its owner; this way the umask decides, as for every other output.
-    const int descriptor = open(options.output, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (descriptor < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
+// giflib writes through this into the OutputFile's stream, so a failure
+// leaves the old file to commit_output rather than to giflib.
+int write_to_output(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto* out = static_cast<OutputFile*>(gif->UserData);
+    return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(length), out->stream));
+}
+
+// Writes every frame into `out`; on failure returns giflib's message.
+bool write_turntable(const TurntableOptions& options, OutputFile* out, std::string* error) {
     int code = 0;
-    GifFileType* gif = EGifOpenFileHandle(descriptor, &code);
+    GifFileType* gif = EGifOpen(out, write_to_output, &code);
     if (gif == nullptr) {
-        close(descriptor);
         *error = gif_message(code);
         return false;
     }
@@ -156,15 +155,24 @@ int command_turntable(int argc, char** argv) {
     const int parsed = parse_options(argc, argv, &options);
     if (parsed >= 0) return parsed;
 
-    const int opened = open_viewer_object(COMMAND, options.object, options.env, stdout);
+    FILE* const report = report_stream_for(options.output);
+    const int opened = open_viewer_object(COMMAND, options.object, options.env, report);
     if (opened != 0) return opened;
     g_view.wireframe = options.wireframe ? 1 : 0;
 
+    OutputFile out;
     std::string error;
-    if (!write_turntable(options, &error)) {
-        std::remove(options.output);
-        return fault(COMMAND, "%s: cannot write GIF (%s)", options.output, error.c_str());
+    const std::string env = options.env != nullptr ? options.env : default_env_map_path();
+    if (!open_output(&out, options.output, {options.object, env.c_str()}, &error))
+        return fault(COMMAND, "%s", error.c_str());
+    if (!write_turntable(options, &out, &error)) {
+        // A write error has its own reason; giflib's message is only "failed
+        // to write". The old file stays: `out` is discarded on return.
+        if (out.write_errno != 0)
+            return fault(COMMAND, "%s: cannot write: %s", options.output, std::strerror(out.write_errno));
+        return fault(COMMAND, "%s: cannot write GIF: %s", options.output, error.c_str());
     }
-    std::printf("Wrote %s: %d frames, %d degrees apart\n", options.output, options.frames, options.step);
+    if (!commit_output(&out, &error)) return fault(COMMAND, "%s", error.c_str());
+    std::fprintf(report, "Wrote %s: %d frames, %d degrees apart\n", options.output, options.frames, options.step);
     return 0;
 }
