@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/mesh.h"
 #include "tools/glint/convert_import.h"
 #include "tools/glint/convert_progress.h"
 
@@ -27,8 +28,8 @@ struct ConvertedObject {
 };
 
 struct FitLimits {
-    int64_t max_vertices = 15000;
-    int64_t max_triangles = 15000;
+    int64_t max_vertices = MAX_VERTICES;
+    int64_t max_triangles = MAX_TRIANGLES;
 };
 
 struct FitReport {

@@ -133,6 +133,12 @@ bool quantise_texture(const std::vector<uint8_t>& rgb256, bool dither, Quantised
     return ok;
 }
 
+// The reader takes up to ENV_IMAGE_CAPACITY bytes of image; what is written
+// here must fit, or the viewer would refuse every map glint makes.
+static_assert(ENV_IMAGE_LAYOUT_SIZE <= ENV_IMAGE_CAPACITY, "the map's image must fit the reader's buffer");
+static_assert(sizeof(QuantisedTexture::texture) == ENV_IMAGE_LAYOUT_SIZE - ENV_TEXTURE_OFFSET,
+              "the texture fills the image after the palette");
+
 std::vector<uint8_t> build_env_map_image(const QuantisedTexture& quantised) {
     std::vector<uint8_t> image(ENV_IMAGE_LAYOUT_SIZE, 0);
     // Nothing reads the header; it names the file's maker for people

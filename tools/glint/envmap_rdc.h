@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-// The reader's limits, which every block written here keeps.
-constexpr size_t RDC_MAX_COMPRESSED = 16384;
-constexpr size_t RDC_MAX_EXPANSION = 32768;
+#include "display/environment_map.h"
+
+// The reader's limits, which every block written here keeps: taken from the
+// reader itself, so the two cannot drift apart.
+constexpr size_t RDC_MAX_COMPRESSED = ENV_COMPRESSED_CAPACITY;
+constexpr size_t RDC_MAX_EXPANSION = ENV_BLOCK_CAPACITY;
 
 // Compresses a prefix of input[0 .. available) into one self-contained
 // block appended to *out: at most max_expansion input bytes, at most
