@@ -1,0 +1,761 @@
+// The page side of the browser backend: the window the viewer sees.
+//
+// This runs inside the module (it is joined to glintvale.js at link time),
+// so web_platform.cpp reaches it as GV. It builds the menu bar, dialogs and
+// message boxes as HTML from what the C++ side hands it (the tables of
+// resources/), draws frames on the page's canvas, and turns keys, pointer
+// moves, menu choices, chooser answers and drops into events in one queue,
+// which the viewer's loops take one at a time.
+//
+// Module.page (given by page.js) names the page's elements:
+//   canvas, menubar  the client area and the empty menu bar element
+//   onTitle(text)    the window title changed
+//   onPresent()      a frame reached the canvas
+//   onEnd(status)    the viewer has ended
+
+var GV = (function () {
+  'use strict';
+
+  // Shared with web_platform.cpp.
+  const EVENT_KEY = 1, EVENT_MOUSE = 2, EVENT_COMMAND = 3, EVENT_CLOSE = 4, EVENT_PAINT = 5,
+    EVENT_CONTROL = 6, EVENT_BOX_DONE = 7, EVENT_CHOOSER_DONE = 8, EVENT_OPEN_FILE = 9;
+  const MOUSE_MOVE = 0, MOUSE_PRESS = 1, MOUSE_RELEASE = 2;
+  const CONTROL_BUTTON = 0, CONTROL_EDIT = 1, CONTROL_STATIC = 2, CONTROL_GROUP_BOX = 3;
+  const STYLE_TAB_STOP = 1, STYLE_DEFAULT_BUTTON = 2, STYLE_BORDER = 4, STYLE_READ_ONLY = 8, STYLE_CENTRED = 16;
+  const ID_OK = 1, ID_CANCEL = 2;
+  const WIDTH = 600, HEIGHT = 400;
+  // Where chosen and dropped files are copied, and the viewer's working
+  // directory, where env.map lies.
+  const WORK_FOLDER = '/work';
+
+  const page = Module['page'];
+  const canvas = page.canvas;
+  const context = canvas.getContext('2d', { alpha: false });
+  const menubar = page.menubar;
+
+  const queue = [];
+  let waiter = null;
+  let over = false;          // ended or disposed: no more events
+  let nextToken = 1;
+  const modals = new Map();  // token -> { element, ... }; insertion order is stacking order
+  let chosenFile = '';
+  let image = null;
+
+  // ---- the event queue -------------------------------------------------
+
+  function post(kind, target, wparam, lparam) {
+    if (over) return;
+    queue.push([kind, target | 0, wparam | 0, lparam | 0]);
+    if (waiter !== null) {
+      const wake = waiter;
+      waiter = null;
+      wake();
+    }
+  }
+
+  function nextEvent(pointer) {
+    return new Promise(function (resolve) {
+      function take() {
+        const event = queue.shift();
+        HEAP32.set(event, pointer >> 2);
+        resolve();
+      }
+      if (queue.length > 0) take();
+      else waiter = take;
+    });
+  }
+
+  function modalOpen() { return modals.size > 0; }
+
+  // ---- text with mnemonics ---------------------------------------------
+
+  // "E&xit" shows "Exit" with the x underlined; "&&" is a literal "&". The
+  // accessible name is the text without the marks.
+  function labelInto(element, text) {
+    element.textContent = '';
+    let mnemonic = '';
+    let plain = '';
+    for (let i = 0; i < text.length; ++i) {
+      const c = text[i];
+      if (c === '&' && i + 1 < text.length) {
+        const next = text[++i];
+        if (next !== '&' && mnemonic === '') {
+          mnemonic = next.toLowerCase();
+          if (plain) element.append(plain);
+          plain = '';
+          const mark = document.createElement('u');
+          mark.textContent = next;
+          element.append(mark);
+          continue;
+        }
+        plain += next;
+        continue;
+      }
+      plain += c;
+    }
+    if (plain) element.append(plain);
+    element.dataset.mnemonic = mnemonic;
+    return mnemonic;
+  }
+
+  // ---- the menu bar ----------------------------------------------------
+
+  const popups = [];  // { top, menu, items: [element] }
+  let openPopup = -1;
+
+  function addMenuPopup(text) {
+    const wrapper = document.createElement('div');
+    wrapper.className = 'gv-menu-top';
+    const top = document.createElement('button');
+    top.type = 'button';
+    top.setAttribute('role', 'menuitem');
+    top.setAttribute('aria-haspopup', 'menu');
+    top.setAttribute('aria-expanded', 'false');
+    top.tabIndex = -1;
+    labelInto(top, text);
+    const menu = document.createElement('div');
+    menu.setAttribute('role', 'menu');
+    menu.setAttribute('aria-label', top.textContent);
+    menu.className = 'gv-menu';
+    menu.hidden = true;
+    wrapper.append(top, menu);
+    menubar.append(wrapper);
+    const index = popups.length;
+    popups.push({ top: top, menu: menu, items: [] });
+    if (index === 0) top.tabIndex = 0;
+    top.addEventListener('click', function () {
+      if (over || modalOpen()) return;
+      if (openPopup === index) closeMenus(true);
+      else showPopup(index, false);
+    });
+    top.addEventListener('pointerenter', function () {
+      if (openPopup !== -1 && openPopup !== index) showPopup(index, false);
+    });
+  }
+
+  function addMenuItem(id, text) {
+    const popup = popups[popups.length - 1];
+    if (text === null) {
+      const line = document.createElement('div');
+      line.setAttribute('role', 'separator');
+      line.className = 'gv-separator';
+      popup.menu.append(line);
+      return;
+    }
+    const item = document.createElement('button');
+    item.type = 'button';
+    item.setAttribute('role', 'menuitem');
+    item.tabIndex = -1;
+    labelInto(item, text);
+    item.dataset.command = String(id);
+    item.addEventListener('click', function () { choose(item); });
+    item.addEventListener('pointerenter', function () { item.focus(); });
+    popup.menu.append(item);
+    popup.items.push(item);
+  }
+
+  function showPopup(index, focusFirst) {
+    closeMenus(false);
+    const popup = popups[index];
+    openPopup = index;
+    popup.menu.hidden = false;
+    popup.top.setAttribute('aria-expanded', 'true');
+    popup.top.classList.add('gv-open');
+    if (focusFirst && popup.items.length > 0) popup.items[0].focus();
+    else popup.top.focus();
+  }
+
+  function closeMenus(backToViewer) {
+    for (const popup of popups) {
+      popup.menu.hidden = true;
+      popup.top.setAttribute('aria-expanded', 'false');
+      popup.top.classList.remove('gv-open');
+    }
+    openPopup = -1;
+    if (backToViewer) focusViewer();
+  }
+
+  // A menu command arrives on its own event once the menu has closed, as on
+  // the desktop, so the command's dialogs do not open over an open menu.
+  function choose(item) {
+    if (over || modalOpen()) return;
+    closeMenus(true);
+    post(EVENT_COMMAND, 0, Number(item.dataset.command), 0);
+  }
+
+  function focusMenubar() {
+    if (popups.length === 0) return;
+    closeMenus(false);
+    popups[0].top.focus();
+  }
+
+  function popupOfElement(element) {
+    for (let i = 0; i < popups.length; ++i) {
+      if (popups[i].top === element || popups[i].menu.contains(element)) return i;
+    }
+    return -1;
+  }
+
+  function menuKey(event) {
+    const target = event.target;
+    const index = popupOfElement(target);
+    if (index < 0) return;
+    const popup = popups[index];
+    const onTop = target === popup.top;
+    const key = event.key;
+    const step = function (delta) { return (index + delta + popups.length) % popups.length; };
+    let handled = true;
+    if (key === 'Escape' || key === 'F10' || key === 'Alt') {
+      if (!onTop && key === 'Escape') { closeMenus(false); popup.top.focus(); }
+      else closeMenus(true);
+    } else if (key === 'ArrowLeft' || key === 'ArrowRight') {
+      const other = step(key === 'ArrowLeft' ? -1 : 1);
+      if (openPopup !== -1 || !onTop) showPopup(other, !onTop);
+      else popups[other].top.focus();
+    } else if (onTop && (key === 'ArrowDown' || key === 'Enter' || key === ' ')) {
+      showPopup(index, true);
+    } else if (!onTop && (key === 'ArrowDown' || key === 'ArrowUp')) {
+      const items = popup.items;
+      const at = items.indexOf(target);
+      const next = (at + (key === 'ArrowDown' ? 1 : -1) + items.length) % items.length;
+      items[next].focus();
+    } else if (!onTop && (key === 'Enter' || key === ' ')) {
+      choose(target);
+    } else if (key.length === 1 && !event.ctrlKey && !event.metaKey) {
+      const letter = key.toLowerCase();
+      if (onTop) {
+        const other = popups.findIndex(function (p) { return p.top.dataset.mnemonic === letter; });
+        if (other >= 0) showPopup(other, true);
+      } else {
+        const item = popup.items.find(function (i) { return i.dataset.mnemonic === letter; });
+        if (item) choose(item);
+      }
+    } else if (key !== 'Tab') {
+      handled = false;
+    }
+    if (handled && key !== 'Tab') event.preventDefault();
+  }
+
+  // ---- keys and the pointer ----------------------------------------------
+
+  // The codes the key-down message carries, as the desktop backends give
+  // them: letters and digits as their capitals and digits, F1.. from 112, the
+  // named keys below, and one code no handler knows for the rest.
+  const NAMED_KEYS = {
+    ' ': 32, 'ArrowLeft': 37, 'ArrowUp': 38, 'ArrowRight': 39, 'ArrowDown': 40, 'Backspace': 8, 'Tab': 9,
+    'Enter': 13, 'Shift': 16, 'Control': 17, 'Pause': 19, 'CapsLock': 20, 'Escape': 27, 'PageUp': 33,
+    'PageDown': 34, 'End': 35, 'Home': 36, 'Insert': 45, 'Delete': 46,
+  };
+  // Keys whose own browser action (scrolling the page) must not happen.
+  const VIEWER_KEEPS = new Set([32, 33, 34, 35, 36, 37, 38, 39, 40]);
+
+  function keyCodeOf(event) {
+    const key = event.key;
+    if (key.length === 1) {
+      const upper = key.toUpperCase();
+      if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9')) return upper.charCodeAt(0);
+    }
+    const f = /^F([0-9]+)$/.exec(key);
+    if (f && Number(f[1]) >= 1 && Number(f[1]) <= 24) return 111 + Number(f[1]);
+    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, key)) return NAMED_KEYS[key];
+    if (/^Key[A-Z]$/.test(event.code)) return event.code.charCodeAt(3);
+    if (/^Digit[0-9]$/.test(event.code)) return event.code.charCodeAt(5);
+    return 0xFF;
+  }
+
+  // Elements of the page around the viewer that take Enter, Space and Tab
+  // themselves (the env.map control).
+  function isPageControl(element) {
+    return element instanceof HTMLElement && element !== canvas && !menubar.contains(element) &&
+      (element.tagName === 'BUTTON' || element.tagName === 'INPUT' || element.tagName === 'A');
+  }
+
+  let altAlone = false;
+
+  function onKeyDown(event) {
+    if (over || modalOpen()) return;
+    if (event.key !== 'Alt') altAlone = false;
+    if (menubar.contains(event.target)) { menuKey(event); return; }
+    if (event.key === 'F10' && !event.altKey) { event.preventDefault(); focusMenubar(); return; }
+    if (event.key === 'Alt' || event.key === 'AltGraph') { altAlone = !event.repeat || altAlone; event.preventDefault(); return; }
+    if (event.altKey) {
+      // Alt combinations belong to the window: Alt+F4 closes it, Alt+letter
+      // opens the menu with that mnemonic.
+      event.preventDefault();
+      if (event.key === 'F4') { post(EVENT_CLOSE, 0, 0, 0); return; }
+      const letter = event.key.length === 1 ? event.key.toLowerCase() : '';
+      const index = popups.findIndex(function (p) { return letter !== '' && p.top.dataset.mnemonic === letter; });
+      if (index >= 0) showPopup(index, true);
+      return;
+    }
+    if (isPageControl(event.target) && (event.key === 'Enter' || event.key === ' ' || event.key === 'Tab')) return;
+    const code = keyCodeOf(event);
+    if (VIEWER_KEEPS.has(code)) event.preventDefault();
+    post(EVENT_KEY, 0, code, 0);
+  }
+
+  // Alt pressed and released alone moves to the menu bar, as on the desktop.
+  function onKeyUp(event) {
+    if (over || modalOpen()) return;
+    if (event.key === 'Alt' && altAlone) {
+      event.preventDefault();
+      if (menubar.contains(document.activeElement)) closeMenus(true);
+      else focusMenubar();
+    }
+    altAlone = false;
+  }
+
+  // Positions in frame pixels, whatever the canvas's shown size; outside the
+  // client area nothing is delivered, even while the pointer is captured.
+  function postPointer(action, event) {
+    const box = canvas.getBoundingClientRect();
+    if (box.width <= 0 || box.height <= 0) return;
+    const x = Math.floor((event.clientX - box.left) * WIDTH / box.width);
+    const y = Math.floor((event.clientY - box.top) * HEIGHT / box.height);
+    if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) return;
+    post(EVENT_MOUSE, 0, action, (x & 0xFFFF) | ((y & 0xFFFF) << 16));
+  }
+
+  function onPointerDown(event) {
+    if (over || modalOpen() || event.button !== 0) return;
+    if (openPopup !== -1) closeMenus(false);
+    event.preventDefault();
+    canvas.setPointerCapture(event.pointerId);
+    canvas.focus({ preventScroll: true });
+    postPointer(MOUSE_PRESS, event);
+  }
+  function onPointerMove(event) {
+    if (over || modalOpen()) return;
+    postPointer(MOUSE_MOVE, event);
+  }
+  function onPointerUp(event) {
+    if (over || event.button !== 0) return;
+    if (canvas.hasPointerCapture(event.pointerId)) canvas.releasePointerCapture(event.pointerId);
+    if (modalOpen()) return;
+    postPointer(MOUSE_RELEASE, event);
+  }
+
+  function onDocumentPointerDown(event) {
+    if (openPopup !== -1 && !menubar.contains(event.target)) closeMenus(false);
+  }
+
+  function focusViewer() {
+    if (over) return;
+    if (!modalOpen()) canvas.focus({ preventScroll: true });
+  }
+
+  // ---- files -------------------------------------------------------------
+
+  // A browser gives a file's own name, never a path; anything that could
+  // still leave the folder is replaced.
+  function safeName(name) {
+    let safe = String(name).replace(/[/\\\0]/g, '_');
+    if (safe === '' || safe === '.' || safe === '..') safe = 'chosen.plg';
+    return safe;
+  }
+
+  // Copies the file into the working folder; its name is what the open
+  // command gets, so the title names the file as the user knows it.
+  async function storeFile(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const name = safeName(file.name);
+    FS.writeFile(WORK_FOLDER + '/' + name, bytes);
+    return name;
+  }
+
+  function openChooser(accept) {
+    const token = nextToken++;
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = accept;
+    input.hidden = true;
+    document.body.append(input);
+    modals.set(token, { element: input, chooser: true });
+    let answered = false;
+    const answer = function (chosen) {
+      if (answered) return;
+      answered = true;
+      input.remove();
+      modals.delete(token);
+      post(EVENT_CHOOSER_DONE, token, chosen ? 1 : 0, 0);
+    };
+    input.addEventListener('cancel', function () { answer(false); });
+    input.addEventListener('change', function () {
+      const file = input.files && input.files[0];
+      if (!file) { answer(false); return; }
+      storeFile(file).then(function (name) { chosenFile = name; answer(true); },
+        function (error) { err('Glintvale: ' + file.name + ': ' + error); answer(false); });
+    });
+    // A browser shows its chooser only in answer to the user; without that
+    // (a command that did not come from a click or a key) it is a cancel.
+    if (navigator.userActivation && !navigator.userActivation.isActive) {
+      setTimeout(function () { answer(false); }, 0);
+    } else {
+      input.click();
+    }
+    return token;
+  }
+
+  function chosenName() { return chosenFile; }
+
+  // A dropped .plg file opens through the open command, as if chosen.
+  function onDragOver(event) {
+    if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
+      event.preventDefault();
+      event.dataTransfer.dropEffect = over || modalOpen() ? 'none' : 'copy';
+    }
+  }
+  function onDrop(event) {
+    if (!event.dataTransfer || event.dataTransfer.files.length === 0) return;
+    event.preventDefault();
+    if (over || modalOpen()) return;
+    const file = event.dataTransfer.files[0];
+    if (!/\.plg$/i.test(file.name)) return;
+    storeFile(file).then(function (name) {
+      if (over || modalOpen()) return;
+      chosenFile = name;
+      post(EVENT_OPEN_FILE, 0, 0, 0);
+    }, function (error) { err('Glintvale: ' + file.name + ': ' + error); });
+  }
+
+  // bench.html and the tests open a file they fetched the same way.
+  function openBytes(name, bytes) {
+    const safe = safeName(name);
+    FS.writeFile(WORK_FOLDER + '/' + safe, bytes);
+    chosenFile = safe;
+    post(EVENT_OPEN_FILE, 0, 0, 0);
+  }
+
+  // ---- the canvas and the title -------------------------------------------
+
+  function present(pointer) {
+    if (image === null || image.data.buffer !== HEAPU8.buffer) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pointer, WIDTH * HEIGHT * 4), WIDTH, HEIGHT);
+    }
+    context.putImageData(image, 0, 0);
+    if (page.onPresent) page.onPresent();
+  }
+
+  function setTitle(text) {
+    document.title = text;
+    if (page.onTitle) page.onTitle(text);
+  }
+
+  // ---- dialogs and message boxes -------------------------------------------
+
+  // Dialog base units of a font, as the dialog manager computes them: the
+  // average width of the 52 letters, rounded, and the line height.
+  function dialogUnits(fontName, points) {
+    const font = points + 'pt "' + fontName + '", sans-serif';
+    const measure = new OffscreenCanvas(1, 1).getContext('2d');
+    measure.font = font;
+    const metrics = measure.measureText('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz');
+    const letters = Math.round(metrics.width);
+    const height = Math.round(metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent) || points * 2;
+    const baseX = Math.max(1, Math.floor((Math.floor(letters / 26) + 1) / 2));
+    const baseY = Math.max(1, height);
+    return {
+      font: font,
+      x: function (units) { return Math.floor((units * baseX + 2) / 4); },
+      y: function (units) { return Math.floor((units * baseY + 4) / 8); },
+    };
+  }
+
+  // The frame of a dialog or box: a title bar with the caption and a close
+  // box, and the client area below it.
+  function makeFrame(role, caption, onClose) {
+    const element = document.createElement('dialog');
+    element.className = 'gv-dialog';
+    element.setAttribute('role', role);
+    element.setAttribute('aria-label', caption);
+    const bar = document.createElement('div');
+    bar.className = 'gv-caption';
+    const title = document.createElement('span');
+    title.textContent = caption;
+    const close = document.createElement('button');
+    close.type = 'button';
+    close.className = 'gv-close';
+    close.tabIndex = -1;
+    close.setAttribute('aria-label', 'Close');
+    close.textContent = '\u00d7';
+    close.addEventListener('click', onClose);
+    bar.append(title, close);
+    const client = document.createElement('div');
+    client.className = 'gv-client';
+    element.append(bar, client);
+    // Esc is the close box; the browser's own closing never happens.
+    element.addEventListener('cancel', function (event) { event.preventDefault(); });
+    return { element: element, client: client };
+  }
+
+  function placeOverCanvas(element, left, top) {
+    const box = canvas.getBoundingClientRect();
+    element.style.margin = '0';
+    element.style.left = Math.round(box.left + left) + 'px';
+    element.style.top = Math.round(box.top + top) + 'px';
+  }
+
+  function showBox(text, caption, stop) {
+    const token = nextToken++;
+    const done = function () { post(EVENT_BOX_DONE, token, 0, 0); };
+    const frame = makeFrame('alertdialog', caption, done);
+    frame.element.classList.add('gv-box');
+    const body = document.createElement('div');
+    body.className = 'gv-box-body';
+    if (stop) {
+      const icon = document.createElement('span');
+      icon.className = 'gv-stop';
+      icon.setAttribute('aria-hidden', 'true');
+      icon.textContent = '\u00d7';
+      body.append(icon);
+    }
+    const message = document.createElement('p');
+    message.className = 'gv-box-text';
+    message.id = 'gv-box-text-' + token;
+    message.textContent = text;
+    body.append(message);
+    frame.element.setAttribute('aria-describedby', message.id);
+    const buttons = document.createElement('div');
+    buttons.className = 'gv-box-buttons';
+    const ok = document.createElement('button');
+    ok.type = 'button';
+    ok.textContent = 'OK';
+    ok.addEventListener('click', done);
+    buttons.append(ok);
+    frame.client.append(body, buttons);
+    // Enter, Esc and the close box all dismiss a box with one button.
+    frame.element.addEventListener('keydown', function (event) {
+      if (event.key === 'Escape' || (event.key === 'Enter' && event.target !== ok) ||
+          (event.key === 'F4' && event.altKey)) {
+        event.preventDefault();
+        done();
+      }
+    });
+    document.body.append(frame.element);
+    modals.set(token, { element: frame.element });
+    frame.element.showModal();
+    ok.focus();
+    return token;
+  }
+
+  function beginDialog(caption, fontName, points, x, y, width, height, overMainWindow) {
+    const token = nextToken++;
+    const units = dialogUnits(fontName, points);
+    const frame = makeFrame('dialog', caption, function () { post(EVENT_CONTROL, token, ID_CANCEL, 0); });
+    frame.client.style.width = units.x(width) + 'px';
+    frame.client.style.height = units.y(height) + 'px';
+    frame.client.style.font = units.font;
+    const dialog = {
+      element: frame.element, client: frame.client, units: units, controls: [], defaultId: ID_OK,
+      left: units.x(x), top: units.y(y), overMainWindow: overMainWindow,
+    };
+    frame.element.addEventListener('keydown', function (event) { dialogKey(token, dialog, event); });
+    modals.set(token, dialog);
+    return token;
+  }
+
+  function addControl(token, id, kind, text, style, x, y, width, height) {
+    const dialog = modals.get(token);
+    if (!dialog) return;
+    let element;
+    if (kind === CONTROL_BUTTON) {
+      element = document.createElement('button');
+      element.type = 'button';
+      labelInto(element, text);
+      if (style & STYLE_DEFAULT_BUTTON) {
+        element.classList.add('gv-default');
+        dialog.defaultId = id;
+      }
+      element.addEventListener('click', function () { post(EVENT_CONTROL, token, id, 0); });
+    } else if (kind === CONTROL_EDIT) {
+      element = document.createElement('input');
+      element.type = 'text';
+      element.value = text;
+      element.spellcheck = false;
+      element.autocomplete = 'off';
+      if (!(style & STYLE_BORDER)) element.classList.add('gv-borderless');
+      if (style & STYLE_READ_ONLY) element.readOnly = true;
+    } else if (kind === CONTROL_GROUP_BOX) {
+      element = document.createElement('fieldset');
+      element.className = 'gv-group';
+      const legend = document.createElement('legend');
+      legend.textContent = text;
+      legend.hidden = text === '';
+      element.append(legend);
+    } else {
+      element = document.createElement('div');
+      element.className = 'gv-static';
+      element.textContent = text;
+      if (style & STYLE_CENTRED) element.classList.add('gv-centred');
+    }
+    const focusable = kind === CONTROL_BUTTON || kind === CONTROL_EDIT;
+    // Tab visits the tab stops in template order; other fields take the
+    // focus only from a click.
+    if (focusable) element.tabIndex = (style & STYLE_TAB_STOP) ? 0 : -1;
+    element.classList.add('gv-control');
+    element.style.left = dialog.units.x(x) + 'px';
+    element.style.top = dialog.units.y(y) + 'px';
+    element.style.width = dialog.units.x(width) + 'px';
+    element.style.height = dialog.units.y(height) + 'px';
+    // A group box frames the controls; it must not cover them.
+    if (kind === CONTROL_GROUP_BOX) dialog.client.prepend(element);
+    else dialog.client.append(element);
+    dialog.controls.push({ id: id, kind: kind, style: style, element: element });
+  }
+
+  function showDialog(token, focusFirst) {
+    const dialog = modals.get(token);
+    if (!dialog) return;
+    closeMenus(false);
+    document.body.append(dialog.element);
+    if (dialog.overMainWindow) placeOverCanvas(dialog.element, dialog.left, dialog.top);
+    dialog.element.showModal();
+    if (focusFirst) {
+      const first = dialog.controls.find(function (c) {
+        return (c.kind === CONTROL_BUTTON || c.kind === CONTROL_EDIT) && (c.style & STYLE_TAB_STOP);
+      });
+      if (first) first.element.focus();
+    }
+  }
+
+  function dialogKey(token, dialog, event) {
+    const plain = !event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey;
+    const target = event.target;
+    if (plain && event.key === 'Enter') {
+      // A focused push button takes Enter itself; elsewhere Enter is the
+      // default button.
+      if (target instanceof HTMLButtonElement && dialog.client.contains(target)) return;
+      event.preventDefault();
+      post(EVENT_CONTROL, token, dialog.defaultId, 0);
+      return;
+    }
+    if ((plain && event.key === 'Escape') || (event.altKey && event.key === 'F4')) {
+      event.preventDefault();
+      post(EVENT_CONTROL, token, ID_CANCEL, 0);
+      return;
+    }
+    // A button's mnemonic works with Alt, and without it while the focus is
+    // not in a field that takes the letter ("Nice &one!" answers to O).
+    const inField = target instanceof HTMLInputElement;
+    if (event.key.length === 1 && !event.ctrlKey && !event.metaKey && (event.altKey || !inField)) {
+      const letter = event.key.toLowerCase();
+      const button = dialog.controls.find(function (c) {
+        return c.kind === CONTROL_BUTTON && c.element.dataset.mnemonic === letter;
+      });
+      if (button) {
+        event.preventDefault();
+        button.element.click();
+      }
+    }
+  }
+
+  function controlOf(token, id) {
+    const dialog = modals.get(token);
+    if (!dialog || !dialog.controls) return null;
+    const control = dialog.controls.find(function (c) { return c.id === id; });
+    return control || null;
+  }
+
+  function setItemText(token, id, text) {
+    const control = controlOf(token, id);
+    if (control === null) return;
+    if (control.kind === CONTROL_EDIT) control.element.value = text;
+    else if (control.kind === CONTROL_BUTTON) labelInto(control.element, text);
+    else if (control.kind === CONTROL_GROUP_BOX) {
+      const legend = control.element.firstChild;
+      legend.textContent = text;
+      legend.hidden = text === '';
+    } else control.element.textContent = text;
+  }
+
+  function getItemText(token, id) {
+    const control = controlOf(token, id);
+    if (control === null) return '';
+    if (control.kind === CONTROL_EDIT) return control.element.value;
+    if (control.kind === CONTROL_GROUP_BOX) return control.element.firstChild.textContent;
+    return control.element.textContent;
+  }
+
+  function closeModal(token) {
+    const modal = modals.get(token);
+    if (!modal) return;
+    modals.delete(token);
+    if (modal.element.open) modal.element.close();
+    modal.element.remove();
+  }
+
+  // ---- start and end -------------------------------------------------------
+
+  function removeEverything() {
+    for (const modal of modals.values()) {
+      if (modal.element.open) modal.element.close();
+      modal.element.remove();
+    }
+    modals.clear();
+    closeMenus(false);
+    document.removeEventListener('keydown', onKeyDown);
+    document.removeEventListener('keyup', onKeyUp);
+    document.removeEventListener('pointerdown', onDocumentPointerDown, true);
+    document.removeEventListener('dragover', onDragOver);
+    document.removeEventListener('drop', onDrop);
+    canvas.removeEventListener('pointerdown', onPointerDown);
+    canvas.removeEventListener('pointermove', onPointerMove);
+    canvas.removeEventListener('pointerup', onPointerUp);
+    canvas.removeEventListener('pointercancel', onPointerUp);
+  }
+
+  // The viewer has ended: nothing more reaches it; its menu goes inert.
+  function end(status) {
+    if (over) return;
+    over = true;
+    queue.length = 0;
+    waiter = null;
+    removeEverything();
+    for (const popup of popups) popup.top.disabled = true;
+    if (page.onEnd) page.onEnd(status);
+  }
+
+  // The page replaces this instance with a new one (another env.map).
+  function dispose() {
+    over = true;
+    queue.length = 0;
+    waiter = null;
+    removeEverything();
+    menubar.textContent = '';
+  }
+
+  document.addEventListener('keydown', onKeyDown);
+  document.addEventListener('keyup', onKeyUp);
+  document.addEventListener('pointerdown', onDocumentPointerDown, true);
+  document.addEventListener('dragover', onDragOver);
+  document.addEventListener('drop', onDrop);
+  canvas.addEventListener('pointerdown', onPointerDown);
+  canvas.addEventListener('pointermove', onPointerMove);
+  canvas.addEventListener('pointerup', onPointerUp);
+  canvas.addEventListener('pointercancel', onPointerUp);
+
+  return {
+    post: post, nextEvent: nextEvent, addMenuPopup: addMenuPopup, addMenuItem: addMenuItem, setTitle: setTitle,
+    present: present, showBox: showBox, beginDialog: beginDialog, addControl: addControl, showDialog: showDialog,
+    closeModal: closeModal, setItemText: setItemText, getItemText: getItemText, openChooser: openChooser,
+    chosenName: chosenName, focusViewer: focusViewer, openBytes: openBytes, end: end, dispose: dispose,
+    WORK_FOLDER: WORK_FOLDER,
+  };
+})();
+
+// The runtime ends the process through quit on every exit (File / Exit, a
+// fatal box dismissed, a bad env.map); the page learns the status here.
+Module['quit'] = function (status, toThrow) {
+  if (!toThrow || toThrow.name !== 'ExitStatus') err('Glintvale stopped: ' + toThrow);
+  GV.end(status);
+  throw toThrow;
+};
+
+// The page starts the viewer once env.map is in the working folder.
+Module['preRun'] = [].concat(Module['preRun'] || [], [function () {
+  FS.mkdirTree(GV.WORK_FOLDER);
+  FS.chdir(GV.WORK_FOLDER);
+  const map = Module['page'].envMap;
+  if (map) FS.writeFile(GV.WORK_FOLDER + '/env.map', map);
+}]);
+Module['glintvale'] = GV;

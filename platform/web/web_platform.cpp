@@ -1,0 +1,426 @@
+// The browser backend: platform.h on a web page, compiled to WebAssembly.
+//
+// The page (glintvale_ui.js, which runs inside the module) owns the DOM: the
+// menu bar, the canvas, dialogs and message boxes. It turns what the user
+// does into events in one queue; this file waits for them and delivers them
+// to the procedures as the desktop backends do. The shell's calls that block
+// on the desktop (the message loop, message boxes, dialogs, the chooser)
+// block here too: waiting for the next event suspends the whole WebAssembly
+// stack through Asyncify and resumes it when the page posts one, so the
+// shell is the same code as on the desktop.
+//
+// Modal calls run a nested loop of their own: it serves paint requests for
+// the main window, answers its own dialog's or box's events and drops the
+// rest (the page keeps the windows underneath inert meanwhile).
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "display/display_surface.h"
+#include "platform/platform.h"
+#include "render/frame_driver.h"
+#include "resources/resources.h"
+#include "shell/main_window.h"
+#include "shell/view_state.h"
+
+struct PlatformInstance {
+    int unused;
+};
+
+struct PlatformWindow {
+    WindowProcedure procedure = nullptr;
+    bool is_dialog = false;
+    bool created = false;
+    bool destroyed = false;  // MSG_DESTROY delivered; nothing more reaches the procedure
+    // Dialogs: the page's number for the <dialog>, and how it ended.
+    int32_t token = 0;
+    bool ended = false;
+    intptr_t result = 0;
+};
+
+namespace {
+
+// What the page posts; the numbers are shared with glintvale_ui.js.
+enum EventKind : int32_t {
+    EVENT_KEY = 1,          // wparam: key code
+    EVENT_MOUSE = 2,        // wparam: 0 move, 1 press, 2 release; lparam: packed point
+    EVENT_COMMAND = 3,      // wparam: menu item id
+    EVENT_CLOSE = 4,        // the main window's close was asked for
+    EVENT_PAINT = 5,        // the main window needs painting
+    EVENT_CONTROL = 6,      // target: dialog token; wparam: control id
+    EVENT_BOX_DONE = 7,     // target: box token
+    EVENT_CHOOSER_DONE = 8, // target: chooser token; wparam: 1 chosen, 0 cancelled
+    EVENT_OPEN_FILE = 9,    // a file was dropped and is waiting in the file system
+};
+
+struct WebEvent {
+    int32_t kind;
+    int32_t target;
+    int32_t wparam;
+    int32_t lparam;
+};
+
+PlatformInstance g_instance = {0};
+PlatformWindow g_main_window;
+
+struct RegisteredClass {
+    char name[64];
+    WindowProcedure procedure;
+    const char* menu_name;
+};
+RegisteredClass g_class = {};
+bool g_class_registered = false;
+
+bool g_quit_posted = false;
+int g_quit_code = 0;
+
+// The window's drawing target. present_frame writes 0xFFRRGGBB words; the
+// canvas takes bytes in R, G, B, A order, so the release swaps red and blue
+// in place before the page copies the image.
+uint32_t g_target_pixels[FRAME_PIXELS];
+DrawingTarget g_target = {g_target_pixels, FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH};
+
+// A dropped file answers the next chooser of the open command instead of the
+// browser's own chooser, so a drop opens through the same command.
+bool g_dropped_file_waiting = false;
+
+}  // namespace
+
+// The page's side, in glintvale_ui.js (GV); the strings are UTF-8 in memory.
+EM_ASYNC_JS(void, web_wait_event, (WebEvent* event), { await GV.nextEvent(event); });
+EM_JS(void, web_post_event, (int32_t kind, int32_t target, int32_t wparam, int32_t lparam),
+      { GV.post(kind, target, wparam, lparam); });
+EM_JS(void, web_add_menu_popup, (const char* text), { GV.addMenuPopup(UTF8ToString(text)); });
+EM_JS(void, web_add_menu_item, (int32_t id, const char* text),
+      { GV.addMenuItem(id, text ? UTF8ToString(text) : null); });
+EM_JS(void, web_set_title, (const char* title), { GV.setTitle(UTF8ToString(title)); });
+EM_JS(void, web_present, (const uint32_t* pixels), { GV.present(pixels); });
+EM_JS(int32_t, web_show_box, (const char* text, const char* caption, int32_t stop),
+      { return GV.showBox(UTF8ToString(text), UTF8ToString(caption), stop != 0); });
+EM_JS(int32_t, web_begin_dialog,
+      (const char* caption, const char* font_name, int32_t points, int32_t x, int32_t y, int32_t width,
+       int32_t height, int32_t owner_is_main),
+      {
+          return GV.beginDialog(UTF8ToString(caption), UTF8ToString(font_name), points, x, y, width, height,
+                                owner_is_main != 0);
+      });
+EM_JS(void, web_add_control,
+      (int32_t token, int32_t id, int32_t kind, const char* text, uint32_t style, int32_t x, int32_t y,
+       int32_t width, int32_t height),
+      { GV.addControl(token, id, kind, UTF8ToString(text), style, x, y, width, height); });
+EM_JS(void, web_show_dialog, (int32_t token, int32_t focus_first), { GV.showDialog(token, focus_first != 0); });
+EM_JS(void, web_close_modal, (int32_t token), { GV.closeModal(token); });
+EM_JS(void, web_set_item_text, (int32_t token, int32_t id, const char* text),
+      { GV.setItemText(token, id, UTF8ToString(text)); });
+EM_JS(int32_t, web_get_item_text, (int32_t token, int32_t id, char* buffer, int32_t max_count),
+      { return stringToUTF8(GV.getItemText(token, id), buffer, max_count); });
+EM_JS(int32_t, web_open_chooser, (const char* pattern), { return GV.openChooser(UTF8ToString(pattern)); });
+// The chosen file's name in the working directory: its length in bytes,
+// written (with a NUL) only when it fits in capacity.
+EM_JS(int32_t, web_chosen_name, (char* buffer, int32_t capacity), {
+    const name = GV.chosenName();
+    const length = lengthBytesUTF8(name);
+    if (length + 1 <= capacity) stringToUTF8(name, buffer, capacity);
+    return length;
+});
+EM_JS(void, web_focus_viewer, (), { GV.focusViewer(); });
+
+namespace {
+
+intptr_t deliver(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    if (window == nullptr || window->destroyed || window->procedure == nullptr) return 0;
+    return window->procedure(window, message, wparam, lparam);
+}
+
+WindowHandle live_main_window() {
+    return g_main_window.created && !g_main_window.destroyed ? &g_main_window : nullptr;
+}
+
+void destroy_window(WindowHandle window) {
+    if (window == nullptr || window->destroyed) return;
+    deliver(window, MSG_DESTROY, 0, 0);
+    window->destroyed = true;
+}
+
+void deliver_mouse(WindowHandle window, int32_t action, intptr_t point) {
+    static constexpr uint32_t MESSAGES[] = {MSG_MOUSE_MOVE, MSG_BUTTON_DOWN, MSG_BUTTON_UP};
+    if (action < 0 || action > 2) return;
+    deliver(window, MESSAGES[action], 0, point);
+}
+
+// One event of the main loop, for the main window.
+void dispatch_to_main_window(const WebEvent& event) {
+    WindowHandle window = live_main_window();
+    if (window == nullptr) return;
+    switch (event.kind) {
+    case EVENT_KEY:
+        deliver(window, MSG_KEY_DOWN, static_cast<uint32_t>(event.wparam), 0);
+        break;
+    case EVENT_MOUSE:
+        deliver_mouse(window, event.wparam, static_cast<intptr_t>(static_cast<uint32_t>(event.lparam)));
+        break;
+    case EVENT_COMMAND:
+        deliver(window, MSG_COMMAND, static_cast<uint32_t>(event.wparam), 0);
+        break;
+    case EVENT_CLOSE:
+        deliver(window, MSG_CLOSE, 0, 0);
+        break;
+    case EVENT_PAINT:
+        deliver(window, MSG_PAINT, 0, 0);
+        break;
+    case EVENT_OPEN_FILE:
+        g_dropped_file_waiting = true;
+        deliver(window, MSG_COMMAND, CMD_OPEN, 0);
+        // A command that did not ask for a file leaves nothing waiting.
+        g_dropped_file_waiting = false;
+        break;
+    default:
+        break;
+    }
+}
+
+// Waits for the event of kind `kind` addressed to `token`, serving paint
+// requests meanwhile; false when a quit ended the wait instead.
+bool wait_for_modal_event(int32_t kind, int32_t token, WebEvent* answer) {
+    while (!g_quit_posted) {
+        WebEvent event = {};
+        web_wait_event(&event);
+        if (event.kind == EVENT_PAINT) {
+            deliver(live_main_window(), MSG_PAINT, 0, 0);
+        } else if (event.kind == kind && event.target == token) {
+            *answer = event;
+            return true;
+        }
+    }
+    return false;
+}
+
+// After a modal box or dialog the keyboard goes back to the viewer, and the
+// part of the owner it covered is a paint request, served by whichever loop
+// runs next, as on the desktop.
+void reactivate(WindowHandle owner) {
+    if (owner == nullptr || owner->is_dialog || owner->destroyed) return;
+    web_focus_viewer();
+    web_post_event(EVENT_PAINT, 0, 0, 0);
+}
+
+void build_menu(const MenuTemplate* menu) {
+    for (int32_t p = 0; p < menu->popup_count; ++p) {
+        const MenuPopup& popup = menu->popups[p];
+        web_add_menu_popup(popup.text);
+        for (int32_t i = 0; i < popup.item_count; ++i) web_add_menu_item(popup.items[i].id, popup.items[i].text);
+    }
+}
+
+// "*.plg" becomes ".plg", the form the browser's chooser takes.
+const char* accept_of(const char* pattern) {
+    if (pattern == nullptr) return "";
+    if (pattern[0] == '*' && pattern[1] == '.') return pattern + 1;
+    return std::strcmp(pattern, "*") == 0 || std::strcmp(pattern, "*.*") == 0 ? "" : pattern;
+}
+
+}  // namespace
+
+uint16_t platform_register_class(const WindowClass* window_class) {
+    if (window_class == nullptr || window_class->procedure == nullptr || window_class->class_name == nullptr ||
+        std::strlen(window_class->class_name) >= sizeof g_class.name)
+        return 0;
+    std::memcpy(g_class.name, window_class->class_name, std::strlen(window_class->class_name) + 1);
+    g_class.procedure = window_class->procedure;
+    g_class.menu_name = window_class->menu_name;
+    g_class_registered = true;
+    return 1;
+}
+
+WindowHandle platform_create_window(const char* class_name, const char* title, int32_t client_width,
+                                    int32_t client_height) {
+    if (!g_class_registered || class_name == nullptr || std::strcmp(class_name, g_class.name) != 0) return nullptr;
+    // The page has one canvas of the frame's size; the viewer asks for no other.
+    if (client_width != FRAME_WIDTH || client_height != FRAME_HEIGHT || g_main_window.created) return nullptr;
+    g_main_window.procedure = g_class.procedure;
+    g_main_window.created = true;
+    web_set_title(title != nullptr ? title : "");
+    if (const MenuTemplate* menu = find_menu_template(g_class.menu_name)) build_menu(menu);
+    if (deliver(&g_main_window, MSG_CREATE, 0, 0) == -1) {
+        g_main_window.destroyed = true;
+        return nullptr;
+    }
+    return &g_main_window;
+}
+
+void platform_show_window(WindowHandle window) {
+    if (window == nullptr || window->destroyed) return;
+    web_focus_viewer();
+    deliver(window, MSG_PAINT, 0, 0);
+}
+
+int platform_run_message_loop() {
+    while (!g_quit_posted) {
+        WebEvent event = {};
+        web_wait_event(&event);
+        dispatch_to_main_window(event);
+    }
+    return g_quit_code;
+}
+
+void platform_post_quit(int exit_code) {
+    g_quit_posted = true;
+    g_quit_code = exit_code;
+}
+
+void platform_post_close(WindowHandle window) {
+    if (window == &g_main_window) web_post_event(EVENT_CLOSE, 0, 0, 0);
+}
+
+intptr_t platform_default_procedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
+    if (message == MSG_CLOSE && window != nullptr && !window->is_dialog) destroy_window(window);
+    return 0;
+}
+
+// The innermost modal dialog has the keyboard while it runs, else the main
+// window.
+namespace {
+WindowHandle g_active_dialog = nullptr;
+}
+
+WindowHandle platform_focus_window() {
+    if (g_active_dialog != nullptr && !g_active_dialog->destroyed) return g_active_dialog;
+    return live_main_window();
+}
+
+void platform_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
+    const int32_t token =
+        web_show_box(text != nullptr ? text : "", caption != nullptr ? caption : "", kind == MESSAGE_BOX_STOP);
+    WebEvent answer;
+    wait_for_modal_event(EVENT_BOX_DONE, token, &answer);
+    web_close_modal(token);
+    reactivate(owner);
+}
+
+intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHandle owner,
+                             DialogProcedure procedure, intptr_t init_param) {
+    const DialogTemplate* dialog_template = find_dialog_template(template_name);
+    if (dialog_template == nullptr || procedure == nullptr) return -1;
+
+    PlatformWindow dialog;
+    dialog.procedure = procedure;
+    dialog.is_dialog = true;
+    dialog.created = true;
+    const bool owner_is_main = owner != nullptr && !owner->is_dialog;
+    dialog.token = web_begin_dialog(dialog_template->caption, dialog_template->font_name,
+                                    dialog_template->font_points, dialog_template->x, dialog_template->y,
+                                    dialog_template->width, dialog_template->height, owner_is_main ? 1 : 0);
+    for (int32_t i = 0; i < dialog_template->control_count; ++i) {
+        const DialogControl& control = dialog_template->controls[i];
+        web_add_control(dialog.token, control.id, control.kind, control.text != nullptr ? control.text : "",
+                        control.style, control.x, control.y, control.width, control.height);
+    }
+
+    WindowHandle outer_dialog = g_active_dialog;
+    g_active_dialog = &dialog;
+    const bool focus_first = deliver(&dialog, MSG_INIT_DIALOG, 0, init_param) != 0;
+    if (!dialog.ended) web_show_dialog(dialog.token, focus_first ? 1 : 0);
+    while (!dialog.ended) {
+        WebEvent answer;
+        if (!wait_for_modal_event(EVENT_CONTROL, dialog.token, &answer)) break;
+        deliver(&dialog, MSG_COMMAND, static_cast<uint32_t>(answer.wparam), 0);
+    }
+    dialog.destroyed = true;
+    g_active_dialog = outer_dialog;
+    web_close_modal(dialog.token);
+    reactivate(owner);
+    return dialog.result;
+}
+
+void platform_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
+    if (dialog == nullptr || !dialog->is_dialog || dialog->destroyed) return;
+    web_set_item_text(dialog->token, control_id, text != nullptr ? text : "");
+}
+
+int32_t platform_get_item_text(WindowHandle dialog, int32_t control_id, char* buffer, int32_t max_count) {
+    if (buffer == nullptr || max_count <= 0) return 0;
+    buffer[0] = '\0';
+    if (dialog == nullptr || !dialog->is_dialog || dialog->destroyed) return 0;
+    // The page stops short of a character that would not fit whole.
+    return web_get_item_text(dialog->token, control_id, buffer, max_count);
+}
+
+void platform_end_dialog(WindowHandle dialog, intptr_t result) {
+    if (dialog == nullptr || !dialog->is_dialog) return;
+    dialog->ended = true;
+    dialog->result = result;
+}
+
+bool platform_choose_open_file(WindowHandle owner, const char*, const char* pattern, const char*, char* path,
+                               size_t capacity) {
+    if (path == nullptr || capacity == 0) return false;
+    bool chosen = false;
+    if (g_dropped_file_waiting) {
+        g_dropped_file_waiting = false;
+        chosen = true;
+    } else {
+        // The page copies the chosen file into the working directory of the
+        // in-memory file system before it answers.
+        const int32_t token = web_open_chooser(accept_of(pattern));
+        WebEvent answer;
+        chosen = wait_for_modal_event(EVENT_CHOOSER_DONE, token, &answer) && answer.wparam == 1;
+        reactivate(owner);
+    }
+    if (!chosen) return false;
+    char name[4096];
+    const int32_t length = web_chosen_name(name, static_cast<int32_t>(sizeof name));
+    // A name that does not fit is a failure, never a shortened name that
+    // might be another file.
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof name || static_cast<size_t>(length) >= capacity)
+        return false;
+    std::memcpy(path, name, static_cast<size_t>(length) + 1);
+    return true;
+}
+
+void platform_set_window_title(WindowHandle window, const char* title) {
+    if (window == &g_main_window && !window->destroyed) web_set_title(title != nullptr ? title : "");
+}
+
+// The canvas keeps what was drawn; there is no update region to validate.
+void platform_begin_paint(WindowHandle) {}
+void platform_end_paint(WindowHandle) {}
+
+void platform_paint_now(WindowHandle window) { deliver(window, MSG_PAINT, 0, 0); }
+
+// A browser page is always true colour.
+int32_t platform_display_palette_size() { return 0; }
+
+DrawingTarget* platform_acquire_drawing_target(WindowHandle window) {
+    if (window != &g_main_window || window->destroyed) return nullptr;
+    return &g_target;
+}
+
+void platform_release_drawing_target(WindowHandle window, DrawingTarget* target) {
+    if (window != &g_main_window || target != &g_target) return;
+    for (uint32_t& pixel : g_target_pixels) {
+        pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+    }
+    web_present(g_target_pixels);
+}
+
+void platform_exit_process(int status) {
+    std::fflush(nullptr);
+    // The page sees the end through the runtime's exit and shows the status.
+    std::exit(status);
+}
+
+// The page starts the viewer through this once env.map is in place.
+extern "C" EMSCRIPTEN_KEEPALIVE void glintvale_start() {
+    platform_exit_process(glintvale_entry(&g_instance, nullptr, "", 1));
+}
+
+// bench.html: one frame of the open object through the whole frame path,
+// then the turn glint bench makes between frames.
+extern "C" EMSCRIPTEN_KEEPALIVE void glintvale_bench_frame() {
+    WindowHandle window = live_main_window();
+    if (window == nullptr) return;
+    draw_frame(window);
+    g_view.yaw = keep_angle_in_range(g_view.yaw + 2);
+}

@@ -1,0 +1,314 @@
+// The browser edition in Debian's chromium, headless, driven through
+// puppeteer-core: the page is served from build/web on 127.0.0.1, files are
+// opened through the browser's real file chooser, and the canvas is compared
+// pixel for pixel with `glint render` of the same view through the display
+// palette.
+//
+//   GLINT_EXE        the glint that renders the reference frames
+//   GLINT_WEB_DIR    the built page (default: build/web of the source tree)
+//   CHROMIUM         the browser (default: /usr/bin/chromium)
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+import { serveFolder } from '../../platform/web/serve.mjs';
+import { readPng, rgbAt } from './png.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const source = resolve(here, '../..');
+const webFolder = process.env.GLINT_WEB_DIR || join(source, 'build/web');
+const glint = process.env.GLINT_EXE || join(source, 'build/release/tools/glint/glint');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const torus = join(source, 'tests/e2e/data/torus.plg');
+const malformed = join(source, 'tests/e2e/data/missing_vertex.plg');
+const envMap = join(webFolder, 'env.map');
+const failures = join(source, 'build/web-test-failures');
+
+const TITLE_PREFIX = '3D Environment map of object: ';
+const ENDED = (status) => `Glintvale has ended (exit status ${status}). Reload to start again.`;
+const WAIT = { timeout: 10000 };
+
+let browser;
+let server;          // the page as built
+let serverNoMap;     // the same page with env.map missing
+let scratch;
+
+function browserArguments(profile) {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  // Chromium's sandbox refuses to start as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+before(async () => {
+  scratch = mkdtempSync(join(tmpdir(), 'glintvale-web-'));
+  server = await serveFolder(webFolder, 0);
+  serverNoMap = await serveFolder(webFolder, 0, (path) => path === '/env.map');
+  browser = await puppeteer.launch({
+    executablePath: chromium, headless: true, args: browserArguments(join(scratch, 'profile')),
+    defaultViewport: { width: 900, height: 700, deviceScaleFactor: 1 },
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  server?.close();
+  serverNoMap?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+const address = (which, page = 'index.html') => `http://127.0.0.1:${which.address().port}/${page}`;
+
+// A fresh page with the viewer started; faults of the page's own scripts
+// fail the test.
+async function openViewer(url) {
+  const page = await browser.newPage();
+  page.faults = [];
+  page.on('pageerror', (error) => page.faults.push(error.message));
+  await page.goto(url);
+  return page;
+}
+
+async function waitForViewer(page) {
+  await page.waitForSelector('aria/File[role="menuitem"]', WAIT);
+}
+
+async function menu(page, popup, item) {
+  await (await page.waitForSelector(`aria/${popup}[role="menuitem"]`, WAIT)).click();
+  await (await page.waitForSelector(`aria/${item}[role="menuitem"]`, { ...WAIT, visible: true })).click();
+}
+
+async function openThroughChooser(page, file) {
+  const [chooser] = await Promise.all([page.waitForFileChooser(WAIT), menu(page, 'File', 'Open PLG...')]);
+  await chooser.accept([file]);
+}
+
+async function endLine(page) {
+  await page.waitForSelector('#ended:not([hidden])', WAIT);
+  return page.$eval('#ended', (element) => element.textContent);
+}
+
+// A modal element by role and accessible name, once it is shown.
+async function modal(page, role, name) {
+  return page.waitForSelector(`aria/${name}[role="${role}"]`, { ...WAIT, visible: true });
+}
+
+async function button(page, scope, name) {
+  return scope.waitForSelector(`aria/${name}[role="button"]`, { ...WAIT, visible: true });
+}
+
+async function waitGone(page, role, name) {
+  await page.waitForSelector(`aria/${name}[role="${role}"]`, { ...WAIT, hidden: true });
+}
+
+// The reference frame of glint render for a view.
+function referenceFrame(view) {
+  const output = join(scratch, 'reference.png');
+  const args = ['render', view.object, '-o', output, '--env', envMap, '--yaw', String(view.yaw), '--pitch',
+    String(view.pitch), '--distance', String(view.distance)];
+  if (view.wireframe) args.push('--wireframe');
+  execFileSync(glint, args, { stdio: ['ignore', 'ignore', 'inherit'] });
+  return readPng(readFileSync(output));
+}
+
+// Pixels of the canvas screenshot that differ from the reference, with the
+// first one described. On a difference both images are kept in
+// build/web-test-failures for a look.
+async function frameMismatches(page, view, what) {
+  const expected = referenceFrame(view);
+  const canvas = await page.$('#client');
+  const shotBytes = Buffer.from(await canvas.screenshot({ type: 'png' }));
+  const shot = readPng(shotBytes);
+  assert.equal(shot.width, expected.width, 'canvas width');
+  assert.equal(shot.height, expected.height, 'canvas height');
+  let count = 0;
+  let first = '';
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      const got = rgbAt(shot, x, y);
+      const want = rgbAt(expected, x, y);
+      if (got[0] !== want[0] || got[1] !== want[1] || got[2] !== want[2]) {
+        if (count++ === 0) first = ` first at (${x}, ${y}): ${got} instead of ${want}`;
+      }
+    }
+  }
+  if (count === 0) return 0;
+  const name = what.replace(/[^A-Za-z0-9]+/g, '-');
+  mkdirSync(failures, { recursive: true });
+  writeFileSync(join(failures, `${name}.canvas.png`), shotBytes);
+  copyFileSync(join(scratch, 'reference.png'), join(failures, `${name}.expected.png`));
+  return `${count} pixels differ;${first} (images in ${failures})`;
+}
+
+async function expectFrame(page, view, what) {
+  assert.equal(await frameMismatches(page, view, what), 0, `${what}: ${JSON.stringify(view)}`);
+}
+
+async function press(page, key, times = 1) {
+  for (let i = 0; i < times; ++i) await page.keyboard.press(key);
+}
+
+// A position on the canvas in frame pixels, in page coordinates.
+async function canvasPoint(page, x, y) {
+  const box = await (await page.$('#client')).boundingBox();
+  return [box.x + x, box.y + y];
+}
+
+async function settle(page) {
+  // Events reach the viewer through the page's queue; two animation frames
+  // are enough for everything queued so far to be drawn.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+describe('the browser edition', () => {
+  test('opens through the file chooser and answers keys, a drag, W, the step dialog and the About box', async () => {
+    const page = await openViewer(address(server));
+    await waitForViewer(page);
+    assert.equal(await page.title(), 'Glintvale');
+
+    // Cancel changes nothing.
+    const [cancelled] = await Promise.all([page.waitForFileChooser(WAIT), menu(page, 'File', 'Open PLG...')]);
+    await cancelled.cancel();
+    await settle(page);
+    assert.equal(await page.title(), 'Glintvale');
+
+    await openThroughChooser(page, torus);
+    await page.waitForFunction((title) => document.title === title, WAIT, `${TITLE_PREFIX}(torus.plg)`);
+    // Extent 400: distance 600, zoom step 5, angle steps 2.
+    const view = { object: torus, yaw: 0, pitch: 60, distance: 600 };
+    await expectFrame(page, view, 'the first frame');
+
+    const scroll = () => page.evaluate(() => [window.scrollX, window.scrollY]);
+    await press(page, 'ArrowRight', 3);
+    await press(page, 'ArrowUp');
+    await press(page, 'Space');
+    await settle(page);
+    Object.assign(view, { yaw: 6, pitch: 58, distance: 595 });
+    await expectFrame(page, view, 'after the arrows and SPACE');
+    assert.deepEqual(await scroll(), [0, 0], 'the arrows scrolled the page');
+
+    // Auto-repeat counts: every repeated key-down is a step.
+    await page.keyboard.down('ArrowLeft');
+    await page.keyboard.down('ArrowLeft');
+    await page.keyboard.up('ArrowLeft');
+    await settle(page);
+    view.yaw = 2;
+    await expectFrame(page, view, 'after a held left arrow');
+
+    // A drag: 30 pixels right and up are -10 yaw and +10 pitch.
+    await page.mouse.move(...await canvasPoint(page, 300, 200));
+    await page.mouse.down();
+    await page.mouse.move(...await canvasPoint(page, 330, 170), { steps: 3 });
+    await page.mouse.up();
+    await settle(page);
+    Object.assign(view, { yaw: -8, pitch: 68 });
+    await expectFrame(page, view, 'after a drag');
+
+    // With the pointer captured, moves and the release outside the canvas
+    // are not delivered: the view stays where the last move inside left it.
+    await page.mouse.move(...await canvasPoint(page, 300, 200));
+    await page.mouse.down();
+    await page.mouse.move(...await canvasPoint(page, 270, 200));
+    await page.mouse.move(...await canvasPoint(page, 700, 200));
+    await page.mouse.up();
+    await settle(page);
+    view.yaw = 2;
+    await expectFrame(page, view, 'after a drag that left the canvas');
+    // The viewer still counts the drag as under way (it never saw the
+    // release); back at the last point inside, a click ends it in place.
+    await page.mouse.move(...await canvasPoint(page, 270, 200));
+    await page.mouse.down();
+    await page.mouse.up();
+
+    await press(page, 'w');
+    await settle(page);
+    await expectFrame(page, { ...view, wireframe: true }, 'wireframe');
+    await press(page, 'w');
+
+    // An Options step typed and confirmed with OK.
+    await menu(page, 'Options', 'Left/Right Step...');
+    let dialog = await modal(page, 'dialog', 'Input');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'OK', 'first tab stop focused');
+    const [number, prompt] = await dialog.$$('input');
+    assert.equal(await number.evaluate((e) => e.value), '2', 'the current step');
+    assert.match(await prompt.evaluate((e) => e.value), /left/i, 'the prompt');
+    await number.click({ count: 3 });
+    await page.keyboard.type('7');
+    await (await button(page, dialog, 'OK')).click();
+    await waitGone(page, 'dialog', 'Input');
+    await press(page, 'ArrowRight');
+    await settle(page);
+    view.yaw = 9;
+    await expectFrame(page, view, 'a right arrow of the new step');
+
+    // A refused value: the "Error in input" box over the dialog, which stays.
+    await menu(page, 'Options', 'Up/Down Step...');
+    dialog = await modal(page, 'dialog', 'Input');
+    const upDown = (await dialog.$$('input'))[0];
+    await upDown.click({ count: 3 });
+    await page.keyboard.type('none');
+    await page.keyboard.press('Enter');
+    const refusal = await modal(page, 'alertdialog', 'Error in input');
+    assert.match(await refusal.evaluate((e) => e.textContent), /Please re-enter \.\.\./);
+    await (await button(page, refusal, 'OK')).click();
+    await waitGone(page, 'alertdialog', 'Error in input');
+    dialog = await modal(page, 'dialog', 'Input');
+    await (await button(page, dialog, 'Cancel')).click();
+    await waitGone(page, 'dialog', 'Input');
+    await press(page, 'ArrowDown');
+    await settle(page);
+    view.pitch = 70;
+    await expectFrame(page, view, 'a down arrow of the unchanged step');
+
+    // The About box from the keyboard: Alt+H opens Help, A its item.
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('h');
+    await page.keyboard.up('Alt');
+    await page.keyboard.press('a');
+    const about = await modal(page, 'dialog', 'Information');
+    await button(page, about, 'Nice one!');
+    await page.keyboard.press('Enter');
+    await waitGone(page, 'dialog', 'Information');
+
+    // F10 reaches the menu bar; Esc goes back to the viewer, whose keys work.
+    await press(page, 'F10');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'File');
+    await press(page, 'Escape');
+    await press(page, 'ArrowRight');
+    await settle(page);
+    view.yaw = 16;
+    await expectFrame(page, view, 'after the menu bar was left');
+
+    await menu(page, 'File', 'Exit');
+    assert.equal(await endLine(page), ENDED(0));
+    assert.deepEqual(page.faults, []);
+    await page.close();
+  });
+
+  test('a malformed object gives the fatal-error box, then the end with status 0', async () => {
+    const page = await openViewer(address(server));
+    await waitForViewer(page);
+    await openThroughChooser(page, malformed);
+    const box = await modal(page, 'alertdialog', 'Fatal Error!');
+    assert.equal(await page.$('#ended:not([hidden])'), null, 'ended before the box was dismissed');
+    await (await button(page, box, 'OK')).click();
+    assert.equal(await endLine(page), ENDED(0));
+    assert.deepEqual(page.faults, []);
+    await page.close();
+  });
+
+  test('without env.map the viewer ends with its message and status 1', async () => {
+    const page = await openViewer(address(serverNoMap));
+    assert.equal(await endLine(page), ENDED(1));
+    const errors = await page.$eval('#stderr', (element) => element.textContent);
+    assert.match(errors, /Can't read block length\./);
+    assert.deepEqual(page.faults, []);
+    await page.close();
+  });
+});
