@@ -42,6 +42,10 @@ export function serveFolder(folder, port = 0, hide = () => false) {
       'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
       'Content-Length': info.size,
       'Cache-Control': 'no-store',
+      // Cross-origin isolation: the page's clock then ticks in microseconds
+      // rather than tenths of milliseconds, which bench.html needs.
+      'Cross-Origin-Opener-Policy': 'same-origin',
+      'Cross-Origin-Embedder-Policy': 'require-corp',
     });
     if (request.method === 'HEAD') response.end();
     else createReadStream(file).pipe(response);

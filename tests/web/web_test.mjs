@@ -303,11 +303,32 @@ describe('the browser edition', () => {
     await page.close();
   });
 
-  test('without env.map the viewer ends with its message and status 1', async () => {
+  test('without env.map the viewer ends with status 1; its own env.map restarts it; a drop opens', async () => {
     const page = await openViewer(address(serverNoMap));
     assert.equal(await endLine(page), ENDED(1));
     const errors = await page.$eval('#stderr', (element) => element.textContent);
     assert.match(errors, /Can't read block length\./);
+
+    // "Use your own env.map…" starts the viewer again with the chosen map.
+    const [chooser] = await Promise.all([page.waitForFileChooser(WAIT), page.click('#own-env')]);
+    await chooser.accept([envMap]);
+    await page.waitForSelector('#ended[hidden]', WAIT);
+    await waitForViewer(page);
+    assert.equal(await page.title(), 'Glintvale');
+    assert.equal(await page.$eval('#stderr', (element) => element.textContent), '');
+
+    // A .plg file dropped on the page opens through the open command.
+    const bytes = [...readFileSync(torus)];
+    await page.evaluate((content) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(content)], 'dropped.plg'));
+      for (const type of ['dragover', 'drop']) {
+        document.getElementById('client').dispatchEvent(
+          new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }
+    }, bytes);
+    await page.waitForFunction((title) => document.title === title, WAIT, `${TITLE_PREFIX}(dropped.plg)`);
+    await expectFrame(page, { object: torus, yaw: 0, pitch: 60, distance: 600 }, 'a dropped object');
     assert.deepEqual(page.faults, []);
     await page.close();
   });
