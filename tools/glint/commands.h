@@ -10,3 +10,4 @@ int command_bench(int argc, char** argv);
 int command_shape(int argc, char** argv);
 int command_envmap(int argc, char** argv);
 int command_convert(int argc, char** argv);
+int command_thumbnail(int argc, char** argv);

@@ -171,6 +171,12 @@ bool write_rgb_png(OutputFile* out, const uint8_t* rgb, int32_t width, int32_t h
     return write_png_stream(out, &image, rgb, width * 3, nullptr, error);
 }
 
+bool write_rgba_png(OutputFile* out, const uint8_t* rgba, int32_t width, int32_t height, std::string* error) {
+    png_image image = rgb_image(width, height);
+    image.format = PNG_FORMAT_RGBA;
+    return write_png_stream(out, &image, rgba, width * 4, nullptr, error);
+}
+
 bool write_indexed_png(const char* path, const uint8_t* indices, int32_t width, int32_t height,
                        const uint8_t* palette_rgb, int32_t palette_size, std::string* error) {
     OutputFile out;

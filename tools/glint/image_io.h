@@ -31,3 +31,8 @@ bool write_rgb_png(const char* path, const uint8_t* rgb, int32_t width, int32_t 
 bool write_indexed_png(OutputFile* out, const uint8_t* indices, int32_t width, int32_t height,
                        const uint8_t* palette_rgb, int32_t palette_size, std::string* error);
 bool write_rgb_png(OutputFile* out, const uint8_t* rgb, int32_t width, int32_t height, std::string* error);
+
+// Writes width x height RGBA quadruples (straight, not premultiplied
+// alpha), top row first, as a truecolour PNG with alpha into an output
+// opened with open_output; the caller commits it.
+bool write_rgba_png(OutputFile* out, const uint8_t* rgba, int32_t width, int32_t height, std::string* error);

@@ -21,6 +21,7 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"shape", command_shape, "make primitive objects (cube, sphere, torus, ...)"},
     {"envmap", command_envmap, "pack, unpack and inspect env.map files"},
     {"convert", command_convert, "turn OBJ, STL, PLY, glTF, ... models into PLG objects"},
+    {"thumbnail", command_thumbnail, "a small picture of an object's first frame, for file managers"},
 };
 
 void print_help(FILE* out) {
