@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/x_session.h"
 
@@ -79,6 +81,86 @@ TEST(Install, DesktopEntryStartsTheViewerInTheInstalledDataFolder) {
     const ExitResult result = viewer.wait(10000);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
+}
+
+// Every key of the first group of a desktop-style file, for checks that
+// want the whole file, not only the fields.
+std::string first_group(const std::string& text) {
+    const size_t end = text.find("\n[", 1);
+    return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
+TEST(Install, DesktopFilesPassTheirCheckersAndTheThumbnailerDrawsAnObject) {
+    TempFolder folder;
+    const std::string prefix = folder.file("prefix");
+    ASSERT_TRUE(install_into(folder, prefix));
+    const std::string share = prefix + "/share";
+
+    // The desktop entry, with the MIME type of PLG files.
+    const std::string entry_path = share + "/applications/glintvale.desktop";
+    EXPECT_EQ(command_output("desktop-file-validate '" + entry_path + "' 2>&1"), "");
+    const auto entry = desktop_entry_fields(read_file(entry_path));
+    EXPECT_EQ(entry.at("MimeType"), "model/x-plg;");
+
+    // The MIME package: well-formed, and a database built from it alone
+    // knows *.plg.
+    const std::string mime_xml = share + "/mime/packages/glintvale.xml";
+    EXPECT_EQ(command_output("xmllint --noout '" + mime_xml + "' 2>&1"), "");
+    const std::string database = folder.file("mime");
+    ASSERT_EQ(run_command("mkdir -p '" + database + "/packages' && cp '" + mime_xml + "' '" + database +
+                          "/packages/'"),
+              0);
+    // It warns about a database outside the search path; this one is the
+    // search path. Any other word from it is a fault in the package.
+    EXPECT_EQ(command_output("env XDG_DATA_HOME='" + folder.path() + "' XDG_DATA_DIRS='" + folder.path() +
+                             "' update-mime-database '" + database + "' 2>&1"),
+              "");
+    EXPECT_NE(read_file(database + "/globs2").find("model/x-plg:*.plg"), std::string::npos)
+        << read_file(database + "/globs2");
+
+    // The thumbnailer, run as a file manager runs it: %s, %i and %o filled
+    // in, from a folder of its own that has no env.map.
+    const std::string thumbnailer_path = share + "/thumbnailers/glintvale.thumbnailer";
+    const std::string thumbnailer = read_file(thumbnailer_path);
+    ASSERT_EQ(thumbnailer.rfind("[Thumbnailer Entry]\n", 0), 0u) << thumbnailer;
+    const auto fields = desktop_entry_fields(first_group(thumbnailer));
+    EXPECT_TRUE(is_executable(fields.at("TryExec"))) << fields.at("TryExec");
+    EXPECT_EQ(fields.at("MimeType"), "model/x-plg;");
+    std::string exec = fields.at("Exec");
+    for (const auto& [code, value] : std::vector<std::pair<std::string, std::string>>{
+             {"%s", "128"},
+             {"%i", "'" + share + "/glintvale/objects/knot.plg'"},
+             {"%o", "'" + folder.file("knot thumbnail.png") + "'"}}) {
+        const size_t at = exec.find(code);
+        ASSERT_NE(at, std::string::npos) << code << " in " << exec;
+        exec.replace(at, 2, value);
+    }
+    ASSERT_EQ(mkdir(folder.file("file manager").c_str(), 0700), 0);
+    ASSERT_TRUE(write_file(folder.file("thumbnail.sh"), "cd '" + folder.file("file manager") + "' && " + exec + "\n"));
+    EXPECT_EQ(run_command("sh '" + folder.file("thumbnail.sh") + "' > '" + folder.file("thumbnail.log") + "' 2>&1"), 0)
+        << read_file(folder.file("thumbnail.log"));
+    const std::string png = read_file(folder.file("knot thumbnail.png"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // Width and height from the header: 128 x 85, the frame's 3:2 shape.
+    const auto be32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24 |
+               static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8 | static_cast<uint8_t>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 128u);
+    EXPECT_EQ(be32(20), 85u);
+
+    // The manual pages, compressed, render without warnings.
+    for (const std::string page : {"glint.1.gz", "glintvale.1.gz"}) {
+        const std::string path = share + "/man/man1/" + page;
+        ASSERT_TRUE(std::filesystem::is_regular_file(path)) << page;
+        EXPECT_EQ(command_output("sh -c \"zcat '" + path + "' | groff -man -Tutf8 -ww -z 2>&1\""), "") << page;
+    }
+
+    // The completion, where bash-completion looks for it, registers glint.
+    const std::string completion = share + "/bash-completion/completions/glint";
+    EXPECT_NE(command_output("bash -c \"source '" + completion + "' && complete -p glint\""), "");
 }
 
 // The installation moved after it was made, as an unpacked archive or a

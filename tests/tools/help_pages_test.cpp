@@ -1,0 +1,107 @@
+// glint's manual page and bash completion, made at build time from glint's
+// own help: the page renders cleanly and covers every command, and the
+// completion offers what the help names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/tools/tool_support.h"
+
+namespace {
+
+using tool_support::scratch_folder;
+
+// Runs a shell command line, returning its standard output (and its
+// standard error after it when asked); the status in *status.
+std::string run_shell(const std::string& line, int* status = nullptr) {
+    std::string output;
+    FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+    const int raw = pclose(pipe);
+    if (status != nullptr) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+// The commands glint's own help lists.
+std::vector<std::string> listed_commands() {
+    std::vector<std::string> names;
+    const std::string help = run_shell("'" + std::string(GLINT_EXE) + "' --help");
+    size_t at = 0;
+    while ((at = help.find("\n  ", at)) != std::string::npos) {
+        at += 3;
+        const size_t end = help.find(' ', at);
+        if (end != std::string::npos && end > at) names.push_back(help.substr(at, end - at));
+    }
+    return names;
+}
+
+TEST(ManPage, RendersWithoutWarningsAndDescribesEveryCommand) {
+    const std::string page = std::string(GLINT_BINARY_DIR) + "/packaging/glint.1";
+    ASSERT_TRUE(std::filesystem::is_regular_file(page)) << page;
+    int status = -1;
+    // -ww turns on every warning; -z drops the output, keeping them.
+    const std::string warnings = run_shell("groff -man -Tutf8 -ww -z '" + page + "' 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(warnings, "");
+    const std::string text = run_shell("groff -man -Tascii -P-cbou -rLL=100n '" + page + "' 2> /dev/null");
+    const std::vector<std::string> commands = listed_commands();
+    ASSERT_GE(commands.size(), 8u);
+    for (const std::string& command : commands)
+        EXPECT_NE(text.find("Usage: glint " + command), std::string::npos) << command;
+    // Subcommands too, and options with plain hyphens a reader can copy.
+    EXPECT_NE(text.find("glint envmap pack --panorama PICTURE"), std::string::npos);
+    EXPECT_NE(text.find("--size N"), std::string::npos);
+}
+
+// What bash offers for the words of a command line, the last one being
+// completed: the completion's answer, one word a line.
+std::string completions(const std::string& line) {
+    const std::string script = std::string(GLINT_BINARY_DIR) + "/packaging/glint.bash";
+    const std::string program = "source '" + script + "'; COMP_WORDS=(" + line +
+                                "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _glint; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    return run_shell("bash -c \"$(cat <<'END'\n" + program + "\nEND\n)\" 2>&1");
+}
+
+TEST(BashCompletion, OffersTheCommandsOptionsAndKindsTheHelpNames) {
+    struct Case {
+        std::string line;
+        std::string offered;
+    };
+    const Case cases[] = {
+        {"glint ren", "render\n"},
+        {"glint th", "thumbnail\n"},
+        {"glint t", "thumbnail\nturntable\n"},
+        {"glint render --w", "--wireframe\n"},
+        {"glint thumbnail a.plg b.png --s", "--size\n"},
+        {"glint envmap p", "pack\n"},
+        {"glint envmap pack --pa", "--panorama\n"},
+        {"glint envmap unpack --", "--help\n"},
+        {"glint shape torus", "torus\ntorus-knot\n"},
+        {"glint shape torus -o out.plg --triangles", "--triangles\n"},
+        // After an option's number there is nothing to offer.
+        {"glint render --yaw ''", "\n"},
+        // A kind is the first argument only.
+        {"glint shape cube cu", "\n"},
+    };
+    for (const Case& c : cases) {
+        std::string offered = completions(c.line);
+        // bash sorts compgen's words only in the listing; sort here too.
+        std::vector<std::string> words;
+        size_t start = 0;
+        for (size_t end; (end = offered.find('\n', start)) != std::string::npos; start = end + 1)
+            words.push_back(offered.substr(start, end - start));
+        std::sort(words.begin(), words.end());
+        std::string sorted;
+        for (const std::string& word : words) sorted += word + "\n";
+        EXPECT_EQ(sorted, c.offered) << c.line;
+    }
+}
+
+}  // namespace
