@@ -294,21 +294,6 @@ TEST(ConvertCommand, ASmallerTriangleBudgetIsKept) {
     EXPECT_GE(plg.objects[0].triangles.size(), 250u);
 }
 
-std::string base64(const std::string& bytes) {
-    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 2]);
-        text += digits[(group >> 18) & 63];
-        text += digits[(group >> 12) & 63];
-        text += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
-        text += i + 2 < bytes.size() ? digits[group & 63] : '=';
-    }
-    return text;
-}
-
 // One cube mesh placed by two nodes: one moved to x = -3, one moved to
 // x = +3 and mirrored in x, which turns its triangles' winding round.
 std::string two_placed_cubes_gltf() {
@@ -507,6 +492,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ConvertUsage,
                                            std::vector<std::string>{"MODEL", "-o", "out.plg", "--up", "w"},
                                            std::vector<std::string>{"MODEL", "-o", "out.plg", "--name"},
                                            std::vector<std::string>{"MODEL", "-o", "out.plg", "--bogus"},
+                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--import-memory", "0"},
+                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--import-seconds",
+                                                                    "1s"},
                                            std::vector<std::string>{"MODEL", "MODEL", "-o", "out.plg"}));
 
 TEST(ConvertCommand, HelpDescribesTheCommand) {

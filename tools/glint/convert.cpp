@@ -10,6 +10,7 @@
 #include "model/mesh.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
+#include "tools/glint/convert_fence.h"
 #include "tools/glint/convert_model.h"
 #include "tools/glint/output_file.h"
 
@@ -23,7 +24,8 @@ constexpr int32_t MAX_EXTENT = 5461;
 void print_help() {
     std::printf(
         "Usage: glint convert MODEL -o OBJECT.plg [--extent N] [--max-triangles N]\n"
-        "                     [--name NAME] [--up AXIS]\n"
+        "                     [--name NAME] [--up AXIS] [--import-memory MB]\n"
+        "                     [--import-seconds S]\n"
         "\n"
         "Turns a model of any format that assimp reads (OBJ, STL, PLY, OFF, glTF,\n"
         "3DS, ...) into a PLG file for the viewer: polygons triangulated, identical\n"
@@ -41,10 +43,18 @@ void print_help() {
         "  --up AXIS            the model's up axis: x, y, z, -x, -y or -z (default y,\n"
         "                       as most formats have it; CAD and 3D-printing STL files\n"
         "                       are usually z)\n"
+        "  --import-memory MB   memory the model's reader may use (default %d); a\n"
+        "                       damaged file that needs more is refused\n"
+        "  --import-seconds S   time the model's reader may take (default %d)\n"
         "  -h, --help           this text\n"
         "\n"
+        "The model is read in a process of its own, which may open only regular files\n"
+        "in the model's folder; a file that crashes the reader or goes past its limits\n"
+        "is reported as damaged.\n"
+        "\n"
         "Exit status: 0 written, 1 the model could not be converted, 2 usage error.\n",
-        MAX_VERTICES, MAX_TRIANGLES, MAX_EXTENT, DEFAULT_EXTENT, MAX_TRIANGLES, MAX_TRIANGLES);
+        MAX_VERTICES, MAX_TRIANGLES, MAX_EXTENT, DEFAULT_EXTENT, MAX_TRIANGLES, MAX_TRIANGLES, DEFAULT_IMPORT_MEMORY_MB,
+        DEFAULT_IMPORT_SECONDS);
 }
 
 struct ConvertArguments {
@@ -54,6 +64,7 @@ struct ConvertArguments {
     int32_t max_triangles = MAX_TRIANGLES;
     const char* name = nullptr;
     UpAxis up = UpAxis::plus_y;
+    ImportLimits limits;
 };
 
 // 0 to go on, otherwise the exit status (help shown, or a usage error).
@@ -89,6 +100,19 @@ int parse_arguments(int argc, char** argv, ConvertArguments* arguments, bool* he
             const char* text = value();
             if (text == nullptr || !parse_up_axis(text, &arguments->up)) {
                 return usage_error(command, "--up needs one of x, y, z, -x, -y, -z");
+            }
+        } else if (std::strcmp(argument, "--import-memory") == 0) {
+            const char* text = value();
+            if (!parse_int32(text, &arguments->limits.memory_mb) || arguments->limits.memory_mb < 1 ||
+                arguments->limits.memory_mb > MAX_IMPORT_MEMORY_MB) {
+                return usage_error(command, "--import-memory needs a whole number of MB from 1 to %d",
+                                   MAX_IMPORT_MEMORY_MB);
+            }
+        } else if (std::strcmp(argument, "--import-seconds") == 0) {
+            const char* text = value();
+            if (!parse_int32(text, &arguments->limits.seconds) || arguments->limits.seconds < 1 ||
+                arguments->limits.seconds > MAX_IMPORT_SECONDS) {
+                return usage_error(command, "--import-seconds needs a whole number from 1 to %d", MAX_IMPORT_SECONDS);
             }
         } else if (argument[0] == '-' && argument[1] != '\0') {
             return usage_error(command, "unknown option '%s'", argument);
@@ -135,7 +159,7 @@ int command_convert(int argc, char** argv) {
     ProgressLine progress;
     progress.terminal = isatty(STDERR_FILENO) != 0;
     SourceModel model;
-    if (!load_model(arguments.model, arguments.up, &model, &error, &progress)) {
+    if (!load_model_fenced(arguments.model, arguments.up, arguments.limits, &model, &error, &progress)) {
         progress_finish(&progress);
         return fault(command, "%s: %s", arguments.model, error.c_str());
     }

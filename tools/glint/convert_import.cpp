@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "tools/glint/convert_io_system.h"
+
 // ---------------------------------------------------------------------------
 // Up axis and the mapping into PLG file axes
 
@@ -176,13 +178,63 @@ void join_identical_positions(SourceMesh* mesh) {
 
 // Far beyond any real scene; only a broken or hostile file goes past them.
 constexpr int MAX_NODE_DEPTH = 4096;
-constexpr int64_t MAX_PLACED_TRIANGLES = 100000000;
+constexpr int64_t MAX_NODE_INSTANCES = 4000000;
+
+// What placing every mesh of every node would make, counted before any of
+// it is made: nodes that each name the next twice place their meshes
+// 2^depth times, and a loop in a broken file never ends. The walk keeps a
+// stack of its own (a node tree can be deeper than the call stack likes)
+// and stops as soon as a budget is spent, so it ends quickly whatever the
+// graph.
+bool check_scene_size(const aiScene* scene, std::string* error) {
+    struct Pending {
+        const aiNode* node;
+        int depth;
+    };
+    std::vector<Pending> pending{{scene->mRootNode, 0}};
+    int64_t instances = 0, triangles = 0, vertices = 0;
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        if (next.depth > MAX_NODE_DEPTH) {
+            *error = "the scene's node tree is more than " + std::to_string(MAX_NODE_DEPTH) + " levels deep";
+            return false;
+        }
+        if (++instances > MAX_NODE_INSTANCES) {
+            *error = "the scene places more than " + std::to_string(MAX_NODE_INSTANCES) + " nodes";
+            return false;
+        }
+        const aiNode* node = next.node;
+        if (node->mMeshes != nullptr) {
+            for (uint32_t i = 0; i < node->mNumMeshes; ++i) {
+                const uint32_t index = node->mMeshes[i];
+                if (index >= scene->mNumMeshes || scene->mMeshes[index] == nullptr) continue;
+                triangles += scene->mMeshes[index]->mNumFaces;
+                vertices += scene->mMeshes[index]->mNumVertices;
+                if (triangles > MAX_PLACED_TRIANGLES || vertices > MAX_PLACED_VERTICES) {
+                    *error = "the scene places more than " + std::to_string(MAX_PLACED_TRIANGLES) +
+                             " triangles or vertices";
+                    return false;
+                }
+            }
+        }
+        if (node->mChildren == nullptr) continue;
+        for (uint32_t i = 0; i < node->mNumChildren; ++i) {
+            if (node->mChildren[i] != nullptr) pending.push_back({node->mChildren[i], next.depth + 1});
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
-bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress) {
+bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress,
+                uint64_t max_file_bytes) {
     *model = SourceModel{};
     Assimp::Importer importer;
+    // The importer owns its IO system and deletes it.
+    ConfinedIOSystem* files = new ConfinedIOSystem(path, max_file_bytes);
+    importer.SetIOHandler(files);
     const std::string stage = "reading " + file_name_of(path);
     // The importer owns its progress handler and deletes it.
     importer.SetProgressHandler(new AssimpProgress(progress, stage));
@@ -192,44 +244,33 @@ bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* er
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
     if (scene == nullptr) {
         *error = std::string("cannot read the model: ") + importer.GetErrorString();
+        if (!files->refusal().empty()) *error += " (" + files->refusal() + ")";
         return false;
     }
     if (scene->mNumMeshes == 0 || scene->mMeshes == nullptr || scene->mRootNode == nullptr) {
         *error = "the file holds no meshes";
         return false;
     }
+    if (!check_scene_size(scene, error)) return false;
 
     const AxisMap axes = axis_map(up);
-    // Depth first with a stack of our own: a scene's node tree can be
-    // deeper than the call stack likes. A tree that goes on and on (a
-    // loop in a broken file) or places its meshes beyond all measure
-    // (nodes that each place the next twice, forty deep) is refused
-    // instead of being walked until memory runs out.
+    // The same walk as the size check, now known to be bounded.
     struct Pending {
         const aiNode* node;
         aiMatrix4x4 transform;
-        int depth;
     };
-    std::vector<Pending> pending{{scene->mRootNode, scene->mRootNode->mTransformation, 0}};
+    std::vector<Pending> pending{{scene->mRootNode, scene->mRootNode->mTransformation}};
     while (!pending.empty()) {
         const Pending next = pending.back();
         pending.pop_back();
-        if (next.depth > MAX_NODE_DEPTH) {
-            *error = "the scene's node tree is more than " + std::to_string(MAX_NODE_DEPTH) + " levels deep";
-            return false;
-        }
         const aiNode* node = next.node;
-        for (uint32_t i = 0; i < node->mNumMeshes; ++i) {
+        for (uint32_t i = 0; node->mMeshes != nullptr && i < node->mNumMeshes; ++i) {
             const uint32_t index = node->mMeshes[i];
             if (index >= scene->mNumMeshes || scene->mMeshes[index] == nullptr) continue;
             const aiMesh* mesh = scene->mMeshes[index];
             if (mesh->mVertices == nullptr || mesh->mFaces == nullptr) {
                 model->skipped_faces += mesh->mNumFaces;
                 continue;
-            }
-            if (model->triangle_count + mesh->mNumFaces > MAX_PLACED_TRIANGLES) {
-                *error = "the scene places more than " + std::to_string(MAX_PLACED_TRIANGLES) + " triangles";
-                return false;
             }
             if (progress != nullptr) progress_update(progress, "joining identical vertices", -1);
             SourceMesh placed = place_mesh(mesh, next.transform, axes, mesh_name(mesh, node), &model->skipped_faces);
@@ -239,11 +280,9 @@ bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* er
             model->triangle_count += static_cast<int64_t>(placed.indices.size() / 3);
             model->meshes.push_back(std::move(placed));
         }
-        for (uint32_t i = node->mNumChildren; i > 0; --i) {
+        for (uint32_t i = node->mChildren != nullptr ? node->mNumChildren : 0; i > 0; --i) {
             const aiNode* child = node->mChildren[i - 1];
-            if (child != nullptr) {
-                pending.push_back({child, next.transform * child->mTransformation, next.depth + 1});
-            }
+            if (child != nullptr) pending.push_back({child, next.transform * child->mTransformation});
         }
     }
     if (model->meshes.empty()) {

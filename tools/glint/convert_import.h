@@ -34,7 +34,19 @@ struct SourceModel {
     int64_t skipped_faces = 0;
 };
 
+// The most a scene may place, over all its node instances: far beyond any
+// real scene (and beyond what fits the import's memory by default).
+constexpr int64_t MAX_PLACED_TRIANGLES = 100000000;
+constexpr int64_t MAX_PLACED_VERTICES = 100000000;
+
 // Reads every mesh that the scene's nodes place, with the node transforms
 // applied. On failure returns false with the reason in *error (unreadable,
-// no meshes, no triangles).
-bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress);
+// no meshes, no triangles, a scene graph beyond all measure). The importer
+// opens only regular files of at most max_file_bytes: the model and files
+// inside its folder.
+//
+// This runs the importer library in the calling process, where a damaged
+// file can crash it, hang it or exhaust memory; the command reads models
+// through load_model_fenced (convert_fence.h), which runs this in a child.
+bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress,
+                uint64_t max_file_bytes = UINT64_MAX);

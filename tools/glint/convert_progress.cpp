@@ -7,6 +7,12 @@ void progress_update(ProgressLine* progress, const char* stage, int percent) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress->start).count();
     const bool new_stage = progress->stage != stage;
     if (!new_stage && percent == progress->percent) return;
+    if (progress->forward != nullptr) {
+        progress->stage = stage;
+        progress->percent = percent;
+        progress->forward(progress->forward_context, stage, percent);
+        return;
+    }
     if (elapsed < 1.0) {
         progress->stage = stage;
         progress->percent = percent;

@@ -15,6 +15,11 @@ struct ProgressLine {
     bool terminal = false;
     std::string stage;
     int percent = -1;
+    // When set, each change of stage or percentage goes here instead of to
+    // stderr: the import's child process hands its progress to the parent,
+    // which shows it.
+    void (*forward)(void* context, const char* stage, int percent) = nullptr;
+    void* forward_context = nullptr;
 };
 // percent < 0 when the stage has no measure of its own.
 void progress_update(ProgressLine* progress, const char* stage, int percent);

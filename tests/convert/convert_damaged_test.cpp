@@ -1,0 +1,208 @@
+// glint convert on damaged and hostile models, each made here a few bytes
+// from a good one: the importer library crashes, spins or swells on them,
+// so convert must report them as damaged (exit 1, naming the file) and
+// never read outside the model's folder or block on a FIFO.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/convert/convert_fixtures.h"
+
+namespace convert_test {
+namespace {
+
+std::string bytes_of(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float f : values) bytes.append(reinterpret_cast<const char*>(&f), 4);
+    return bytes;
+}
+
+// One triangle's positions and its three 16-bit indices (padded to 44
+// bytes): the buffer of the glTF files below.
+std::string triangle_buffer() {
+    std::string buffer = bytes_of({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    for (uint16_t i : {0, 1, 2, 0}) buffer.append(reinterpret_cast<const char*>(&i), 2);
+    return buffer;
+}
+
+std::string inline_buffer() { return "data:application/octet-stream;base64," + base64(triangle_buffer()); }
+
+// A glTF file whose last node places the one triangle held by the buffer
+// at uri; nodes is the JSON of the nodes before it.
+std::string triangle_gltf(const std::string& nodes, const std::string& uri) {
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [)" + nodes +
+           R"({"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+  "buffers": [{"byteLength": 44, "uri": ")" +
+           uri + R"("}],
+  "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6}],
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                 "min": [0, 0, 0], "max": [1, 1, 0]},
+                {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
+}
+
+// Node i names node i + 1 as its children, `times` times over.
+std::string chained_nodes(int count, int times) {
+    std::string nodes;
+    for (int i = 0; i < count; ++i) {
+        nodes += "{\"children\": [";
+        for (int k = 0; k < times; ++k) nodes += (k > 0 ? ", " : "") + std::to_string(i + 1);
+        nodes += "]}, ";
+    }
+    return nodes;
+}
+
+const char* const TETRAHEDRON_OFF = "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n3 0 3 1\n3 0 2 3\n3 1 3 2\n";
+
+const std::string PLY_HEADER_START = "ply\nformat binary_little_endian 1.0\nelement vertex ";
+const std::string PLY_HEADER_REST =
+    "\nproperty float x\nproperty float y\nproperty float z\n"
+    "element face 4\nproperty list uchar int vertex_indices\nend_header\n";
+
+// A tetrahedron as binary PLY, its header claiming `vertices` vertices.
+std::string binary_ply(const std::string& vertices, const std::string& end_of_header = "end_header\n") {
+    std::string header = PLY_HEADER_START + vertices + PLY_HEADER_REST;
+    header.replace(header.size() - 11, 11, end_of_header);
+    std::string body = bytes_of({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    for (const Face& f : std::vector<Face>{{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}}) {
+        body += '\3';
+        for (int i : f) body.append(reinterpret_cast<const char*>(&i), 4);
+    }
+    return header + body;
+}
+
+struct DamagedModel {
+    const char* name;
+    const char* file;
+    std::string content;
+    std::string reason;
+    std::vector<std::string> options;
+};
+
+class ConvertDamagedModel : public ::testing::TestWithParam<DamagedModel> {};
+
+TEST_P(ConvertDamagedModel, IsRefusedNamingTheFile) {
+    const DamagedModel& c = GetParam();
+    ScratchFolder scratch;
+    const std::string model = scratch.file(c.file);
+    write_text(model, c.content);
+    const std::string plg = scratch.file("out.plg");
+    std::string command = shell_quoted(GLINT_EXE) + " convert " + shell_quoted(model) + " -o " + shell_quoted(plg);
+    for (const std::string& option : c.options) command += " " + option;
+    command += " >/dev/null 2>" + shell_quoted(scratch.file("err"));
+    const int raw = std::system(command.c_str());
+    const std::string err = read_text(scratch.file("err"));
+    ASSERT_TRUE(WIFEXITED(raw)) << err;
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << err;
+    EXPECT_EQ(err.rfind("glint convert: " + model + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    // The library's own complaints stay out of the message.
+    EXPECT_EQ(err.find("ai_assert"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(plg));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConvertDamagedModel,
+    ::testing::Values(
+        // The importer's own assertion aborts on a face count it cannot meet.
+        DamagedModel{"OffMissingItsLastFace", "cut.off",
+                     std::string(TETRAHEDRON_OFF).substr(0, std::string(TETRAHEDRON_OFF).rfind("3 1 3 2")),
+                     "the file looks damaged: the importer crashed reading it", {}},
+        // One byte changed: 9 vertices claimed, 4 present; reads past its buffer.
+        DamagedModel{"PlyWithOneByteChanged", "nine.ply", binary_ply("9"),
+                     "the file looks damaged: the importer crashed reading it", {}},
+        DamagedModel{"PlyHeaderLineWithoutNewline", "joined.ply", binary_ply("4", "end_header"),
+                     "the file looks damaged: the importer crashed reading it", {}},
+        // The importer spins forever looking for the rest of the header.
+        DamagedModel{"PlyCutInsideItsHeader", "cut.ply", "ply\nformat ascii 1.0\nelement vertex 4\n",
+                     "the file looks damaged: reading it takes longer than 1 second", {"--import-seconds 1"}},
+        // Deeper than the importer's recursion survives with the stack it has.
+        DamagedModel{"GltfOf20000NestedNodes", "deep.gltf", triangle_gltf(chained_nodes(20000, 1), inline_buffer()),
+                     "the scene's node tree is more than 4096 levels deep", {}},
+        // 1.5 KB that the importer expands into 2^40 nodes.
+        DamagedModel{"GltfWhoseNodesEachNameTheNextTwice", "twice.gltf",
+                     triangle_gltf(chained_nodes(40, 2), inline_buffer()),
+                     "the file looks damaged: reading it needs more than 300 MB of memory",
+                     {"--import-memory 300"}},
+        DamagedModel{"GltfBufferOutsideTheFolder", "escape.gltf", triangle_gltf("", "../../../../etc/passwd"),
+                     "will not open", {}}),
+    [](const ::testing::TestParamInfo<DamagedModel>& info) { return std::string(info.param.name); });
+
+// glint convert run in folder on a model named relative to it: the
+// importer then opens a buffer's absolute path as it stands.
+RunResult run_glint_in(const std::string& folder, const std::string& model, const std::string& plg) {
+    const std::string err = folder + "/glint.err", out = folder + "/glint.out";
+    const std::string command = "cd " + shell_quoted(folder) + " && " + shell_quoted(GLINT_EXE) + " convert " +
+                                shell_quoted(model) + " -o " + shell_quoted(plg) + " >" + shell_quoted(out) +
+                                " 2>" + shell_quoted(err);
+    const int raw = std::system(command.c_str());
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = read_text(out);
+    result.err = read_text(err);
+    return result;
+}
+
+// A buffer that would read well (the right bytes) in a folder beside the
+// model's: named by a step out, by its absolute path or through a link it
+// stays closed; in a folder below the model's it is the model's own.
+TEST(ConvertConfinedFiles, OnlyFilesInsideTheModelsFolderAreRead) {
+    ScratchFolder scratch;
+    std::filesystem::create_directories(scratch.file("model/data"));
+    std::filesystem::create_directories(scratch.file("elsewhere"));
+    write_text(scratch.file("elsewhere/buffer.bin"), triangle_buffer());
+    write_text(scratch.file("model/data/buffer.bin"), triangle_buffer());
+    std::filesystem::create_symlink(scratch.file("elsewhere"), scratch.file("model/link"));
+
+    struct Case {
+        const char* label;
+        std::string uri;
+        bool converts;
+    };
+    const std::vector<Case> cases = {
+        {"below", "data/buffer.bin", true},
+        {"beside", "../elsewhere/buffer.bin", false},
+        {"absolute", scratch.file("elsewhere/buffer.bin"), false},
+        {"through a link out", "link/buffer.bin", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        write_text(scratch.file("model/scene.gltf"), triangle_gltf("", c.uri));
+        const std::string plg = scratch.file("model/scene.plg");
+        std::filesystem::remove(plg);
+        const RunResult run = run_glint_in(scratch.file("model"), "scene.gltf", plg);
+        if (c.converts) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(run.out.find("1 triangle"), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find("will not open " + c.uri + ": it lies outside the model's folder"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_FALSE(std::filesystem::exists(plg));
+        }
+    }
+}
+
+// A FIFO opened for reading blocks until someone writes to it; nobody will.
+TEST(ConvertConfinedFiles, AFifoIsNeverWaitedFor) {
+    ScratchFolder scratch;
+    ASSERT_EQ(mkfifo(scratch.file("buffer.bin").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(scratch.file("materials.mtl").c_str(), 0600), 0);
+    write_text(scratch.file("fifo.gltf"), triangle_gltf("", "buffer.bin"));
+    write_text(scratch.file("fifo.obj"), "mtllib materials.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
+
+    RunResult run = run_glint(scratch, {"convert", scratch.file("fifo.gltf"), "-o", scratch.file("a.plg")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("will not open " + scratch.file("buffer.bin") + ": not a regular file"), std::string::npos)
+        << run.err;
+
+    // Materials are optional: without them the model still converts.
+    run = run_glint(scratch, {"convert", scratch.file("fifo.obj"), "-o", scratch.file("b.plg")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("1 object, 3 vertices, 1 triangle"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace convert_test

@@ -1,0 +1,39 @@
+// The files assimp may open while it reads a model: the model itself and
+// regular files inside the model's own folder, nothing else. A model names
+// its companions (materials, buffers, textures) by paths of its own
+// choosing; a damaged or hostile one could otherwise have glint read any
+// file the user can (and hand its bytes on as vertices), or block forever
+// on a FIFO or a device.
+#pragma once
+
+#include <assimp/IOSystem.hpp>
+#include <cstdint>
+#include <string>
+
+class ConfinedIOSystem : public Assimp::IOSystem {
+public:
+    // max_file_bytes: the largest file it opens (assimp reads most files
+    // whole, so a larger one could not be imported within the memory the
+    // import may use anyway).
+    ConfinedIOSystem(const char* model_path, uint64_t max_file_bytes);
+
+    bool Exists(const char* file) const override;
+    char getOsSeparator() const override { return '/'; }
+    Assimp::IOStream* Open(const char* file, const char* mode = "rb") override;
+    void Close(Assimp::IOStream* stream) override;
+
+    // The first file it would not open and why ("" when none): assimp's
+    // own message says only that it could not open it.
+    const std::string& refusal() const { return refusal_; }
+
+private:
+    // The path to open when file may be opened; otherwise "" with the
+    // reason in *why.
+    std::string permitted_path(const char* file, std::string* why) const;
+    void note_refusal(const char* file, const std::string& why) const;
+
+    std::string model_path_;
+    std::string folder_;  // the model's folder with every link resolved, or "" when it cannot be
+    uint64_t max_file_bytes_;
+    mutable std::string refusal_;  // Exists is const, and refuses too
+};
