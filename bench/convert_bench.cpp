@@ -1,6 +1,6 @@
-// A 1-million-triangle model through glint convert's steps, as the command
-// runs them. The models are written once, to a scratch folder, before the
-// first run.
+// 1- and 2-million-triangle models through glint convert's steps, as the
+// command runs them (the model read in the fenced child process). The
+// models are written once, to a scratch folder, before the first run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,45 +11,72 @@
 #include <string>
 #include <vector>
 
+#include "tools/glint/convert_fence.h"
 #include "tools/glint/convert_model.h"
 
 namespace {
 
-// 1000 x 500 quads of a torus around the y axis: 1000000 triangles on
-// 500000 vertices.
-constexpr int AROUND = 1000;
-constexpr int TUBE = 500;
-
+// around x tube quads of a torus around the y axis, two triangles each.
 struct Torus {
     std::vector<float> points;
     std::vector<uint32_t> triangles;
 };
 
-Torus make_torus() {
+Torus make_torus(int around, int tube) {
     Torus torus;
     const double pi = std::acos(-1.0);
-    for (int i = 0; i < AROUND; ++i) {
-        for (int j = 0; j < TUBE; ++j) {
-            const double u = 2 * pi * i / AROUND, v = 2 * pi * j / TUBE;
+    for (int i = 0; i < around; ++i) {
+        for (int j = 0; j < tube; ++j) {
+            const double u = 2 * pi * i / around, v = 2 * pi * j / tube;
             const double r = 0.7 + 0.3 * std::cos(v);
             torus.points.insert(torus.points.end(),
                                 {float(r * std::cos(u)), float(0.3 * std::sin(v)), float(r * std::sin(u))});
         }
     }
-    for (int i = 0; i < AROUND; ++i) {
-        for (int j = 0; j < TUBE; ++j) {
-            const uint32_t a = i * TUBE + j, b = ((i + 1) % AROUND) * TUBE + j;
-            const uint32_t c = ((i + 1) % AROUND) * TUBE + (j + 1) % TUBE, d = i * TUBE + (j + 1) % TUBE;
+    for (int i = 0; i < around; ++i) {
+        for (int j = 0; j < tube; ++j) {
+            const uint32_t a = i * tube + j, b = ((i + 1) % around) * tube + j;
+            const uint32_t c = ((i + 1) % around) * tube + (j + 1) % tube, d = i * tube + (j + 1) % tube;
             torus.triangles.insert(torus.triangles.end(), {a, d, c, a, c, b});
         }
     }
     return torus;
 }
 
+void write_obj(const std::string& path, const Torus& torus) {
+    FILE* obj = std::fopen(path.c_str(), "w");
+    for (size_t i = 0; i < torus.points.size(); i += 3) {
+        std::fprintf(obj, "v %.6f %.6f %.6f\n", torus.points[i], torus.points[i + 1], torus.points[i + 2]);
+    }
+    for (size_t i = 0; i < torus.triangles.size(); i += 3) {
+        std::fprintf(obj, "f %u %u %u\n", torus.triangles[i] + 1, torus.triangles[i + 1] + 1,
+                     torus.triangles[i + 2] + 1);
+    }
+    std::fclose(obj);
+}
+
+void write_stl(const std::string& path, const Torus& torus) {
+    FILE* stl = std::fopen(path.c_str(), "wb");
+    const char header[80] = {};
+    std::fwrite(header, 1, sizeof header, stl);
+    const uint32_t count = static_cast<uint32_t>(torus.triangles.size() / 3);
+    std::fwrite(&count, 4, 1, stl);
+    for (size_t i = 0; i < torus.triangles.size(); i += 3) {
+        float record[12] = {};
+        for (int k = 0; k < 3; ++k) {
+            for (int c = 0; c < 3; ++c) record[3 + 3 * k + c] = torus.points[torus.triangles[i + k] * 3 + c];
+        }
+        const uint16_t attributes = 0;
+        std::fwrite(record, sizeof record, 1, stl);
+        std::fwrite(&attributes, 2, 1, stl);
+    }
+    std::fclose(stl);
+}
+
 struct Models {
     std::string folder;
-    std::string obj;
-    std::string stl;
+    std::string obj, stl;                  // 1000 x 500: 1000000 triangles on 500000 vertices
+    std::string obj_two_million, stl_two_million;  // 1000 x 1000
     ~Models() {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -63,31 +90,14 @@ const Models& models() {
         m.folder = mkdtemp(pattern);
         m.obj = m.folder + "/torus.obj";
         m.stl = m.folder + "/torus.stl";
-        const Torus torus = make_torus();
-        FILE* obj = std::fopen(m.obj.c_str(), "w");
-        for (size_t i = 0; i < torus.points.size(); i += 3) {
-            std::fprintf(obj, "v %.6f %.6f %.6f\n", torus.points[i], torus.points[i + 1], torus.points[i + 2]);
-        }
-        for (size_t i = 0; i < torus.triangles.size(); i += 3) {
-            std::fprintf(obj, "f %u %u %u\n", torus.triangles[i] + 1, torus.triangles[i + 1] + 1,
-                         torus.triangles[i + 2] + 1);
-        }
-        std::fclose(obj);
-        FILE* stl = std::fopen(m.stl.c_str(), "wb");
-        const char header[80] = {};
-        std::fwrite(header, 1, sizeof header, stl);
-        const uint32_t count = static_cast<uint32_t>(torus.triangles.size() / 3);
-        std::fwrite(&count, 4, 1, stl);
-        for (size_t i = 0; i < torus.triangles.size(); i += 3) {
-            float record[12] = {};
-            for (int k = 0; k < 3; ++k) {
-                for (int c = 0; c < 3; ++c) record[3 + 3 * k + c] = torus.points[torus.triangles[i + k] * 3 + c];
-            }
-            const uint16_t attributes = 0;
-            std::fwrite(record, sizeof record, 1, stl);
-            std::fwrite(&attributes, 2, 1, stl);
-        }
-        std::fclose(stl);
+        m.obj_two_million = m.folder + "/torus2.obj";
+        m.stl_two_million = m.folder + "/torus2.stl";
+        const Torus torus = make_torus(1000, 500);
+        write_obj(m.obj, torus);
+        write_stl(m.stl, torus);
+        const Torus larger = make_torus(1000, 1000);
+        write_obj(m.obj_two_million, larger);
+        write_stl(m.stl_two_million, larger);
         return m;
     }();
     return written;
@@ -100,7 +110,8 @@ void convert_model(benchmark::State& state, const std::string& path) {
         progress.enabled = false;
         SourceModel model;
         std::string error;
-        if (!load_model(path.c_str(), UpAxis::plus_y, &model, &error, &progress) || !normalise_model(&model, 1000)) {
+        if (!load_model_fenced(path.c_str(), UpAxis::plus_y, ImportLimits{}, &model, &error, &progress) ||
+            !normalise_model(&model, 1000)) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -118,8 +129,12 @@ void convert_model(benchmark::State& state, const std::string& path) {
 
 void BM_ConvertObjMillionTriangles(benchmark::State& state) { convert_model(state, models().obj); }
 void BM_ConvertStlMillionTriangles(benchmark::State& state) { convert_model(state, models().stl); }
+void BM_ConvertObjTwoMillionTriangles(benchmark::State& state) { convert_model(state, models().obj_two_million); }
+void BM_ConvertStlTwoMillionTriangles(benchmark::State& state) { convert_model(state, models().stl_two_million); }
 
 BENCHMARK(BM_ConvertObjMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertStlMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertObjTwoMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertStlTwoMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
