@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tests/convert/convert_fixtures.h"
+#include "tools/glint/convert_import.h"
 
 namespace convert_test {
 namespace {
@@ -202,6 +203,30 @@ TEST(ConvertConfinedFiles, AFifoIsNeverWaitedFor) {
     run = run_glint(scratch, {"convert", scratch.file("fifo.obj"), "-o", scratch.file("b.plg")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("1 object, 3 vertices, 1 triangle"), std::string::npos) << run.out;
+}
+
+size_t open_descriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// The glTF reader throws past a buffer file shorter than its byteLength
+// without closing it; the IO system closes it with the importer (under
+// LeakSanitizer this was a leak report as well).
+TEST(ConvertConfinedFiles, AStreamTheImporterLeavesOpenIsClosedWithIt) {
+    ScratchFolder scratch;
+    write_text(scratch.file("buffer.bin"), triangle_buffer());
+    std::string gltf = triangle_gltf("", "buffer.bin");
+    gltf.replace(gltf.find("\"byteLength\": 44"), 16, "\"byteLength\": 4400");
+    write_text(scratch.file("short.gltf"), gltf);
+    const size_t before = open_descriptors();
+    ProgressLine progress;
+    progress.enabled = false;
+    SourceModel model;
+    std::string error;
+    EXPECT_FALSE(load_model(scratch.file("short.gltf").c_str(), UpAxis::plus_y, &model, &error, &progress));
+    EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace

@@ -131,17 +131,14 @@ void fence_in(const ImportLimits& limits) {
     set_limit(RLIMIT_AS, memory, memory);
 #endif
     std::set_new_handler(out_of_memory);
-#ifndef GLINT_ADDRESS_SANITIZER
     // The library's own messages (a failed assertion, warnings) mean
-    // nothing to a user; the parent says what happened. Sanitizer builds
-    // keep them, for their reports.
+    // nothing to a user; the parent says what happened.
     const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nowhere >= 0) {
         dup2(nowhere, STDOUT_FILENO);
         dup2(nowhere, STDERR_FILENO);
         close(nowhere);
     }
-#endif
 }
 
 bool send_model(const SourceModel& model) {
@@ -182,6 +179,18 @@ bool send_model(const SourceModel& model) {
 
 enum class Outcome { done, failed, out_of_memory, timed_out, ended, malformed };
 
+// 0 when it cannot be read.
+uint64_t resident_bytes(pid_t process) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/%d/statm", static_cast<int>(process));
+    FILE* statm = std::fopen(name, "r");
+    if (statm == nullptr) return 0;
+    unsigned long long size = 0, resident = 0;
+    const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
+    std::fclose(statm);
+    return read ? resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
 struct ChildReader {
     int descriptor;
     pid_t child;
@@ -191,16 +200,11 @@ struct ChildReader {
     std::chrono::steady_clock::time_point next_watch;
     Outcome stop = Outcome::done;
 
-    bool resident_over_limit() {
-        char name[64];
-        std::snprintf(name, sizeof name, "/proc/%d/statm", static_cast<int>(child));
-        FILE* statm = std::fopen(name, "r");
-        if (statm == nullptr) return false;
-        unsigned long long size = 0, resident = 0;
-        const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
-        std::fclose(statm);
-        return read && resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) > memory_bytes;
-    }
+    uint64_t resident_at_start;
+
+    // The child starts with the parent's pages mapped (a fuzzer's corpus,
+    // the sanitizers' own records): only what it adds counts.
+    bool resident_over_limit() { return resident_bytes(child) > resident_at_start + memory_bytes; }
 
     // Exactly size bytes, or false with stop saying why not.
     bool read_exact(void* buffer, size_t size) {
@@ -346,6 +350,7 @@ bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, 
     }
     // Whatever stdio holds is written once, by the parent.
     std::fflush(nullptr);
+    const uint64_t resident_at_start = resident_bytes(getpid());
     const pid_t child = fork();
     if (child < 0) {
         *error = std::string("cannot start the importer: ") + std::strerror(errno);
@@ -368,7 +373,9 @@ bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, 
 #else
                        false,
 #endif
-                       now};
+                       now,
+                       Outcome::done,
+                       resident_at_start};
     Outcome outcome = read_records(&reader, model, error, progress);
     close(ends[0]);
     // The child has nothing more to say; one that still runs is stopped.

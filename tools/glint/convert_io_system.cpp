@@ -13,10 +13,18 @@
 namespace {
 
 // A file opened for reading, read with pread from a position of its own.
+// Importers end a stream through Close or by deleting it; either way it
+// leaves its IO system's list.
 class FileStream : public Assimp::IOStream {
 public:
-    FileStream(int descriptor, uint64_t size) : descriptor_(descriptor), size_(size) {}
-    ~FileStream() override { close(descriptor_); }
+    FileStream(ConfinedIOSystem* owner, int descriptor, uint64_t size)
+        : owner_(owner), descriptor_(descriptor), size_(size) {
+        owner_->stream_opened(this);
+    }
+    ~FileStream() override {
+        owner_->stream_closed(this);
+        close(descriptor_);
+    }
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
@@ -53,6 +61,7 @@ public:
     void Flush() override {}
 
 private:
+    ConfinedIOSystem* owner_;
     int descriptor_;
     uint64_t size_;
     uint64_t position_ = 0;
@@ -80,6 +89,11 @@ bool inside(const std::string& path, const std::string& folder) {
 
 ConfinedIOSystem::ConfinedIOSystem(const char* model_path, uint64_t max_file_bytes)
     : model_path_(model_path), folder_(resolved(folder_of(model_path))), max_file_bytes_(max_file_bytes) {}
+
+ConfinedIOSystem::~ConfinedIOSystem() {
+    // Each deletion takes its stream off the list.
+    while (!open_streams_.empty()) delete *open_streams_.begin();
+}
 
 std::string ConfinedIOSystem::permitted_path(const char* file, std::string* why) const {
     // The model itself is what the user named, wherever it lies.
@@ -151,7 +165,7 @@ Assimp::IOStream* ConfinedIOSystem::Open(const char* file, const char* mode) {
         note_refusal(file, "larger than the import may take in memory");
         return nullptr;
     }
-    return new FileStream(descriptor, size);
+    return new FileStream(this, descriptor, size);
 }
 
 void ConfinedIOSystem::Close(Assimp::IOStream* stream) { delete stream; }

@@ -9,6 +9,7 @@
 #include <assimp/IOSystem.hpp>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 class ConfinedIOSystem : public Assimp::IOSystem {
 public:
@@ -16,6 +17,10 @@ public:
     // whole, so a larger one could not be imported within the memory the
     // import may use anyway).
     ConfinedIOSystem(const char* model_path, uint64_t max_file_bytes);
+    // Closes what the importer left open.
+    ~ConfinedIOSystem() override;
+    ConfinedIOSystem(const ConfinedIOSystem&) = delete;
+    ConfinedIOSystem& operator=(const ConfinedIOSystem&) = delete;
 
     bool Exists(const char* file) const override;
     char getOsSeparator() const override { return '/'; }
@@ -25,6 +30,13 @@ public:
     // The first file it would not open and why ("" when none): assimp's
     // own message says only that it could not open it.
     const std::string& refusal() const { return refusal_; }
+
+    // Streams register here while they live. The glTF reader throws past
+    // a buffer it opened when the buffer is shorter than the file says,
+    // and never closes it; the IO system lives as long as the importer and
+    // closes such a stream (and its descriptor) when it goes.
+    void stream_opened(Assimp::IOStream* stream) { open_streams_.insert(stream); }
+    void stream_closed(Assimp::IOStream* stream) { open_streams_.erase(stream); }
 
 private:
     // The path to open when file may be opened; otherwise "" with the
@@ -36,4 +48,5 @@ private:
     std::string folder_;  // the model's folder with every link resolved, or "" when it cannot be
     uint64_t max_file_bytes_;
     mutable std::string refusal_;  // Exists is const, and refuses too
+    std::unordered_set<Assimp::IOStream*> open_streams_;
 };
