@@ -9,6 +9,7 @@
 //
 // Module.page (given by page.js) names the page's elements:
 //   canvas, menubar  the client area and the empty menu bar element
+//   envMap           the bytes of env.map, null or a promise of either
 //   onTitle(text)    the window title changed
 //   onPresent()      a frame reached the canvas
 //   onEnd(status)    the viewer has ended
@@ -751,11 +752,15 @@ Module['quit'] = function (status, toThrow) {
   throw toThrow;
 };
 
-// The page starts the viewer once env.map is in the working folder.
+// The runtime becomes ready, and the page starts the viewer, only once
+// env.map is in the working folder (or known to be missing). The page's
+// fetch of it runs while the module itself loads.
 Module['preRun'] = [].concat(Module['preRun'] || [], [function () {
   FS.mkdirTree(GV.WORK_FOLDER);
   FS.chdir(GV.WORK_FOLDER);
-  const map = Module['page'].envMap;
-  if (map) FS.writeFile(GV.WORK_FOLDER + '/env.map', map);
+  addRunDependency('env.map');
+  Promise.resolve(Module['page'].envMap).then(function (map) {
+    if (map) FS.writeFile(GV.WORK_FOLDER + '/env.map', map);
+  }).finally(function () { removeRunDependency('env.map'); });
 }]);
 Module['glintvale'] = GV;

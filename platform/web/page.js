@@ -85,9 +85,9 @@
     });
   }
 
-  async function run() {
+  function run() {
     useOwnEnvMap();
-    return start(await fetchEnvMap());
+    return start(fetchEnvMap());
   }
 
   function median(values) {

@@ -276,9 +276,24 @@ describe('the browser edition', () => {
     await page.keyboard.press('Enter');
     await waitGone(page, 'dialog', 'Information');
 
-    // F10 reaches the menu bar; Esc goes back to the viewer, whose keys work.
+    // Esc and the close box are Cancel.
+    await menu(page, 'Options', 'Zoom In/Out Step...');
+    await modal(page, 'dialog', 'Input');
+    await press(page, 'Escape');
+    await waitGone(page, 'dialog', 'Input');
+    await menu(page, 'Options', 'Zoom In/Out Step...');
+    dialog = await modal(page, 'dialog', 'Input');
+    await (await button(page, dialog, 'Close')).click();
+    await waitGone(page, 'dialog', 'Input');
+
+    // F10 and Alt alone reach the menu bar; Esc goes back to the viewer,
+    // whose keys work.
+    const focused = () => page.evaluate(() => document.activeElement.textContent);
     await press(page, 'F10');
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'File');
+    assert.equal(await focused(), 'File');
+    await press(page, 'Escape');
+    await press(page, 'Alt');
+    assert.equal(await focused(), 'File');
     await press(page, 'Escape');
     await press(page, 'ArrowRight');
     await settle(page);
