@@ -280,3 +280,105 @@ writer = {
     "single_byte_pattern": bytes([255, 0xC7]),
 }
 write("envmap_writer", writer)
+
+# --- models for glint convert's importer: the first byte picks the format --
+# (0 obj, 1 stl, 2 ply, 3 off, 4 gltf, 5 glb), the rest is the file.
+
+TETRA_POINTS = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)]
+TETRA_FACES = [(0, 1, 2), (0, 3, 1), (0, 2, 3), (1, 3, 2)]
+
+
+def tetra_obj():
+    text = "o tet\n" + "".join("v %g %g %g\n" % p for p in TETRA_POINTS)
+    return text + "".join("f %d %d %d\n" % tuple(i + 1 for i in f) for f in TETRA_FACES)
+
+
+def tetra_stl_ascii():
+    text = "solid tet\n"
+    for f in TETRA_FACES:
+        text += "facet normal 0 0 0\nouter loop\n"
+        text += "".join("vertex %g %g %g\n" % TETRA_POINTS[i] for i in f)
+        text += "endloop\nendfacet\n"
+    return text + "endsolid tet\n"
+
+
+def tetra_stl_binary():
+    data = bytes(80) + struct.pack("<I", len(TETRA_FACES))
+    for f in TETRA_FACES:
+        data += struct.pack("<3f", 0, 0, 0)
+        for i in f:
+            data += struct.pack("<3f", *TETRA_POINTS[i])
+        data += struct.pack("<H", 0)
+    return data
+
+
+PLY_PROPERTIES = ("element vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+                  "element face 4\nproperty list uchar int vertex_indices\nend_header\n")
+
+
+def tetra_ply_ascii():
+    text = "ply\nformat ascii 1.0\n" + PLY_PROPERTIES
+    text += "".join("%g %g %g\n" % p for p in TETRA_POINTS)
+    return text + "".join("3 %d %d %d\n" % f for f in TETRA_FACES)
+
+
+def tetra_ply_binary():
+    data = ("ply\nformat binary_little_endian 1.0\n" + PLY_PROPERTIES).encode()
+    data += b"".join(struct.pack("<3f", *p) for p in TETRA_POINTS)
+    return data + b"".join(struct.pack("<B3i", 3, *f) for f in TETRA_FACES)
+
+
+def tetra_off():
+    text = "OFF\n4 4 0\n" + "".join("%g %g %g\n" % p for p in TETRA_POINTS)
+    return text + "".join("3 %d %d %d\n" % f for f in TETRA_FACES)
+
+
+def tetra_buffer():
+    data = b"".join(struct.pack("<3f", *p) for p in TETRA_POINTS)
+    return data + b"".join(struct.pack("<3H", *f) for f in TETRA_FACES)
+
+
+def gltf_json(uri, nodes='[{"mesh": 0}]'):
+    return ('{"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": %s, '
+            '"meshes": [{"name": "tet", "primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}], '
+            '"buffers": [{"byteLength": 72%s}], '
+            '"bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 48}, '
+            '{"buffer": 0, "byteOffset": 48, "byteLength": 24}], '
+            '"accessors": [{"bufferView": 0, "componentType": 5126, "count": 4, "type": "VEC3", '
+            '"min": [0, 0, 0], "max": [1, 1, 1]}, '
+            '{"bufferView": 1, "componentType": 5123, "count": 12, "type": "SCALAR"}]}' % (nodes, uri))
+
+
+def tetra_glb():
+    text = gltf_json("").encode()
+    text += b" " * (-len(text) % 4)
+    binary = tetra_buffer()
+    chunks = struct.pack("<II", len(text), 0x4E4F534A) + text + struct.pack("<II", len(binary), 0x004E4942) + binary
+    return b"glTF" + struct.pack("<II", 2, 12 + len(chunks)) + chunks
+
+
+def tetra_gltf():
+    import base64
+    return gltf_json(', "uri": "data:application/octet-stream;base64,%s"' % base64.b64encode(tetra_buffer()).decode())
+
+
+def tagged(format_index, data):
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    return bytes([format_index]) + data
+
+
+importer = {
+    "obj": tagged(0, tetra_obj()),
+    "stl_ascii": tagged(1, tetra_stl_ascii()),
+    "stl_binary": tagged(1, tetra_stl_binary()),
+    "ply_ascii": tagged(2, tetra_ply_ascii()),
+    "ply_binary": tagged(2, tetra_ply_binary()),
+    "off": tagged(3, tetra_off()),
+    "gltf": tagged(4, tetra_gltf()),
+    "gltf_nested": tagged(4, gltf_json(
+        ', "uri": "data:application/octet-stream;base64,AAAA"',
+        '[{"children": [1, 1]}, {"children": [2]}, {"mesh": 0}]')),
+    "glb": tagged(5, tetra_glb()),
+}
+write("importer", importer)
