@@ -12,7 +12,7 @@ glint=$2
 # The commands, as `glint --help` lists them: indented names followed by a
 # summary. A name counts when `glint NAME --help` answers.
 commands() {
-    "$glint" --help | sed -n 's/^  \([a-z][a-z0-9-]*\)  .*/\1/p' | while read -r name; do
+    "$glint" --help | sed -n 's/^  \([a-z][a-z0-9-]*\) .*/\1/p' | while read -r name; do
         if "$glint" "$name" --help > /dev/null 2>&1; then echo "$name"; fi
     done
 }

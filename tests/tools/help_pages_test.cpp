@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,7 +38,11 @@ std::vector<std::string> listed_commands() {
     while ((at = help.find("\n  ", at)) != std::string::npos) {
         at += 3;
         const size_t end = help.find(' ', at);
-        if (end != std::string::npos && end > at) names.push_back(help.substr(at, end - at));
+        if (end == std::string::npos || end == at || !std::islower(static_cast<unsigned char>(help[at]))) continue;
+        const std::string name = help.substr(at, end - at);
+        int status = -1;
+        run_shell("'" + std::string(GLINT_EXE) + "' '" + name + "' --help > /dev/null 2>&1", &status);
+        if (status == 0) names.push_back(name);
     }
     return names;
 }
