@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/regular_file.h"
+
 EnvironmentMap g_environment_map;
 
 namespace {
@@ -203,8 +205,9 @@ const char* environment_map_fault_message(int fault) {
 void load_environment_map() { load_environment_map_from("env.map"); }
 
 void load_environment_map_from(const char* path) {
-    FILE* stream = std::fopen(path, "rb");
-    // A file that cannot be opened reads as one whose first length is missing.
+    // A file that cannot be opened (or is no regular file: a FIFO would hang
+    // start-up) reads as one whose first length is missing.
+    FILE* stream = open_regular_file(path, "rb", nullptr);
     if (stream == nullptr) exit_with_message("%s", environment_map_fault_message(ENV_FAULT_BLOCK_LENGTH));
     const int fault = read_environment_map_stream(stream);
     std::fclose(stream);

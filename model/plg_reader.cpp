@@ -41,7 +41,7 @@ struct LineSource {
     // PLG_READ_ERROR instead of passing the error off as the end.
     bool failed;
     // Line feeds consumed so far, for the physical line number.
-    int32_t line_feeds;
+    int64_t line_feeds;
     char text[LINE_CAPACITY];
 };
 
@@ -71,7 +71,7 @@ int text_mode_getc(LineSource& source) {
 // feed, or 999 characters, or what is left before the end. False when not a
 // single character was left.
 bool read_piece(LineSource& source) {
-    const int32_t physical_line = source.line_feeds + 1;
+    const int64_t physical_line = source.line_feeds + 1;
     int length = 0;
     while (length < LINE_CAPACITY - 1) {
         const int c = text_mode_getc(source);

@@ -43,11 +43,13 @@ const char* plg_result_message(int code);
 // The physical lines of the first few of those collapsed polygons are kept
 // so a report can point at them.
 constexpr int32_t PLG_REPORTED_QUAD_LINES = 16;
+// Line numbers are 64-bit: blank lines cost no store, so a file may hold
+// more lines than 32 bits count.
 struct PlgReadReport {
-    int32_t line;
+    int64_t line;
     int32_t objects;
     int32_t collapsed_quads;
-    int32_t collapsed_quad_lines[PLG_REPORTED_QUAD_LINES];
+    int64_t collapsed_quad_lines[PLG_REPORTED_QUAD_LINES];
 };
 extern PlgReadReport g_plg_report;
 

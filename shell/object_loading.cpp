@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/regular_file.h"
 #include "model/mesh.h"
 #include "model/mesh_preparation.h"
 #include "model/plg_reader.h"
@@ -12,16 +13,11 @@
 #include "shell/view_state.h"
 
 FILE* open_object_file(const char* path) {
-    FILE* stream = std::fopen(path, "rt");
-    if (stream == nullptr) return nullptr;
-    struct stat info;
-    const bool known = fstat(fileno(stream), &info) == 0;
-    if (!known || S_ISDIR(info.st_mode)) {
-        const int reason = known ? EISDIR : errno;
-        std::fclose(stream);
-        errno = reason;
-        return nullptr;
-    }
+    int error = 0;
+    FILE* stream = open_regular_file(path, "rt", &error);
+    // A FIFO, a device or a socket has no errno of its own; it cannot be
+    // opened as an object as a missing file cannot.
+    if (stream == nullptr) errno = error == NOT_A_REGULAR_FILE ? ENXIO : error;
     return stream;
 }
 

@@ -7,10 +7,12 @@
 
 #include <cstdio>
 
-// Opens path for reading in text mode. A folder counts as a path that cannot
-// be opened: the C library here opens one happily and then reads nothing,
-// which would pass for an empty object. Returns nullptr on failure with errno
-// telling why (EISDIR for a folder).
+// Opens path for reading in text mode. Only a regular file can be opened: the
+// C library here opens a folder happily and then reads nothing, which would
+// pass for an empty object, and a FIFO would block the window for ever
+// waiting for a writer (it is opened without blocking and refused). Returns
+// nullptr on failure with errno telling why (EISDIR for a folder, ENXIO for
+// a FIFO, device or socket).
 FILE* open_object_file(const char* path);
 
 // The steps of an open that touch no window: steps reset, scale 1, read,

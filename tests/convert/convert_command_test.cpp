@@ -432,7 +432,7 @@ TEST_P(ConvertBadModel, FailsNamingTheFileAndTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ConvertBadModel,
     ::testing::Values(
-        BadModel{"missing.obj", nullptr, "cannot read the model", {}},
+        BadModel{"missing.obj", nullptr, "cannot open: No such file or directory", {}},
         BadModel{"notes.xyz", "these are not vertices\n", "cannot read the model", {}},
         BadModel{"empty.obj", "", "cannot read the model", {}},
         BadModel{"nodes.gltf",

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "display/display_surface.h"
@@ -276,6 +280,21 @@ TEST_F(DisplayStart, PresentOfAnEmptyFrameIsTheBackgroundEverywhere) {
 TEST(DisplayStartDeath, UnreadableMapEndsStartUp) {
     EXPECT_EXIT(start_display_from("/nonexistent/glintvale/env.map"), ::testing::ExitedWithCode(1),
                 "^Can't read block length\\.\n$");
+}
+
+// A FIFO named env.map would hold start-up for ever waiting for a writer;
+// it is a map that cannot be read, as a missing one is.
+TEST(DisplayStartDeath, AFifoAsMapEndsStartUpAtOnce) {
+    const std::string fifo = ::testing::TempDir() + "env_map_fifo." + std::to_string(getpid());
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            start_display_from(fifo.c_str());
+        },
+        ::testing::ExitedWithCode(1), "^Can't read block length\\.\n$");
+    unlink(fifo.c_str());
 }
 
 }  // namespace

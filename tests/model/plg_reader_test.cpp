@@ -279,6 +279,10 @@ TEST(ReadPlg, LoneCarriageReturnStaysInTheLine) {
     EXPECT_EQ(outcome.progress, "Reading obj with 0 vertexes and 0 polygons...\n");
     // "\r\r\n": the first carriage return stays, so the line is not blank.
     EXPECT_EQ(read_text("obj 0 0\n\r\r\n").code, PLG_BAD_HEADER);
+    // Inside a vertex line it parts two numbers as a blank would, and the
+    // character after it is read: "10\r20 0" is the point 10, 20, 0.
+    ASSERT_EQ(read_text("obj 1 0\n10\r20 0\n").code, PLG_OK);
+    expect_vertex(0, 10, 0, 20);
 }
 
 TEST(ReadPlg, CtrlZEndsTheFile) {

@@ -1,5 +1,8 @@
 // File / Open: the chooser, the title, the initial view, the first frame and
 // the fatal ends.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -187,6 +190,18 @@ TEST_F(OpenTest, PaintsAreStillServedWhileTheFatalBoxIsUp) {
 
 TEST_F(OpenTest, AFolderCountsAsAFileThatCannotBeOpened) {
     const std::optional<int> status = open_expecting_exit(work_folder_);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    expect_fatal_box(OPEN_FAILED);
+}
+
+// A FIFO would otherwise wait for a writer for ever, with the window frozen.
+TEST_F(OpenTest, AFifoCountsAsAFileThatCannotBeOpenedAndNothingWaits) {
+    const std::string fifo = work_folder_ + "/pipe.plg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    alarm(30);  // a hang ends the test process instead of the whole run
+    const std::optional<int> status = open_expecting_exit(fifo);
+    alarm(0);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
     expect_fatal_box(OPEN_FAILED);

@@ -138,7 +138,7 @@ TEST(GlintCheck, MissingFileIsAFault) {
 TEST(GlintCheck, UnreadableFileIsAFault) {
     const CheckRun run = run_check(fixture(""));
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("The file could not be read to its end."));
+    EXPECT_THAT(run.err, HasSubstr("fixtures/: cannot open: is a folder"));
 }
 
 TEST(GlintCheck, UsageErrorsAndHelp) {

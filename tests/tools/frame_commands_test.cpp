@@ -143,7 +143,7 @@ TEST(Render, AMissingObjectIsAFaultNamingIt) {
     std::filesystem::create_directory(folder / "folder.plg");
     const auto folder_result = run_glint(folder, {"render", "folder.plg"});
     EXPECT_EQ(folder_result.status, 1);
-    EXPECT_NE(folder_result.err.find("folder.plg: is a folder"), std::string::npos) << folder_result.err;
+    EXPECT_NE(folder_result.err.find("folder.plg: cannot open: is a folder"), std::string::npos) << folder_result.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "out.png"));
 }
 

@@ -17,77 +17,24 @@
 #include <thread>
 #include <vector>
 
+#include "tests/tools/glint_child.h"
 #include "tests/tools/tool_support.h"
 #include "tools/glint/image_io.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using glint_child::Child;
+using glint_child::Finished;
+using glint_child::Limits;
+using glint_child::run;
+using glint_child::start_glint;
+using glint_child::wait_for;
 using tool_support::read_file;
 using tool_support::scratch_folder;
 using tool_support::write_file;
 
 const std::string OLD = "the old file\n";
-
-struct Child {
-    pid_t pid = -1;
-};
-
-struct Limits {
-    rlim_t file_size = RLIM_INFINITY;
-    bool as_nobody = false;
-};
-
-// Starts glint in `folder` with stdout and stderr in glint.out and glint.err
-// there, under the limits.
-Child start_glint(const fs::path& folder, const std::vector<std::string>& arguments, Limits limits = {}) {
-    std::vector<std::string> words = {GLINT_EXE};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    Child child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        const int out = open("glint.out", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int err = open("glint.err", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (limits.file_size != RLIM_INFINITY) {
-            // Writes past the limit then fail with EFBIG, as on a full disk,
-            // instead of ending the process.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{limits.file_size, limits.file_size};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (limits.as_nobody && geteuid() == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
-        }
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
-struct Finished {
-    int status = -1;  // exit status, or -signal
-    std::string out, err;
-};
-
-Finished wait_for(const fs::path& folder, Child child) {
-    int raw = 0;
-    waitpid(child.pid, &raw, 0);
-    Finished result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? -WTERMSIG(raw) : -1000;
-    result.out = read_file(folder / "glint.out");
-    result.err = read_file(folder / "glint.err");
-    return result;
-}
-
-Finished run(const fs::path& folder, const std::vector<std::string>& arguments, Limits limits = {}) {
-    return wait_for(folder, start_glint(folder, arguments, limits));
-}
 
 std::vector<std::string> temporaries_in(const fs::path& folder) {
     std::vector<std::string> names;

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/regular_file.h"
 #include "model/mesh.h"
 #include "model/plg_reader.h"
 #include "shell/object_loading.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
+#include "tools/glint/input_file.h"
 
 namespace {
 
@@ -44,15 +46,15 @@ void print_help(FILE* out) {
 struct Findings {
     bool used[MAX_VERTICES];
     int64_t exact_sum[MAX_VERTICES][3];
-    int32_t unused[MAX_VERTICES];
+    int64_t unused[MAX_VERTICES];
     int32_t unused_count;
-    int32_t zero_normal[MAX_VERTICES];
+    int64_t zero_normal[MAX_VERTICES];
     int32_t zero_normal_count;
-    int32_t flat[MAX_TRIANGLES];
+    int64_t flat[MAX_TRIANGLES];
     int32_t flat_count;
-    int32_t wide_face[MAX_TRIANGLES];
+    int64_t wide_face[MAX_TRIANGLES];
     int32_t wide_face_count;
-    int32_t wide_sum[MAX_VERTICES];
+    int64_t wide_sum[MAX_VERTICES];
     int32_t wide_sum_count;
 };
 Findings g_findings;
@@ -115,7 +117,7 @@ const char* plural(int32_t count, const char* one, const char* many) {
 struct Warning {
     const char* kind;
     const char* list_key;
-    const int32_t* items;
+    const int64_t* items;  // vertex or triangle indices, or line numbers
     int32_t listed;
     int32_t total;
     const char* one;
@@ -175,30 +177,69 @@ void print_text_warnings(const char* path) {
         std::printf("%s", warning.list_intro);
         const int32_t shown = warning.listed < LISTED_IN_TEXT ? warning.listed : LISTED_IN_TEXT;
         for (int32_t i = 0; i < shown; ++i) {
-            std::printf("%s%d", i == 0 ? "" : ", ", static_cast<int>(warning.items[i]));
+            std::printf("%s%lld", i == 0 ? "" : ", ", static_cast<long long>(warning.items[i]));
         }
         if (warning.total > shown) std::printf(" (and %d more)", static_cast<int>(warning.total - shown));
         std::printf("\n");
     }
 }
 
+// The length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when the
+// bytes there are not one: a stray continuation byte, an overlong form, a
+// surrogate, a value past U+10FFFF, or a sequence cut short.
+int utf8_sequence_length(const unsigned char* p) {
+    const unsigned char lead = p[0];
+    if (lead < 0x80) return 1;
+    int length = 0;
+    uint32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;  // also stops at the terminating 0
+        value = value << 6 | (p[i] & 0x3Fu);
+    }
+    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return 0;
+    return length;
+}
+
+// JSON text is UTF-8. File names on this system are any bytes, so a byte
+// that is not part of a UTF-8 character becomes U+FFFD, the replacement
+// character, and the output stays valid for every JSON reader.
 void print_json_string(const char* text) {
     std::putchar('"');
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
-        if (*p == '"' || *p == '\\') {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0';) {
+        const int length = utf8_sequence_length(p);
+        if (length == 0) {
+            std::fputs("\\ufffd", stdout);
+            ++p;
+        } else if (*p == '"' || *p == '\\') {
             std::printf("\\%c", *p);
-        } else if (*p < 0x20) {
+            ++p;
+        } else if (*p < 0x20 || *p == 0x7F) {
             std::printf("\\u%04x", *p);
+            ++p;
         } else {
-            std::putchar(*p);
+            std::fwrite(p, 1, static_cast<size_t>(length), stdout);
+            p += length;
         }
     }
     std::putchar('"');
 }
 
-void print_json_array(const int32_t* items, int32_t count) {
+void print_json_array(const int64_t* items, int32_t count) {
     std::putchar('[');
-    for (int32_t i = 0; i < count; ++i) std::printf("%s%d", i == 0 ? "" : ",", static_cast<int>(items[i]));
+    for (int32_t i = 0; i < count; ++i) std::printf("%s%lld", i == 0 ? "" : ",", static_cast<long long>(items[i]));
     std::putchar(']');
 }
 
@@ -238,7 +279,7 @@ void print_json_report(const char* path, int result) {
     } else {
         std::printf("[],\"code\":%d,\"message\":", result);
         print_json_string(plg_result_message(result));
-        std::printf(",\"line\":%d", static_cast<int>(g_plg_report.line));
+        std::printf(",\"line\":%lld", static_cast<long long>(g_plg_report.line));
     }
     std::printf("}\n");
 }
@@ -289,11 +330,12 @@ int command_check(int argc, char** argv) {
     }
     if (path == nullptr) return usage_error(COMMAND, "no OBJECT.plg given");
 
-    FILE* stream = std::fopen(path, "r");
+    int failure = 0;
+    FILE* stream = open_regular_file(path, "rt", &failure);
     if (stream == nullptr) {
-        const char* reason = std::strerror(errno);
-        if (json) print_json_open_failure(path, reason);
-        return fault(COMMAND, "%s: cannot open: %s", path, reason);
+        const std::string reason = input_failure_reason(failure);
+        if (json) print_json_open_failure(path, reason.c_str());
+        return fault(COMMAND, "%s: cannot open: %s", path, reason.c_str());
     }
     // With --json standard output carries only the JSON object.
     g_plg_progress_stream = json ? stderr : stdout;
@@ -304,7 +346,8 @@ int command_check(int argc, char** argv) {
         // The reader leaves the stream open on a fault.
         std::fclose(stream);
         if (json) print_json_report(path, result);
-        return fault(COMMAND, "%s:%d: %s", path, static_cast<int>(g_plg_report.line), plg_result_message(result));
+        return fault(COMMAND, "%s:%lld: %s", path, static_cast<long long>(g_plg_report.line),
+                     plg_result_message(result));
     }
     find_warnings();
     if (json) {

@@ -12,6 +12,7 @@
 #include "tools/glint/commands.h"
 #include "tools/glint/convert_fence.h"
 #include "tools/glint/convert_model.h"
+#include "tools/glint/input_file.h"
 #include "tools/glint/output_file.h"
 
 namespace {
@@ -153,6 +154,13 @@ int command_convert(int argc, char** argv) {
     }
 
     std::string error;
+    // The importer reads by name and would wait for ever on a FIFO, and
+    // reports a folder or an unreadable file without the reason.
+    if (FILE* probe = open_input(arguments.model, "rb", &error)) {
+        std::fclose(probe);
+    } else {
+        return fault(command, "%s", error.c_str());
+    }
     if (!output_differs_from_inputs(arguments.output, {arguments.model}, &error)) return fault(command, "%s", error.c_str());
     FILE* const summary = report_stream_for(arguments.output);
 

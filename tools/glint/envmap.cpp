@@ -1,4 +1,6 @@
 // glint envmap: make, take apart and inspect env.map files.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "tools/glint/envmap_panorama.h"
 #include "tools/glint/envmap_scene.h"
 #include "tools/glint/image_io.h"
+#include "tools/glint/input_file.h"
 #include "tools/glint/output_file.h"
 
 namespace {
@@ -146,15 +149,10 @@ std::string one_line(const char* message) {
     return text;
 }
 
-bool read_file(const char* path, std::vector<uint8_t>* bytes) {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    uint8_t chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
+// The first `count` bytes of the stream, from its start.
+bool read_prefix(FILE* stream, size_t count, std::vector<uint8_t>* bytes) {
+    bytes->resize(count);
+    return std::fseek(stream, 0, SEEK_SET) == 0 && std::fread(bytes->data(), 1, count, stream) == count;
 }
 
 // A half turn is the pixel order reversed, each pixel's triple kept.
@@ -200,7 +198,15 @@ int run_unpack(int argc, char** argv) {
         return 0;
     }
     if (arguments.output == nullptr) return usage_error(command, "no output file given (-o texture.png)");
-    // The viewer's own loader: a bad file ends glint as it ends the viewer.
+    // The viewer's messages do not name the file, so one that cannot be
+    // opened at all is named first; then the viewer's own loader ends glint
+    // as it ends the viewer.
+    std::string why;
+    if (FILE* probe = open_input(arguments.input, "rb", &why)) {
+        std::fclose(probe);
+    } else {
+        fault(command, "%s", why.c_str());
+    }
     load_environment_map_from(arguments.input);
     OutputFile out;
     std::string error;
@@ -248,13 +254,25 @@ int run_info(int argc, char** argv) {
     }
     if (arguments.output != nullptr) return usage_error(command, "info writes no file; drop -o");
     const char* path = arguments.input;
-    FILE* stream = std::fopen(path, "rb");
-    if (stream == nullptr) return fault(command, "%s: cannot open (%s)", path, std::strerror(errno));
+    std::string error;
+    FILE* stream = open_input(path, "rb", &error);
+    if (stream == nullptr) return fault(command, "%s", error.c_str());
     const int verdict = read_environment_map_stream(stream);
-    std::fclose(stream);
-    if (verdict != ENV_OK) return fault(command, "%s: %s", path, one_line(environment_map_fault_message(verdict)).c_str());
+    if (verdict != ENV_OK) {
+        std::fclose(stream);
+        return fault(command, "%s: %s", path, one_line(environment_map_fault_message(verdict)).c_str());
+    }
+    // The reader stopped right after the chain, and a chain its rules
+    // accept is at most a few hundred kilobytes; whatever follows is only
+    // counted, never read.
+    const long chain_length = std::ftell(stream);
+    struct stat status;
     std::vector<uint8_t> bytes;
-    if (!read_file(path, &bytes)) return fault(command, "%s: cannot read", path);
+    const bool read = chain_length >= 0 && fstat(fileno(stream), &status) == 0 &&
+                      read_prefix(stream, static_cast<size_t>(chain_length), &bytes);
+    std::fclose(stream);
+    if (!read) return fault(command, "%s: cannot read: %s", path, std::strerror(errno));
+    const uint64_t file_size = static_cast<uint64_t>(status.st_size);
     size_t chain_end = 0;
     const std::vector<BlockReport> blocks = list_blocks(bytes, &chain_end);
     uint64_t image = 0;
@@ -268,8 +286,10 @@ int run_info(int argc, char** argv) {
     }
     std::printf("image: %llu bytes (the map uses %zu; missing bytes read as 0, extra ones are ignored)\n",
                 static_cast<unsigned long long>(image), ENV_IMAGE_LAYOUT_SIZE);
-    std::printf("file: %zu bytes", bytes.size());
-    if (chain_end < bytes.size()) std::printf(" (%zu after the end of the chain, ignored)", bytes.size() - chain_end);
+    std::printf("file: %llu bytes", static_cast<unsigned long long>(file_size));
+    if (chain_end < file_size) {
+        std::printf(" (%llu after the end of the chain, ignored)", static_cast<unsigned long long>(file_size - chain_end));
+    }
     std::printf("\n");
     if (chain_end > 0) {
         std::printf("compression ratio: %.2f : 1 (image bytes per file byte of the chain)\n",

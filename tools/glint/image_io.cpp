@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include "tools/glint/input_file.h"
 #include "tools/glint/output_file.h"
 
 namespace {
@@ -27,18 +28,35 @@ bool has_jpeg_signature(const unsigned char* head, size_t length) {
     return length >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
-bool read_png_rgb(const char* path, RgbPicture* picture, std::string* error) {
+// What a picture of width x height takes decoded to RGB, refused when it
+// is more than glint decodes: a small file may claim any size.
+bool decoded_size_fits(const char* path, uint64_t width, uint64_t height, std::string* error) {
+    if (width == 0 || height == 0) {
+        *error = std::string(path) + ": the picture has no pixels";
+        return false;
+    }
+    const uint64_t bytes = width * height * 3;
+    if (width > 65535 || height > 65535 || bytes > MAX_DECODED_PICTURE_BYTES) {
+        *error = std::string(path) + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels takes " + std::to_string(bytes >> 20) + " MiB decoded, more than the " +
+                 std::to_string(MAX_DECODED_PICTURE_BYTES >> 20) +
+                 " MiB glint decodes; scale it down first";
+        return false;
+    }
+    return true;
+}
+
+bool read_png_rgb(FILE* file, const char* path, RgbPicture* picture, std::string* error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path)) {
+    if (!png_image_begin_read_from_stdio(&image, file)) {
         *error = std::string(path) + ": not a readable PNG (" + image.message + ")";
         return false;
     }
     image.format = PNG_FORMAT_RGB;  // alpha composited over the black background
-    if (image.width == 0 || image.height == 0 || image.width > 30000 || image.height > 30000) {
+    if (!decoded_size_fits(path, image.width, image.height, error)) {
         png_image_free(&image);
-        *error = std::string(path) + ": picture size out of range";
         return false;
     }
     picture->width = static_cast<int32_t>(image.width);
@@ -79,12 +97,13 @@ bool read_jpeg_rgb(FILE* file, const char* path, RgbPicture* picture, std::strin
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    if (info.output_width > 30000 || info.output_height > 30000) {
+    // Before decompression starts: a progressive JPEG allocates its whole
+    // picture there.
+    if (!decoded_size_fits(path, info.image_width, info.image_height, error)) {
         jpeg_destroy_decompress(&info);
-        *error = std::string(path) + ": picture size out of range";
         return false;
     }
+    jpeg_start_decompress(&info);
     picture->width = static_cast<int32_t>(info.output_width);
     picture->height = static_cast<int32_t>(info.output_height);
     picture->rgb.assign(static_cast<size_t>(picture->width) * picture->height * 3, 0);
@@ -100,16 +119,13 @@ bool read_jpeg_rgb(FILE* file, const char* path, RgbPicture* picture, std::strin
 }  // namespace
 
 bool read_picture(const char* path, RgbPicture* picture, std::string* error) {
-    FilePtr file(std::fopen(path, "rb"));
-    if (!file) {
-        *error = std::string(path) + ": cannot open (" + std::strerror(errno) + ")";
-        return false;
-    }
+    FilePtr file(open_input(path, "rb", error));
+    if (!file) return false;
     unsigned char head[8] = {};
     const size_t length = std::fread(head, 1, sizeof head, file.get());
     if (has_png_signature(head, length)) {
-        file.reset();
-        return read_png_rgb(path, picture, error);
+        std::rewind(file.get());
+        return read_png_rgb(file.get(), path, picture, error);
     }
     if (has_jpeg_signature(head, length)) {
         std::rewind(file.get());

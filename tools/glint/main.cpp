@@ -1,6 +1,9 @@
 // glint: the command-line companion of the Glintvale viewer.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
@@ -35,9 +38,7 @@ void print_help(FILE* out) {
     std::fprintf(out, "\n'glint COMMAND --help' describes each command.\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int dispatch(int argc, char** argv) {
     if (argc < 2) {
         print_help(stderr);
         return 2;
@@ -52,4 +53,36 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glint: unknown command '%s'\n", argv[1]);
     print_help(stderr);
     return 2;
+}
+
+// Whatever went to standard output must have arrived: a report that was
+// lost (a full disk, a closed pipe) is a failure, not a success.
+int finish_standard_output(int status) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int reason = errno;
+    if (flushed && std::ferror(stdout) == 0) return status;
+    std::fprintf(stderr, "glint: standard output: cannot write: %s\n",
+                 !flushed && reason != 0 ? std::strerror(reason) : "a write failed");
+    return status == 0 ? 1 : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* command = argc >= 2 ? argv[1] : "";
+    int status = 1;
+    // Nothing the standard library throws reaches the user as a crash: an
+    // input too large for memory is a fault like any other. Unwinding also
+    // removes a half-written output.
+    try {
+        status = dispatch(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "glint %s: out of memory (the input is too large for this machine)\n", command);
+        status = 1;
+    } catch (const std::exception& exception) {
+        std::fprintf(stderr, "glint %s: %s\n", command, exception.what());
+        status = 1;
+    }
+    return finish_standard_output(status);
 }

@@ -12,6 +12,7 @@
 #include "shell/object_loading.h"
 #include "shell/view_state.h"
 #include "tools/glint/cli.h"
+#include "tools/glint/input_file.h"
 
 int open_viewer_object(const char* command, const char* object_path, const char* env_path, FILE* progress) {
     const std::string default_env = env_path == nullptr ? default_env_map_path() : std::string();
@@ -20,19 +21,18 @@ int open_viewer_object(const char* command, const char* object_path, const char*
     // a bad env.map wins over a bad object here too. Its messages do not
     // name the file, so a file that cannot be opened at all is named first;
     // the display start-up then ends the process with the viewer's message.
-    if (FILE* probe = std::fopen(env_path, "rb")) {
+    std::string why;
+    if (FILE* probe = open_input(env_path, "rb", &why)) {
         std::fclose(probe);
     } else {
-        fault(command, "%s: cannot open: %s%s", env_path, std::strerror(errno),
+        fault(command, "%s%s", why.c_str(),
               default_env != "env.map" ? "" : " (and no installed env.map either; name one with --env FILE)");
     }
     start_display_from(env_path);
 
-    FILE* stream = open_object_file(object_path);
-    if (stream == nullptr) {
-        if (errno == EISDIR) return fault(command, "%s: is a folder, not a PLG file", object_path);
-        return fault(command, "%s: cannot open: %s", object_path, std::strerror(errno));
-    }
+    // What open_object_file does, with glint's reasons in the message.
+    FILE* stream = open_input(object_path, "rt", &why);
+    if (stream == nullptr) return fault(command, "%s", why.c_str());
     FILE* const saved_progress = g_plg_progress_stream;
     g_plg_progress_stream = progress;
     const int result = read_and_prepare_object(stream);
@@ -41,7 +41,7 @@ int open_viewer_object(const char* command, const char* object_path, const char*
         // The reader leaves the stream open on a fault.
         std::fclose(stream);
         const char* message = plg_result_message(result);
-        return fault(command, "%s:%d: %s", object_path, g_plg_report.line,
+        return fault(command, "%s:%lld: %s", object_path, static_cast<long long>(g_plg_report.line),
                      message != nullptr ? message : "unreadable object");
     }
     g_view.object_loaded = 1;
