@@ -415,6 +415,43 @@ TEST_F(KernelPathTest, DrawListWithOneTriangleNamingTheFirstVertexBeyondTheObjec
     }
 }
 
+// A facing value of exactly 0 is visible. In blocks of eight, each block
+// has its one zero at another position (reached directly, or by products
+// that wrap to 0), among neighbours facing +1 or -1.
+TEST_F(KernelPathTest, DrawListWithAFacingOfExactlyZeroInEachPositionOfABlock) {
+    ViewTransform& view = g_view_transform;
+    view.viewer_x = 1000;
+    view.viewer_y = -7;
+    view.viewer_z = 3;
+    const int32_t blocks = 16;
+    g_mesh.vertex_count = 3;
+    for (int32_t i = 0; i < MAX_VERTICES; ++i) {
+        g_vertex_projection.in_front[i] = i < 3 ? 1 : 0;
+        g_vertex_projection.depth_key[i] = 1000 + i;
+    }
+    for (int32_t t = 0; t < blocks * 8; ++t) {
+        const int32_t block = t / 8;
+        g_mesh.triangles[t] = {0, 1, 2};
+        g_mesh.centroids[t] = {view.viewer_x - (block % 2 == 0 ? 1 : -1), view.viewer_y, view.viewer_z};
+        g_mesh.face_normals[t] = {1, 0, 0};  // facing +1 in even blocks, -1 in odd ones
+        if (t % 8 == block % 8) {
+            if (block < 8) {
+                g_mesh.centroids[t] = {view.viewer_x, view.viewer_y, view.viewer_z};
+            } else {
+                // 65536 * 65536 wraps to 0 in 32 bits.
+                g_mesh.centroids[t] = {view.viewer_x - 65536, view.viewer_y, view.viewer_z};
+                g_mesh.face_normals[t] = {65536, 0, 0};
+            }
+        }
+    }
+    g_mesh.triangle_count = g_mesh.drawn_triangle_count = blocks * 8;
+    for (int32_t t = 0; t < blocks * 8; ++t) {
+        const bool zero = t % 8 == (t / 8) % 8;
+        ASSERT_EQ(expected_visible(t), zero || (t / 8) % 2 == 1) << t;
+    }
+    check_draw_list_on_every_path("zero facing");
+}
+
 TEST_F(KernelPathTest, DrawListOfACountBeyondTheStore) {
     std::mt19937 random(33);
     g_mesh.vertex_count = 100;

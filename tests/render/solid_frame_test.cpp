@@ -255,6 +255,33 @@ TEST_F(SolidFrameTest, FillsEachTriangleInItsStoredVertexOrder) {
     EXPECT_GT(count_nonzero_pixels(), 100);
 }
 
+// Normals that put env_v at -1 on every vertex: the whole triangle reads
+// texture row 0 (the clamp), never row 255 or a byte before the texture.
+TEST_F(SolidFrameTest, AnEnvVOfMinusOneReadsRowZeroAcrossTheFrame) {
+    fill_texture_with_rows();  // texel = row + 1, so row 255 would show as background
+    set_vertices({{0, -60, 0}, {0, 70, -10}, {20, 0, 90}});
+    const int32_t r12 = g_view_transform.rot[1][2];
+    ASSERT_NE(r12, 0);
+    // The normal along z whose product lands in [-65536, -65025], where
+    // the shift by 9 gives -128 and env_v is -1.
+    int32_t nz = -65536 / r12;
+    while ((r12 * nz) >> 9 != -128) nz += r12 > 0 ? 1 : -1;
+    for (int32_t i = 0; i < 3; ++i) set_normal(i, {0, 0, nz});
+    add_triangle({2, 0, 1}, {0, 0, 0}, {0, 0, 0});
+    draw();
+    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(g_env_coords.env_v[i], -1);
+    EXPECT_GT(count_nonzero_pixels(), 100);
+    for (int32_t p = 0; p < FRAME_PIXELS; ++p) {
+        const uint8_t index = g_frame_buffer.pixels[p];
+        if (index != 0) {
+            ASSERT_EQ(index, 1) << "pixel " << p;
+        }
+    }
+    // Every covered pixel was drawn: none reads as background inside.
+    const RowCover middle = row_cover(200);
+    EXPECT_FALSE(middle.gap);
+}
+
 }  // namespace
 
 namespace {

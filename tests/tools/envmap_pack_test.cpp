@@ -19,8 +19,11 @@
 
 namespace {
 
-// Walks a chain and checks that every block keeps the reader's limits.
-void expect_blocks_within_limits(const Bytes& file) {
+// Walks a chain and checks that every block keeps the format's limits:
+// stored and expanded blocks fit its 32768-byte block buffer, compressed
+// ones its 16384-byte input buffer. Our reader takes longer stored blocks,
+// so only this walk holds the writer to the format. Counts the stored blocks.
+void expect_blocks_within_limits(const Bytes& file, size_t* stored_blocks = nullptr) {
     size_t at = 0;
     for (;;) {
         ASSERT_LE(at + 4, file.size());
@@ -36,6 +39,9 @@ void expect_blocks_within_limits(const Bytes& file) {
             uint32_t produced = 0;
             EXPECT_EQ(expand_block_checked(file.data() + at, size, buffer, sizeof buffer, &produced), ENV_OK);
             EXPECT_GT(produced, size) << "a compressed block that does not pay";
+        } else {
+            EXPECT_LE(size, ENV_BLOCK_CAPACITY) << "a stored block longer than the format's block buffer";
+            if (stored_blocks != nullptr) ++*stored_blocks;
         }
         at += size;
     }
@@ -207,6 +213,36 @@ TEST(Pack, PicturesSurviveLoadExactly) {
         EXPECT_EQ(0, std::memcmp(g_environment_map.texture, quantised.texture, 65536)) << c.name;
         EXPECT_EQ(0, std::memcmp(g_environment_map.palette, quantised.palette, 236 * 3)) << c.name;
         for (const uint8_t texel : g_environment_map.texture) ASSERT_LT(texel, quantised.colours) << c.name;
+    }
+}
+
+// The whole of pack, as the command runs it, on a picture that does not
+// compress (stored blocks) and on ordinary ones.
+TEST(Pack, EveryBlockOfAPackedFileFitsTheFormatsBuffers) {
+    struct Case {
+        const char* name;
+        RgbPicture picture;
+        bool needs_stored_blocks;
+    };
+    const Case cases[] = {
+        {"incompressible noise", picture_of(256, 256, [](int32_t x, int32_t y, int c) {
+             return static_cast<uint8_t>((x * 2654435761u ^ y * 40503u ^ c * 977u) >> 7);
+         }), true},
+        {"photo-like gradient", picture_of(640, 480, [](int32_t x, int32_t y, int c) {
+             return static_cast<uint8_t>(c == 0 ? x * 255 / 639 : c == 1 ? y * 255 / 479 : (x ^ y) & 255);
+         }), false},
+        {"studio scene", RgbPicture{512, 512, make_studio_scene(512)}, false},
+    };
+    for (const Case& c : cases) {
+        Bytes file;
+        std::string error;
+        ASSERT_TRUE(pack_picture(c.picture, false, &file, &error)) << c.name << error;
+        size_t stored = 0;
+        expect_blocks_within_limits(file, &stored);
+        if (c.needs_stored_blocks) {
+            EXPECT_GE(stored, 2u) << c.name;
+        }
+        ASSERT_EQ(read_chain(file), ENV_OK) << c.name;
     }
 }
 
