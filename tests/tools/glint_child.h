@@ -22,6 +22,18 @@ namespace glint_child {
 namespace fs = std::filesystem;
 using tool_support::read_file;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 struct Child {
     pid_t pid = -1;
     std::chrono::steady_clock::time_point deadline;
@@ -57,7 +69,9 @@ inline Child start_glint(const fs::path& folder, const std::vector<std::string>&
             const rlimit limit{limits.file_size, limits.file_size};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        if (limits.address_space != RLIM_INFINITY) {
+        // The sanitizer reserves terabytes of address space up front, so
+        // there the limit is left out.
+        if (limits.address_space != RLIM_INFINITY && !SANITIZED) {
             const rlimit limit{limits.address_space, limits.address_space};
             setrlimit(RLIMIT_AS, &limit);
         }

@@ -172,22 +172,10 @@ TEST(InputRules, APictureClaimingMorePixelsThanGlintDecodesIsRefusedBeforeDecodi
     EXPECT_FALSE(fs::exists(folder / "new.map"));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 TEST(InputRules, RunningOutOfMemoryIsAFaultWithAMessageNotACrash) {
     // The sanitizer reserves terabytes of address space, so no limit on it
     // can be set there.
-    if (SANITIZED) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+    if (glint_child::SANITIZED) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
     const fs::path folder = input_folder("out_of_memory");
     write_file(folder / "panorama.png", png_claiming(16384, 8192));  // 384 MiB decoded: allowed
     Limits limits;
