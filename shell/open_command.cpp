@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "model/plg_reader.h"
-#include "shell/program.h"
 #include "shell/object_loading.h"
+#include "shell/program.h"
 #include "shell/view_state.h"
 
 char object_path[OBJECT_PATH_CAPACITY];
