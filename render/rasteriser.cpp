@@ -21,7 +21,7 @@
 #include <emmintrin.h>
 #endif
 #include "model/mesh.h"
-#include "render/solid_frame.h"
+#include "render/draw_list_filler.h"
 
 RasterState g_raster_state;
 
@@ -173,11 +173,12 @@ struct Walk {
 // change anything reachable through a pointer, so values read through w
 // would be reloaded after every pixel.
 template <bool InsideFrame>
-inline void draw_rows(Walk& w, int32_t first, int32_t last, const Boundaries& b) {
+inline void draw_rows(Walk& w, int32_t first, int32_t last, const Boundaries& bounds) {
     if (first >= last) return;
     int32_t left_x = w.left_x, right_x = w.right_x, left_u = w.left_u, left_v = w.left_v;
     const int32_t step_u = w.step_u, step_v = w.step_v;
-    const int32_t left_slope = b.left_slope, right_slope = b.right_slope, left_du = b.left_du, left_dv = b.left_dv;
+    const int32_t left_slope = bounds.left_slope, right_slope = bounds.right_slope, left_du = bounds.left_du,
+                  left_dv = bounds.left_dv;
     SpanTexture span = w.span;
     uint8_t* row = g_frame_buffer.pixels + g_frame_buffer.row_offsets[first];
     for (int32_t y = first; y < last; ++y) {
@@ -215,13 +216,13 @@ constexpr RowOrder ROW_ORDERS[8] = {
 };
 
 inline void sort_by_row(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                        const RasterVertex*& t, const RasterVertex*& m, const RasterVertex*& bottom) {
+                        const RasterVertex*& top, const RasterVertex*& middle, const RasterVertex*& bottom) {
     const RasterVertex* const vertices[3] = {&a, &b, &c};
     const unsigned code = (static_cast<unsigned>(b.y > a.y) << 2) | (static_cast<unsigned>(c.y <= a.y) << 1) |
                           static_cast<unsigned>(c.y <= b.y);
     const RowOrder order = ROW_ORDERS[code];
-    t = vertices[order.top];
-    m = vertices[order.middle];
+    top = vertices[order.top];
+    middle = vertices[order.middle];
     bottom = vertices[order.bottom];
 }
 
@@ -229,97 +230,99 @@ inline bool column_fits_16_bits(int32_t x) { return static_cast<uint32_t>(x + 32
 
 // A triangle whose top two vertices share a row: one edge on each side down
 // to B, steps taken between the two top vertices.
-inline void fill_flat_top(Walk& w, const RasterVertex& t, const RasterVertex& m, const RasterVertex& b,
+inline void fill_flat_top(Walk& w, const RasterVertex& top, const RasterVertex& middle, const RasterVertex& bottom,
                           const TriangleSlopes& s) {
-    const int32_t dx = m.x - t.x;
+    const int32_t dx = middle.x - top.x;
     if (dx != 0) {
-        w.step_u = edge_slope(t.u, m.u, dx);
-        w.step_v = edge_slope(t.v, m.v, dx);
+        w.step_u = edge_slope(top.u, middle.u, dx);
+        w.step_v = edge_slope(top.v, middle.v, dx);
     } else {
         w.step_u = 0;
         w.step_v = 0;
     }
-    const bool m_is_right = m.x > t.x;
-    const RasterVertex& l = m_is_right ? t : m;
-    const RasterVertex& r = m_is_right ? m : t;
-    const EdgeSlopes& ls = m_is_right ? s.tb : s.mb;
-    const EdgeSlopes& rs = m_is_right ? s.mb : s.tb;
+    const bool middle_is_right = middle.x > top.x;
+    const RasterVertex& l = middle_is_right ? top : middle;
+    const RasterVertex& r = middle_is_right ? middle : top;
+    const EdgeSlopes& ls = middle_is_right ? s.tb : s.mb;
+    const EdgeSlopes& rs = middle_is_right ? s.mb : s.tb;
 
-    const int32_t j = t.y < 0 ? -t.y : 0;
+    const int32_t j = top.y < 0 ? -top.y : 0;
     w.left_x = shl32(l.x, 16) + j * ls.x;
     w.right_x = shl32(r.x, 16) + j * rs.x;
     w.left_u = shl32(l.u, 16) + j * ls.u;
     w.left_v = shl32(l.v, 16) + j * ls.v;
-    draw_rows<false>(w, clamp_row(t.y), clamp_row(b.y), {ls.x, rs.x, ls.u, ls.v});
+    draw_rows<false>(w, clamp_row(top.y), clamp_row(bottom.y), {ls.x, rs.x, ls.u, ls.v});
 }
 
 // The general triangle: M on one side of the long edge T-B, whose boundary
 // turns at M's row from T-M to M-B. InsideFrame: every row and every
 // boundary lies within the frame.
 template <bool InsideFrame>
-inline void fill_general(Walk& w, const RasterVertex& t, const RasterVertex& m, const RasterVertex& b,
+inline void fill_general(Walk& w, const RasterVertex& top, const RasterVertex& middle, const RasterVertex& bottom,
                          const TriangleSlopes& s, bool has_lower_part) {
-    const bool m_left = s.tm.x < s.tb.x;
+    const bool middle_left = s.tm.x < s.tb.x;
 
     // The steps, once per triangle, across M's row from the long edge to M;
     // the 2 widens the divisor so thin rows do not get steep steps.
-    const int32_t k = m.y - t.y;
-    const int32_t xl = t.x + ((s.tb.x * k) >> 16);
-    const int32_t ul = shl32(t.u, 16) + s.tb.u * k;
-    const int32_t vl = shl32(t.v, 16) + s.tb.v * k;
-    const int32_t width = m_left ? xl - m.x + 2 : m.x - xl + 2;
+    const int32_t k = middle.y - top.y;
+    const int32_t xl = top.x + ((s.tb.x * k) >> 16);
+    const int32_t ul = shl32(top.u, 16) + s.tb.u * k;
+    const int32_t vl = shl32(top.v, 16) + s.tb.v * k;
+    const int32_t width = middle_left ? xl - middle.x + 2 : middle.x - xl + 2;
     if (width < 0) return;
     if (width == 0) {
         w.step_u = 0;
         w.step_v = 0;
-    } else if (m_left) {
-        w.step_u = div_trunc(ul - shl32(m.u, 16), width);
-        w.step_v = div_trunc(vl - shl32(m.v, 16), width);
+    } else if (middle_left) {
+        w.step_u = div_trunc(ul - shl32(middle.u, 16), width);
+        w.step_v = div_trunc(vl - shl32(middle.v, 16), width);
     } else {
-        w.step_u = div_trunc(shl32(m.u, 16) - ul, width);
-        w.step_v = div_trunc(shl32(m.v, 16) - vl, width);
+        w.step_u = div_trunc(shl32(middle.u, 16) - ul, width);
+        w.step_v = div_trunc(shl32(middle.v, 16) - vl, width);
     }
 
-    const EdgeSlopes& upper_left = m_left ? s.tm : s.tb;
-    const EdgeSlopes& upper_right = m_left ? s.tb : s.tm;
-    const EdgeSlopes& lower_left = m_left ? s.mb : s.tb;
-    const EdgeSlopes& lower_right = m_left ? s.tb : s.mb;
+    const EdgeSlopes& upper_left = middle_left ? s.tm : s.tb;
+    const EdgeSlopes& upper_right = middle_left ? s.tb : s.tm;
+    const EdgeSlopes& lower_left = middle_left ? s.mb : s.tb;
+    const EdgeSlopes& lower_right = middle_left ? s.tb : s.mb;
 
-    if (m.y < 0) {
+    if (middle.y < 0) {
         // The whole upper part lies above the frame: start on the lower edges.
-        const int32_t jt = -t.y, jm = -m.y;
-        const int32_t on_tb = shl32(t.x, 16) + jt * s.tb.x;
-        const int32_t on_mb = shl32(m.x, 16) + jm * s.mb.x;
-        w.left_x = m_left ? on_mb : on_tb;
-        w.right_x = m_left ? on_tb : on_mb;
-        if (m_left) {
-            w.left_u = shl32(m.u, 16) + jm * s.mb.u;
-            w.left_v = shl32(m.v, 16) + jm * s.mb.v;
+        const int32_t jt = -top.y, jm = -middle.y;
+        const int32_t on_tb = shl32(top.x, 16) + jt * s.tb.x;
+        const int32_t on_mb = shl32(middle.x, 16) + jm * s.mb.x;
+        w.left_x = middle_left ? on_mb : on_tb;
+        w.right_x = middle_left ? on_tb : on_mb;
+        if (middle_left) {
+            w.left_u = shl32(middle.u, 16) + jm * s.mb.u;
+            w.left_v = shl32(middle.v, 16) + jm * s.mb.v;
         } else {
-            w.left_u = shl32(t.u, 16) + jt * s.tb.u;
-            w.left_v = shl32(t.v, 16) + jt * s.tb.v;
+            w.left_u = shl32(top.u, 16) + jt * s.tb.u;
+            w.left_v = shl32(top.v, 16) + jt * s.tb.v;
         }
-        draw_rows<InsideFrame>(w, 0, clamp_row(b.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
+        draw_rows<InsideFrame>(w, 0, clamp_row(bottom.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
         return;
     }
 
-    if (t.y >= 0) {
-        w.left_x = shl32(t.x, 16);
-        w.right_x = shl32(t.x, 16) + 32767;
-        w.left_u = shl32(t.u, 16);
-        w.left_v = shl32(t.v, 16);
+    if (top.y >= 0) {
+        w.left_x = shl32(top.x, 16);
+        w.right_x = shl32(top.x, 16) + 32767;
+        w.left_u = shl32(top.u, 16);
+        w.left_v = shl32(top.v, 16);
     } else {
-        const int32_t j = -t.y;
-        w.left_x = shl32(t.x, 16) + j * upper_left.x;
-        w.right_x = shl32(t.x, 16) + j * upper_right.x;
-        w.left_u = shl32(t.u, 16) + j * upper_left.u;
-        w.left_v = shl32(t.v, 16) + j * upper_left.v;
+        const int32_t j = -top.y;
+        w.left_x = shl32(top.x, 16) + j * upper_left.x;
+        w.right_x = shl32(top.x, 16) + j * upper_right.x;
+        w.left_u = shl32(top.u, 16) + j * upper_left.u;
+        w.left_v = shl32(top.v, 16) + j * upper_left.v;
     }
-    draw_rows<InsideFrame>(w, clamp_row(t.y), clamp_row(m.y), {upper_left.x, upper_right.x, upper_left.u, upper_left.v});
-    if (m.y >= FRAME_HEIGHT || !has_lower_part) return;
+    draw_rows<InsideFrame>(w, clamp_row(top.y), clamp_row(middle.y),
+                           {upper_left.x, upper_right.x, upper_left.u, upper_left.v});
+    if (middle.y >= FRAME_HEIGHT || !has_lower_part) return;
     // The boundary that ran T-M now runs M-B, continuing from where the
     // upper rows left it.
-    draw_rows<InsideFrame>(w, m.y, clamp_row(b.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
+    draw_rows<InsideFrame>(w, middle.y, clamp_row(bottom.y),
+                           {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
 }
 
 }  // namespace
@@ -331,37 +334,37 @@ namespace {
 // was), else true with w holding what the record is to be left with.
 inline bool fill_triangle_walk(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, SpanTexture span,
                                Walk& w) {
-    const RasterVertex *t, *m, *bottom;
-    sort_by_row(a, b, c, t, m, bottom);
+    const RasterVertex *top, *middle, *bottom;
+    sort_by_row(a, b, c, top, middle, bottom);
 
-    if (t->y > FRAME_HEIGHT) return false;
+    if (top->y > FRAME_HEIGHT) return false;
     if (bottom->y < 0) return false;
-    if (t->x < 0 && m->x < 0 && bottom->x < 0) return false;
-    if (t->x >= FRAME_WIDTH && m->x >= FRAME_WIDTH && bottom->x >= FRAME_WIDTH) return false;
-    if (!column_fits_16_bits(t->x) || !column_fits_16_bits(m->x) || !column_fits_16_bits(bottom->x)) return false;
-    if (bottom->y == t->y) return false;
+    if (top->x < 0 && middle->x < 0 && bottom->x < 0) return false;
+    if (top->x >= FRAME_WIDTH && middle->x >= FRAME_WIDTH && bottom->x >= FRAME_WIDTH) return false;
+    if (!column_fits_16_bits(top->x) || !column_fits_16_bits(middle->x) || !column_fits_16_bits(bottom->x)) return false;
+    if (bottom->y == top->y) return false;
 
     TriangleSlopes slopes{};
-    slopes.tb = edge_slopes(*t, *bottom);
+    slopes.tb = edge_slopes(*top, *bottom);
     w = Walk{0, 0, 0, 0, 0, 0, span};
-    if (m->y == t->y) {
-        slopes.mb = edge_slopes(*m, *bottom);
-        fill_flat_top(w, *t, *m, *bottom, slopes);
+    if (middle->y == top->y) {
+        slopes.mb = edge_slopes(*middle, *bottom);
+        fill_flat_top(w, *top, *middle, *bottom, slopes);
     } else {
-        const int32_t upper_height = m->y - t->y;
-        const int32_t lower_height = bottom->y - m->y;
+        const int32_t upper_height = middle->y - top->y;
+        const int32_t lower_height = bottom->y - middle->y;
         const bool has_lower_part = lower_height != 0;
-        slopes.tm.x = edge_slope(t->x, m->x, upper_height);
-        const bool m_left = slopes.tm.x < slopes.tb.x;
-        if (m_left) {
-            slopes.tm.u = edge_slope(t->u, m->u, upper_height);
-            slopes.tm.v = edge_slope(t->v, m->v, upper_height);
+        slopes.tm.x = edge_slope(top->x, middle->x, upper_height);
+        const bool middle_left = slopes.tm.x < slopes.tb.x;
+        if (middle_left) {
+            slopes.tm.u = edge_slope(top->u, middle->u, upper_height);
+            slopes.tm.v = edge_slope(top->v, middle->v, upper_height);
         }
         if (has_lower_part) {
-            slopes.mb.x = edge_slope(m->x, bottom->x, lower_height);
-            if (m_left) {
-                slopes.mb.u = edge_slope(m->u, bottom->u, lower_height);
-                slopes.mb.v = edge_slope(m->v, bottom->v, lower_height);
+            slopes.mb.x = edge_slope(middle->x, bottom->x, lower_height);
+            if (middle_left) {
+                slopes.mb.u = edge_slope(middle->u, bottom->u, lower_height);
+                slopes.mb.v = edge_slope(middle->v, bottom->v, lower_height);
             }
         }
         // With every vertex in rows 0..400 and columns 1..598 no boundary
@@ -369,12 +372,14 @@ inline bool fill_triangle_walk(const RasterVertex& a, const RasterVertex& b, con
         // boundary stays between the ends of its edges but for the
         // truncation carried from T-M into M-B, less than 401 / 65536 of
         // a pixel, which the margin of one column covers.
-        const int32_t min_x = t->x < m->x ? (t->x < bottom->x ? t->x : bottom->x) : (m->x < bottom->x ? m->x : bottom->x);
-        const int32_t max_x = t->x > m->x ? (t->x > bottom->x ? t->x : bottom->x) : (m->x > bottom->x ? m->x : bottom->x);
-        if ((t->y >= 0) & (bottom->y <= FRAME_HEIGHT) & (min_x >= 1) & (max_x <= FRAME_WIDTH - 2))
-            fill_general<true>(w, *t, *m, *bottom, slopes, has_lower_part);
+        const int32_t min_x = top->x < middle->x ? (top->x < bottom->x ? top->x : bottom->x)
+                                                 : (middle->x < bottom->x ? middle->x : bottom->x);
+        const int32_t max_x = top->x > middle->x ? (top->x > bottom->x ? top->x : bottom->x)
+                                                 : (middle->x > bottom->x ? middle->x : bottom->x);
+        if ((top->y >= 0) & (bottom->y <= FRAME_HEIGHT) & (min_x >= 1) & (max_x <= FRAME_WIDTH - 2))
+            fill_general<true>(w, *top, *middle, *bottom, slopes, has_lower_part);
         else
-            fill_general<false>(w, *t, *m, *bottom, slopes, has_lower_part);
+            fill_general<false>(w, *top, *middle, *bottom, slopes, has_lower_part);
     }
     return true;
 }
@@ -435,9 +440,9 @@ void fill_draw_entries(const RasterVertex* vertices, const Triangle* triangles, 
 }
 
 void fill_span(uint8_t* row, int32_t x_start, int32_t x_end) {
-    RasterState& s = g_raster_state;
-    const SpanTexture span =
-        fill_row<false>(row, x_start, x_end, s.left_u, s.left_v, s.step_u, s.step_v, {s.span_u, s.span_v});
-    s.span_u = span.u;
-    s.span_v = span.v;
+    RasterState& state = g_raster_state;
+    const SpanTexture span = fill_row<false>(row, x_start, x_end, state.left_u, state.left_v, state.step_u,
+                                             state.step_v, {state.span_u, state.span_v});
+    state.span_u = span.u;
+    state.span_v = span.v;
 }

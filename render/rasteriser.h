@@ -20,14 +20,6 @@ extern RasterState g_raster_state;
 
 void fill_triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
 
-struct Triangle;
-struct DrawEntry;
-
-// fill_triangle on the vertices of triangles[entries[e].triangle_index] for e
-// from 0 to count - 1, in that order.
-void fill_draw_entries(const RasterVertex* vertices, const Triangle* triangles, const DrawEntry* entries,
-                       int32_t count);
-
 // One row: row is the start of a row of g_frame_buffer.pixels, x_start and
 // x_end the integer parts of left_x and right_x.
 void fill_span(uint8_t* row, int32_t x_start, int32_t x_end);

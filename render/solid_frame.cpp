@@ -11,7 +11,7 @@
 #endif
 
 #include "display/display_surface.h"
-#include "render/rasteriser.h"
+#include "render/draw_list_filler.h"
 #include "render/view_transform.h"
 
 DrawList g_draw_list;

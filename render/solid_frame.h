@@ -4,11 +4,7 @@
 #include <cstdint>
 
 #include "model/mesh.h"
-
-struct DrawEntry {
-    int32_t key;             // sum of the three vertices' depth keys
-    int32_t triangle_index;
-};
+#include "render/draw_entry.h"
 
 struct DrawList {
     DrawEntry entries[MAX_TRIANGLES];

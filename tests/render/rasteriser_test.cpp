@@ -9,7 +9,7 @@
 
 #include "model/mesh.h"
 #include "render/rasteriser.h"
-#include "render/solid_frame.h"
+#include "render/draw_list_filler.h"
 #include "render_support.h"
 
 namespace {
