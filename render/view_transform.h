@@ -45,14 +45,3 @@ void compute_view_transform();
 void project_vertices(bool with_depth_keys);
 // Texture column and row of every vertex in use from its rotated normal.
 void compute_env_coords();
-
-// The ways the per-frame passes (here and in the solid frame) can run: the
-// plain formulas one element at a time, or eight at a time with AVX2 on a
-// processor that has it. Every path gives the same bits; by default the
-// widest available one runs. Tests pick each in turn to hold them to that.
-enum class KernelPath : uint8_t { best, plain, avx2 };
-bool kernel_path_available(KernelPath path);
-// A path that is not available runs as plain.
-void set_kernel_path(KernelPath path);
-// The path the passes take now.
-KernelPath kernel_path();

@@ -9,6 +9,7 @@
 #include "base/arith.h"
 #include "display/display_surface.h"
 #include "model/mesh.h"
+#include "render/mesh_in_use.h"
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
 
@@ -22,12 +23,6 @@ constexpr int32_t CLIP_BOTTOM = FRAME_HEIGHT; // and y = 400
 // land anywhere, and nothing stops the loop from cycling: such a line is
 // dropped after this many steps.
 constexpr int CLIP_STEP_LIMIT = 32;
-
-int32_t triangles_in_use() {
-    const int32_t count = g_mesh.drawn_triangle_count;
-    if (count < 0) return 0;
-    return count < MAX_TRIANGLES ? count : MAX_TRIANGLES;
-}
 
 }  // namespace
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "render/draw_order.h"
+#include "render/kernel_path.h"
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
 #include "render_support.h"

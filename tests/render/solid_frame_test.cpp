@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "render/draw_order.h"
 #include "render/rasteriser.h"
 #include "render/solid_frame.h"
 #include "render_support.h"

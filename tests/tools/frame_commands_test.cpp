@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/kernel_path.h"
 #include "tests/support/png_files.h"
 #include "tests/tools/tool_support.h"
 
@@ -304,6 +305,36 @@ TEST(Bench, PrintsMedianMinimumAndRate) {
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(run_glint(folder, {"bench"}).status, 2);
     EXPECT_EQ(run_glint(folder, {"bench", "-h"}).status, 0);
+}
+
+// --kernel takes the three path names; avx2 only where this processor and
+// build run it (the test runs on the same processor and build as glint).
+// Anything else is a usage error that names the value and the accepted ones.
+TEST(Bench, KernelPathIsChosenByNameAndRefusedWhereItCannotRun) {
+    const std::filesystem::path folder = folder_with_env_map("bench_kernel");
+    const bool avx2 = kernel_path_available(KernelPath::avx2);
+    struct Case {
+        const char* value;
+        int status;
+    };
+    const Case cases[] = {{"plain", 0}, {"best", 0}, {"avx2", avx2 ? 0 : 2}, {"fast", 2}, {"AVX2", 2}, {"", 2}};
+    for (const Case& c : cases) {
+        const auto result =
+            run_glint(folder, {"bench", sample_object("cube.plg"), "--frames", "2", "--kernel", c.value, "--json"});
+        EXPECT_EQ(result.status, c.status) << c.value << ": " << result.err;
+        if (c.status == 0) {
+            EXPECT_EQ(result.out.rfind("{\"frames\": 2, ", 0), 0u) << c.value << ": " << result.out;
+        } else {
+            EXPECT_TRUE(result.out.empty()) << c.value;
+            EXPECT_NE(result.err.find(std::string("'") + c.value + "'"), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find("plain"), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find("best"), std::string::npos) << result.err;
+        }
+    }
+    const auto missing = run_glint(folder, {"bench", sample_object("cube.plg"), "--kernel"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("--kernel needs a value"), std::string::npos) << missing.err;
+    EXPECT_NE(run_glint(folder, {"bench", "--help"}).out.find("--kernel plain|avx2|best"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/offscreen/offscreen.h"
 #include "render/frame_driver.h"
+#include "render/kernel_path.h"
 #include "shell/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
@@ -21,7 +22,8 @@ constexpr int32_t STEP_DEGREES = 2;
 
 void print_help() {
     std::printf(
-        "Usage: glint bench OBJECT.plg [--frames N] [--env env.map] [--wireframe] [--json]\n"
+        "Usage: glint bench OBJECT.plg [--frames N] [--env env.map] [--wireframe]\n"
+        "                   [--kernel plain|avx2|best] [--json]\n"
         "\n"
         "Opens the object as the viewer's File / Open does and times N frames from\n"
         "its initial view, turning the yaw by %d degrees per frame as the arrow keys\n"
@@ -35,6 +37,10 @@ void print_help() {
         "  --env FILE     the environment map (default env.map in the working folder,\n"
         "                 else the installed one)\n"
         "  --wireframe    wireframe frames instead of filled ones\n"
+        "  --kernel PATH  how the vertex and triangle passes run: plain (one at a\n"
+        "                 time), avx2 (eight at a time, on processors with AVX2) or\n"
+        "                 best, the widest this processor runs (default best); every\n"
+        "                 path draws the same pixels\n"
         "  --json         one JSON object with the keys frames, median_ms, min_ms and fps\n"
         "                 (the reader's progress line then goes to standard error)\n"
         "  -h, --help     this text\n",
@@ -43,8 +49,42 @@ void print_help() {
 
 struct BenchOptions : FrameArguments {
     int32_t frames = DEFAULT_FRAMES;
+    KernelPath kernel = KernelPath::best;
     bool json = false;
 };
+
+struct KernelName {
+    const char* name;
+    KernelPath path;
+};
+
+constexpr KernelName KERNEL_NAMES[] = {
+    {"plain", KernelPath::plain},
+    {"avx2", KernelPath::avx2},
+    {"best", KernelPath::best},
+};
+
+// --kernel's value. A path this processor (or this build) cannot run is a
+// usage error rather than a silent fall back to plain, which would time
+// something other than what was asked for.
+bool parse_kernel_path(const char* option, const char* text, KernelPath* path) {
+    if (text == nullptr) {
+        usage_error(COMMAND, "%s needs a value", option);
+        return false;
+    }
+    for (const KernelName& kernel : KERNEL_NAMES) {
+        if (std::strcmp(text, kernel.name) != 0) continue;
+        if (!kernel_path_available(kernel.path)) {
+            usage_error(COMMAND, "%s '%s' cannot run here (no AVX2 in this processor or this build); use plain or best",
+                        option, text);
+            return false;
+        }
+        *path = kernel.path;
+        return true;
+    }
+    usage_error(COMMAND, "%s wants plain, avx2 or best, not '%s'", option, text);
+    return false;
+}
 
 int parse_options(int argc, char** argv, BenchOptions* options) {
     for (int i = 1; i < argc; ++i) {
@@ -55,6 +95,9 @@ int parse_options(int argc, char** argv, BenchOptions* options) {
             return 0;
         } else if (std::strcmp(argument, "--json") == 0) {
             options->json = true;
+        } else if (std::strcmp(argument, "--kernel") == 0) {
+            if (!parse_kernel_path(argument, value, &options->kernel)) return 2;
+            ++i;
         } else if (std::strcmp(argument, "--frames") == 0) {
             if (!parse_option_value(COMMAND, argument, value, 1, MAXIMUM_FRAMES, &options->frames)) return 2;
             ++i;
@@ -82,6 +125,7 @@ int command_bench(int argc, char** argv) {
     const int opened = open_viewer_object(COMMAND, options.object, options.env, options.json ? stderr : stdout);
     if (opened != 0) return opened;
     g_view.wireframe = options.wireframe ? 1 : 0;
+    set_kernel_path(options.kernel);
 
     WindowHandle window = offscreen_window();
     std::vector<double> milliseconds(static_cast<size_t>(options.frames));
