@@ -14,16 +14,14 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSy
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
-
 import { serveFolder } from '../../platform/web/serve.mjs';
+import { launchBrowser } from './browser.mjs';
 import { readPng, rgbAt } from './png.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, '../..');
 const webFolder = process.env.GLINT_WEB_DIR || join(source, 'build/web');
 const glint = process.env.GLINT_EXE || join(source, 'build/release/tools/glint/glint');
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const torus = join(source, 'tests/e2e/data/torus.plg');
 const malformed = join(source, 'tests/e2e/data/missing_vertex.plg');
 const envMap = join(webFolder, 'env.map');
@@ -38,22 +36,11 @@ let server;          // the page as built
 let serverNoMap;     // the same page with env.map missing
 let scratch;
 
-function browserArguments(profile) {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-  // Chromium's sandbox refuses to start as root.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return args;
-}
-
 before(async () => {
   scratch = mkdtempSync(join(tmpdir(), 'glintvale-web-'));
   server = await serveFolder(webFolder, 0);
   serverNoMap = await serveFolder(webFolder, 0, (path) => path === '/env.map');
-  browser = await puppeteer.launch({
-    executablePath: chromium, headless: true, args: browserArguments(join(scratch, 'profile')),
-    defaultViewport: { width: 900, height: 700, deviceScaleFactor: 1 },
-  });
+  browser = await launchBrowser(join(scratch, 'profile'));
 });
 
 after(async () => {
