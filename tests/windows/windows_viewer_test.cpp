@@ -1,0 +1,477 @@
+// The Windows viewer, glintvale.exe, under Wine in an X server of its own:
+// the same person-at-the-keyboard session as the Qt viewer's real-window
+// test (the real common file dialog, keys, a drag, the dialogs), its client
+// area compared pixel for pixel with `glint render` of the same view, and
+// the ways the program ends.
+//
+// One Wine prefix and one Xvfb serve every case: the first start of a prefix
+// takes seconds, the later ones a fraction of that. The cases therefore run
+// in one process, one after the other.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/x_session.h"
+#include "tests/support/png_files.h"
+
+namespace {
+
+constexpr int CLIENT_WIDTH = 600;
+constexpr int CLIENT_HEIGHT = 400;
+// The first window of a fresh prefix waits for Wine's desktop process.
+constexpr int WINDOW_TIMEOUT_MS = 30000;
+constexpr int FRAME_TIMEOUT_MS = 5000;
+
+const std::string MAIN_TITLE = "^Glintvale$";
+const std::string OBJECT_TITLE = "^3D Environment map of object: ";
+
+// tests/e2e/data/torus.plg: extent 400, so the first view is at distance
+// 600 and the zoom step is 400 / 100 + 1 = 5.
+constexpr int TORUS_DISTANCE = 600;
+constexpr int TORUS_ZOOM_STEP = 5;
+
+bool is_file(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Wine as Debian installs it (wine64 outside PATH), or as GLINT_WINE names it.
+std::string wine_program() {
+    if (const char* named = std::getenv("GLINT_WINE"); named != nullptr && named[0] != '\0') return named;
+    for (const char* candidate : {"/usr/lib/wine/wine64", "/usr/bin/wine64", "/usr/bin/wine"}) {
+        if (is_file(candidate)) return candidate;
+    }
+    return "";
+}
+
+// The server beside the loader: it ends every process of one prefix.
+std::string wineserver_program(const std::string& wine) {
+    const std::string beside = std::filesystem::path(wine).parent_path() / "wineserver";
+    return is_file(beside) ? beside : "wineserver";
+}
+
+// How Wine names a Unix path: drive Z: is the root.
+std::string windows_path(const std::string& unix_path) {
+    std::string path = "Z:" + unix_path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+struct View {
+    int yaw;
+    int pitch;
+    int distance;
+    bool wireframe;
+};
+
+// What every case shares: the executable, Wine, a prefix and an X server.
+class WineSession : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!is_file(GLINTVALE_WINDOWS_EXE)) {
+            problem_ = std::string("glintvale.exe is not built (") + GLINTVALE_WINDOWS_EXE +
+                       "): cmake --preset windows && cmake --build --preset windows";
+            // scripts/test builds it; there a missing exe is a failure.
+            required_ = std::getenv("GLINT_REQUIRE_WINDOWS_EXE") != nullptr;
+            return;
+        }
+        wine_ = wine_program();
+        if (wine_.empty()) {
+            problem_ = "Wine is not installed (scripts/deps installs wine64)";
+            required_ = true;
+            return;
+        }
+        if (root_.path().empty()) {
+            problem_ = "cannot make a scratch folder";
+            required_ = true;
+            return;
+        }
+        std::string error;
+        if (!x_.start(root_.file("xvfb.log"), &error)) {
+            problem_ = error;
+            required_ = true;
+            return;
+        }
+        // A fresh prefix, made once for the whole run.
+        std::error_code ignored;
+        std::filesystem::create_directories(root_.file("home"), ignored);
+        booted_ = true;
+        ChildProcess boot;
+        if (!boot.start({wine_, "wineboot", "-i"}, root_.path(), environment(), root_.file("wineboot.out"),
+                        root_.file("wineboot.err"))) {
+            problem_ = "cannot start " + wine_;
+            required_ = true;
+            return;
+        }
+        const ExitResult booted = boot.wait(180000);
+        if (!booted.exited || booted.status != 0) {
+            problem_ = "wineboot -i failed; see " + root_.file("wineboot.err");
+            required_ = true;
+            root_.keep();
+        }
+    }
+
+    void TearDown() override {
+        if (booted_) {
+            // Ends the prefix's own processes (its desktop, its services).
+            ChildProcess stop;
+            if (stop.start({wineserver_program(wine_), "-k"}, root_.path(), environment(), root_.file("stop.out"),
+                           root_.file("stop.err")))
+                stop.wait(20000);
+        }
+        x_.stop();
+    }
+
+    // The variables every Wine process of the run gets: the prefix, a home
+    // of its own, no debug output, no offer to install Mono or Gecko, and
+    // no desktop menu entries written for what the prefix holds.
+    std::vector<std::pair<std::string, std::string>> environment() const {
+        return {{"WINEPREFIX", root_.file("prefix")},
+                {"WINEARCH", "win64"},
+                {"WINEDEBUG", "-all"},
+                {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
+                {"HOME", root_.file("home")},
+                {"XDG_CONFIG_HOME", root_.file("home/.config")},
+                {"XDG_DATA_HOME", root_.file("home/.local/share")},
+                {"XDG_CACHE_HOME", root_.file("home/.cache")}};
+    }
+
+    const std::string& problem() const { return problem_; }
+    bool required() const { return required_; }
+    const std::string& wine() const { return wine_; }
+    XServer& x() { return x_; }
+    std::string scratch(const std::string& name) const { return root_.file(name); }
+    void keep_files() { root_.keep(); }
+
+private:
+    TempFolder root_;
+    XServer x_;
+    std::string wine_;
+    std::string problem_;
+    bool required_ = false;
+    bool booted_ = false;  // wineboot was started: the prefix has processes to end
+};
+
+WineSession* const g_session = static_cast<WineSession*>(::testing::AddGlobalTestEnvironment(new WineSession));
+
+class WindowsViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!g_session->problem().empty()) {
+            if (g_session->required()) FAIL() << g_session->problem();
+            GTEST_SKIP() << g_session->problem();
+        }
+        folder_ = g_session->scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(std::filesystem::create_directories(folder_ + "/objects"));
+        // As the package lays it out: the program beside its data.
+        std::filesystem::copy_file(GLINTVALE_WINDOWS_EXE, file("glintvale.exe"));
+    }
+
+    void TearDown() override {
+        viewer_.kill_now();
+        if (HasFailure()) {
+            g_session->keep_files();
+            std::cerr << "test files kept in " << folder_ << "\n";
+        }
+    }
+
+    std::string file(const std::string& name) const { return folder_ + "/" + name; }
+    XServer& x() { return g_session->x(); }
+
+    void install_environment_map() {
+        std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map", file("env.map"));
+    }
+
+    void install_object(const std::string& name) {
+        std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/" + name,
+                                   file("objects/" + name));
+    }
+
+    void start_viewer(std::vector<std::pair<std::string, std::string>> extra = {}) {
+        std::vector<std::pair<std::string, std::string>> environment = g_session->environment();
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(viewer_.start({g_session->wine(), file("glintvale.exe")}, folder_, environment,
+                                  file("viewer.out"), file("viewer.err")));
+    }
+
+    // The main window with the keyboard focus. Without a window manager the
+    // focus stays on it; Wine hands the keys to whichever of the program's
+    // windows is active, dialogs included.
+    Window wait_for_main_window() {
+        const Window window = x().wait_for_window(MAIN_TITLE, WINDOW_TIMEOUT_MS);
+        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
+        return window;
+    }
+
+    // A box or dialog once it shows, given the X focus: a box without an
+    // owner has no window of the program's to receive the keys for it.
+    Window wait_for_box(const std::string& title_regex) {
+        const Window window = x().wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
+        if (window != 0) run_command("xdotool windowfocus " + std::to_string(window), 5);
+        return window;
+    }
+
+    void xdotool(const std::string& arguments) { ASSERT_EQ(run_command("xdotool " + arguments), 0) << arguments; }
+
+    // File / Open PLG... from the keyboard, then the name typed into the
+    // common dialog, which starts in objects\.
+    void open_by_keyboard(const std::string& typed_name) {
+        open_through_dialog("type --delay 15 '" + typed_name + "'");
+    }
+
+    // The same with the first file the dialog lists: Shift+Tab goes from
+    // the name field to the list, Home selects its first entry, which the
+    // dialog copies into the name field. Nothing is typed, so no key map is
+    // changed for letters the keyboard lacks.
+    void open_first_listed() { open_through_dialog("key shift+Tab sleep 0.3 key Home"); }
+
+    // Wine's dialog at times lets the first Enter go by without opening;
+    // Enter is pressed until the dialog is gone, at most three times.
+    void open_through_dialog(const std::string& choice) {
+        xdotool("key alt sleep 0.2 key Down sleep 0.2 key o");
+        ASSERT_NE(x().wait_for_window("^Open$", WINDOW_TIMEOUT_MS), 0u) << "no file dialog";
+        xdotool("sleep 0.3 " + choice);
+        bool gone = false;
+        for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+            xdotool("sleep 0.2 key Return");
+            gone = x().wait_until_gone("^Open$", 2500);
+        }
+        ASSERT_TRUE(gone) << "the file dialog stayed open";
+    }
+
+    std::vector<uint32_t> reference_frame(const std::string& object, const View& view) {
+        const std::string command = "cd '" + folder_ + "' && '" + GLINT_EXE + "' render objects/" + object +
+                                    " -o reference.png --env env.map --yaw " + std::to_string(view.yaw) +
+                                    " --pitch " + std::to_string(view.pitch) + " --distance " +
+                                    std::to_string(view.distance) + (view.wireframe ? " --wireframe" : "") +
+                                    " > glint.out 2>&1";
+        EXPECT_EQ(run_command("sh -c \"" + command + "\""), 0) << read_file(file("glint.out"));
+        std::vector<uint8_t> indices, palette;
+        int32_t width = 0, height = 0;
+        std::string error;
+        std::vector<uint32_t> rgb;
+        if (!read_indexed_png(file("reference.png").c_str(), &indices, &width, &height, &palette, &error)) {
+            ADD_FAILURE() << error;
+            return rgb;
+        }
+        EXPECT_EQ(width, CLIENT_WIDTH);
+        EXPECT_EQ(height, CLIENT_HEIGHT);
+        for (uint8_t index : indices) {
+            const size_t at = static_cast<size_t>(index) * 3;
+            rgb.push_back(static_cast<uint32_t>(palette[at]) << 16 | static_cast<uint32_t>(palette[at + 1]) << 8 |
+                          palette[at + 2]);
+        }
+        return rgb;
+    }
+
+    // Pixels of the client area (the bottom 600 x 400 of the window Wine
+    // shows, under the menu bar) that differ from the expected ones, once
+    // the window has caught up (polled, bounded). On a mismatch the screen
+    // is saved.
+    size_t mismatches(Window window, const std::vector<uint32_t>& expected) {
+        if (expected.size() != static_cast<size_t>(CLIENT_WIDTH) * CLIENT_HEIGHT) return expected.size() + 1;
+        std::vector<uint32_t> actual;
+        size_t count = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FRAME_TIMEOUT_MS);
+        do {
+            actual = x().grab_client(window, CLIENT_WIDTH, CLIENT_HEIGHT);
+            count = actual.empty() ? expected.size() : 0;
+            for (size_t at = 0; at < actual.size(); ++at) {
+                if (actual[at] != expected[at]) ++count;
+            }
+            if (count == 0) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < deadline);
+        save_screen(actual, "actual_" + std::to_string(++saved_) + ".png");
+        return count;
+    }
+
+    void save_screen(const std::vector<uint32_t>& pixels, const std::string& name) {
+        if (pixels.size() != static_cast<size_t>(CLIENT_WIDTH) * CLIENT_HEIGHT) return;
+        // As an indexed PNG of the screen's first 256 colours: enough to
+        // look at what went wrong.
+        std::vector<uint32_t> colours;
+        std::vector<uint8_t> indices, palette(768, 0);
+        for (uint32_t pixel : pixels) {
+            auto found = std::find(colours.begin(), colours.end(), pixel);
+            if (found == colours.end() && colours.size() < 256) {
+                colours.push_back(pixel);
+                found = colours.end() - 1;
+            }
+            indices.push_back(found == colours.end() ? 0 : static_cast<uint8_t>(found - colours.begin()));
+        }
+        for (size_t i = 0; i < colours.size(); ++i) {
+            palette[i * 3] = static_cast<uint8_t>(colours[i] >> 16);
+            palette[i * 3 + 1] = static_cast<uint8_t>(colours[i] >> 8);
+            palette[i * 3 + 2] = static_cast<uint8_t>(colours[i]);
+        }
+        std::string error;
+        save_indexed_png(file(name).c_str(), indices.data(), CLIENT_WIDTH, CLIENT_HEIGHT, palette.data(), &error);
+        std::cerr << "screen saved as " << file(name) << "\n";
+    }
+
+    static size_t distinct_colours(const std::vector<uint32_t>& pixels) {
+        std::vector<uint32_t> sorted = pixels;
+        std::sort(sorted.begin(), sorted.end());
+        return static_cast<size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+    }
+
+    std::string folder_;
+    ChildProcess viewer_;
+    int saved_ = 0;
+};
+
+TEST_F(WindowsViewerTest, OpensTurnsDragsAndExitsLikeAPersonWould) {
+    install_environment_map();
+    install_object("torus.plg");
+    start_viewer();
+    const Window window = wait_for_main_window();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    EXPECT_EQ(x().window_title(window), "Glintvale");
+
+    // Wine shows the menu bar and the client area in the window (the
+    // caption and borders are the window manager's): 600 pixels wide, and
+    // nothing loaded yet, so the client area is all button face.
+    const std::vector<uint32_t> empty = x().grab_client(window, CLIENT_WIDTH, CLIENT_HEIGHT);
+    ASSERT_FALSE(empty.empty());
+    EXPECT_EQ(distinct_colours(empty), 1u);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
+    EXPECT_EQ(attributes.width, CLIENT_WIDTH);
+    EXPECT_GT(attributes.height, CLIENT_HEIGHT);
+
+    open_by_keyboard("torus.plg");
+    ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u);
+    // The dialog started in objects\ and the title holds the whole path.
+    EXPECT_EQ(x().window_title(window),
+              "3D Environment map of object: (" + windows_path(file("objects/torus.plg")) + ")");
+
+    // The frame fills the client area exactly: one row or column more or
+    // less and the comparison fails at the edges.
+    View view = {0, 60, TORUS_DISTANCE, false};
+    std::vector<uint32_t> expected = reference_frame("torus.plg", view);
+    ASSERT_GT(distinct_colours(expected), 10u) << "the fixture view shows too little to compare";
+    EXPECT_EQ(mismatches(window, expected), 0u) << "first frame after File / Open";
+
+    xdotool("key --delay 40 Right Right Up space");
+    view = {4, 58, TORUS_DISTANCE - TORUS_ZOOM_STEP, false};
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "after the arrows and SPACE";
+
+    // Options / Left/Right Step...: the focus starts on OK; two tabs reach
+    // the number field and select its text.
+    xdotool("key alt sleep 0.2 key Right sleep 0.2 key Down sleep 0.2 key Return");
+    ASSERT_NE(x().wait_for_window("^Input$", WINDOW_TIMEOUT_MS), 0u) << "no input dialog";
+    xdotool("sleep 0.2 key Tab sleep 0.1 key Tab sleep 0.1 type 10");
+    xdotool("sleep 0.1 key Return");
+    ASSERT_TRUE(x().wait_until_gone("^Input$", WINDOW_TIMEOUT_MS));
+    xdotool("sleep 0.2 key Right");
+    view.yaw = 14;
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "a right arrow of the new step";
+
+    // A drag from (300, 200) to (330, 170): 30 pixels right and up turn
+    // the yaw by -10 and the pitch by +10 from the anchor.
+    int x0 = 0, y0 = 0;
+    x().client_origin(window, CLIENT_HEIGHT, &x0, &y0);
+    auto at = [&](int cx, int cy) { return std::to_string(x0 + cx) + " " + std::to_string(y0 + cy); };
+    xdotool("mousemove " + at(300, 200) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + at(315, 185) +
+            " sleep 0.05 mousemove " + at(330, 170) + " sleep 0.05 mouseup 1");
+    view.yaw = 4;
+    view.pitch = 68;
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "after the drag";
+
+    xdotool("key w");
+    view.wireframe = true;
+    expected = reference_frame("torus.plg", view);
+    EXPECT_EQ(mismatches(window, expected), 0u) << "wireframe";
+
+    // Help / About... by its mnemonics, closed with Enter; the part of the
+    // frame it covered is painted again from the same view.
+    xdotool("key alt+h sleep 0.2 key a");
+    ASSERT_NE(x().wait_for_window("^Information$", WINDOW_TIMEOUT_MS), 0u) << "no About box";
+    xdotool("sleep 0.2 key Return");
+    ASSERT_TRUE(x().wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
+    EXPECT_EQ(mismatches(window, expected), 0u) << "after the About box";
+
+    xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
+    const ExitResult result = viewer_.wait(15000);
+    ASSERT_TRUE(result.exited) << "File / Exit did not end the program";
+    EXPECT_EQ(result.status, 0);
+    // Standard output is in text mode, as on Windows: lines end in CR LF.
+    EXPECT_NE(read_file(file("viewer.out")).find("Reading torus with 391 vertexes and 782 polygons...\r\n"),
+              std::string::npos)
+        << read_file(file("viewer.out"));
+}
+
+TEST_F(WindowsViewerTest, MalformedObjectShowsFatalErrorAndEndsWithStatusZero) {
+    install_environment_map();
+    install_object("missing_vertex.plg");
+    start_viewer();
+    const Window window = wait_for_main_window();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    open_by_keyboard("missing_vertex.plg");
+    ASSERT_NE(wait_for_box("^Fatal Error!$"), 0u) << "no fatal-error box";
+    // The process waits for the box to be dismissed. (Whether the main
+    // window is painted meanwhile is the system's choice: Wine, like a
+    // composited Windows desktop, shows a window uncovered by a dialog from
+    // its own copy, without a paint request.)
+    EXPECT_TRUE(viewer_.running());
+    EXPECT_NE(x().wait_for_window(MAIN_TITLE, 0), 0u);
+    xdotool("key Return");
+    const ExitResult result = viewer_.wait(15000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
+// The ANSI calls speak UTF-8 by the executable's manifest, so a name
+// outside the old code pages goes from the dialog through fopen into the
+// title unchanged; without it the name would come back with '?' for what
+// the code page lacks and fail to open.
+TEST_F(WindowsViewerTest, ANameOutsideTheAnsiCodePageOpensAndTitlesTheWindow) {
+    install_environment_map();
+    const std::string name = "tore-\u00e9t\u00e9-\u0442\u043e\u0440.plg";
+    std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/torus.plg", file("objects/" + name));
+    start_viewer();
+    const Window window = wait_for_main_window();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    open_first_listed();
+    ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u) << "the object did not open";
+    EXPECT_EQ(x().window_title(window),
+              "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")");
+    xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
+    const ExitResult result = viewer_.wait(15000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(WindowsViewerTest, MissingEnvironmentMapEndsWithStatusOne) {
+    start_viewer();
+    const ExitResult result = viewer_.wait(30000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(read_file(file("viewer.err")).find("Can't read block length."), std::string::npos)
+        << read_file(file("viewer.err"));
+}
+
+TEST_F(WindowsViewerTest, SixteenColourDisplayIsRefusedBeforeTheWindowAppears) {
+    install_environment_map();
+    start_viewer({{"GLINTVALE_PALETTE_SIZE", "16"}});
+    ASSERT_NE(wait_for_box("^Fatal Error$"), 0u) << "no refusal box";
+    EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
+    xdotool("key Return");
+    const ExitResult result = viewer_.wait(15000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
+}  // namespace
