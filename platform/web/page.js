@@ -68,6 +68,11 @@
         if (!isExit(reason)) writeError('Glintvale stopped: ' + reason);
       });
       return module;
+    }, function (reason) {
+      // The module itself did not load (glintvale.wasm missing, a browser
+      // without WebAssembly SIMD): say so rather than show an empty window.
+      writeError('Glintvale could not start: ' + reason);
+      throw reason;
     });
   }
 
