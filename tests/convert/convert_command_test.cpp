@@ -21,7 +21,10 @@ PlgText converted(const std::string& plg) {
 TEST(ConvertCommand, CubeObjBecomesOneObjectWithItsOutsideTowardsTheViewer) {
     ScratchFolder scratch;
     write_obj(scratch.file("cube.obj"), {cube_shape()});
-    const RunResult run = run_glint(scratch, {"convert", scratch.file("cube.obj"), "-o", scratch.file("cube.plg")});
+    // At the extent chosen here; without one convert picks a smaller one
+    // (see ConvertFacing).
+    const RunResult run = run_glint(
+        scratch, {"convert", scratch.file("cube.obj"), "-o", scratch.file("cube.plg"), "--extent", "1000"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("1 mesh, 8 vertices, 12 triangles"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("1 object, 8 vertices, 12 triangles, extent 1000"), std::string::npos) << run.out;
@@ -64,7 +67,8 @@ TEST(ConvertCommand, CubeObjBecomesOneObjectWithItsOutsideTowardsTheViewer) {
     for (const auto& [side, points] : corners_of_side) EXPECT_EQ(points.size(), 4u);
 
     // 12 triangles of 2000 x 2000 at extent 1000 can make the viewer's
-    // 32-bit facing value wrap; the warning says so and names a safe extent.
+    // 32-bit facing value wrap; with the extent chosen, the warning says so
+    // and names a safe extent.
     EXPECT_NE(run.err.find("warning: 12 triangles are so large"), std::string::npos) << run.err;
 }
 
@@ -185,8 +189,8 @@ TEST_P(ConvertUpAxis, PutsTheUpAxisOnFileYAndTheFrontTowardsTheViewer) {
     SourceShape corner{
         "corner", {{0, 0, 0}, {3, 0, 0}, {0, 2, 0}, {0, 0, 1}}, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}};
     write_obj(scratch.file("corner.obj"), {corner});
-    const RunResult run =
-        run_glint(scratch, {"convert", scratch.file("corner.obj"), "-o", scratch.file("corner.plg"), "--up", c.up});
+    const RunResult run = run_glint(scratch, {"convert", scratch.file("corner.obj"), "-o", scratch.file("corner.plg"),
+                                              "--up", c.up, "--extent", "1000"});
     ASSERT_EQ(run.status, 0) << run.err;
     const PlgText plg = converted(scratch.file("corner.plg"));
     ASSERT_EQ(plg.objects.size(), 1u);
@@ -250,7 +254,8 @@ TEST(ConvertCommand, FacesThatCannotBeDrawnAreSkippedAndCounted) {
     // A corner without a number (NaN) and a line: neither can become a
     // triangle; the NaN must not reach the bounding box either.
     write_text(scratch.file("mixed.obj"), "v nan 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 2 3 4\nl 1 2\n");
-    const RunResult run = run_glint(scratch, {"convert", scratch.file("mixed.obj"), "-o", scratch.file("mixed.plg")});
+    const RunResult run =
+        run_glint(scratch, {"convert", scratch.file("mixed.obj"), "-o", scratch.file("mixed.plg"), "--extent", "1000"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("skipped 2 faces"), std::string::npos) << run.out;
     const PlgText plg = converted(scratch.file("mixed.plg"));

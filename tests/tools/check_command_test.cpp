@@ -90,6 +90,28 @@ TEST(GlintCheck, WarnsWhenTheObjectIsTooLargeForThirtyTwoBitNormals) {
     EXPECT_THAT(cube.out, Not(HasSubstr("warning")));
 }
 
+// The octahedron glint convert used to write at extent 1000: its faces'
+// facing values wrap at some views, so it is never reported clean; the same
+// shape at the extent convert picks now is.
+TEST(GlintCheck, WarnsAboutEveryTriangleWhoseFacingValueCanWrap) {
+    const CheckRun text = run_check(fixture("octa_1000.plg"));
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("warning: " + fixture("octa_1000.plg") +
+                                    ": 8 triangles are so large that the viewer's 32-bit facing value can wrap at "
+                                    "some view and show a face from the wrong side (at extent 833 or less it "
+                                    "cannot): 0, 1, 2, 3, 4, 5, 6, 7\n"));
+    const CheckRun json = run_check("--json " + fixture("octa_1000.plg"));
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_THAT(json.out, HasSubstr("{\"kind\":\"facing_overflow\",\"count\":8,\"message\":\"8 triangles are so large "
+                                    "that the viewer's 32-bit facing value can wrap"));
+    EXPECT_THAT(json.out, HasSubstr("\"safe_extent\":833,\"triangles\":[0,1,2,3,4,5,6,7]}"));
+
+    const CheckRun safe = run_check(fixture("octa_841.plg"));
+    EXPECT_EQ(safe.status, 0) << safe.err;
+    EXPECT_THAT(safe.out, HasSubstr(": 1 object, 6 vertices, 8 triangles, extent 841\n"));
+    EXPECT_THAT(safe.out, Not(HasSubstr("warning")));
+}
+
 TEST(GlintCheck, LongListsAreCutInTextButWholeInJson) {
     const CheckRun text = run_check(fixture("loose_vertices.plg"));
     EXPECT_THAT(text.out, HasSubstr("12 vertices are used by no triangle: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 (and 2 more)\n"));

@@ -1,6 +1,8 @@
 // glint check: reads a PLG file exactly as the viewer's File / Open does and
 // reports what the viewer would get, or the first fault and where it is.
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,8 +12,10 @@
 #include "model/mesh.h"
 #include "model/plg_reader.h"
 #include "shell/object_loading.h"
+#include "shell/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
+#include "tools/glint/facing_bound.h"
 #include "tools/glint/input_file.h"
 
 namespace {
@@ -29,8 +33,10 @@ void print_help(FILE* out) {
                  "preparation) and reports the number of objects, vertices and triangles and\n"
                  "the extent, or the first fault with its message and line number. Warns\n"
                  "about vertices no triangle uses, used vertices whose normal sum has zero\n"
-                 "length, triangles without area, and four-point polygons kept as one\n"
-                 "triangle because their fourth point repeats one of the first three.\n"
+                 "length, triangles without area, four-point polygons kept as one\n"
+                 "triangle because their fourth point repeats one of the first three, and\n"
+                 "triangles so large that the viewer's 32-bit facing value can wrap at some\n"
+                 "view (with the extent at which it cannot).\n"
                  "\n"
                  "The reader's progress lines go to standard output (standard error with\n"
                  "--json).\n"
@@ -56,6 +62,9 @@ struct Findings {
     int32_t wide_face_count;
     int64_t wide_sum[MAX_VERTICES];
     int32_t wide_sum_count;
+    int64_t facing[MAX_TRIANGLES];
+    int32_t facing_count;
+    int32_t facing_safe_extent;
 };
 Findings g_findings;
 
@@ -82,6 +91,8 @@ void find_warnings() {
     std::memset(f.used, 0, sizeof f.used);
     std::memset(f.exact_sum, 0, sizeof f.exact_sum);
     f.unused_count = f.zero_normal_count = f.flat_count = f.wide_face_count = f.wide_sum_count = 0;
+    f.facing_count = 0;
+    long double worst_reach = 0;
     for (int32_t t = 0; t < g_mesh.triangle_count; ++t) {
         const Triangle& triangle = g_mesh.triangles[t];
         f.used[triangle.first] = f.used[triangle.second] = f.used[triangle.third] = true;
@@ -90,10 +101,27 @@ void find_warnings() {
         int64_t exact[3];
         exact_face_normal(t, exact);
         if (exact[0] != n.x || exact[1] != n.y || exact[2] != n.z) f.wide_face[f.wide_face_count++] = t;
+        // The facing value from the records the viewer itself uses, at
+        // the distance it starts from (or nearer) and any yaw and pitch.
+        const int64_t facing_normal[3] = {n.x, n.y, n.z};
+        const Vector3& g = g_mesh.centroids[t];
+        const int64_t centroid[3] = {g.x, g.y, g.z};
+        if (facing_bound::may_wrap(facing_normal, centroid, g_view.distance)) {
+            f.facing[f.facing_count++] = t;
+            worst_reach = std::max(worst_reach, facing_bound::reach(facing_normal, centroid, g_view.distance));
+        }
         // Coordinates fit 32 bits, so these sums stay far inside 64 bits.
         for (int32_t vertex : {triangle.first, triangle.second, triangle.third}) {
             for (int axis = 0; axis < 3; ++axis) f.exact_sum[vertex][axis] += exact[axis];
         }
+    }
+    // The reach grows with the cube of the object's size (normals with its
+    // square, distances with it); 1% off covers the rounding of a
+    // conversion at the smaller size.
+    f.facing_safe_extent = g_mesh.extent;
+    if (f.facing_count > 0) {
+        const long double scale = std::cbrt(static_cast<long double>(INT32_MAX) / worst_reach) * 0.99L;
+        f.facing_safe_extent = std::max(1, static_cast<int32_t>(std::floor(g_mesh.extent * scale)));
     }
     for (int32_t i = 0; i < g_mesh.vertex_count; ++i) {
         // An unused vertex has a zero normal sum too; it is named once, as unused.
@@ -122,11 +150,12 @@ struct Warning {
     int32_t total;
     const char* one;
     const char* many;
-    const char* text;  // printf format taking the count and the noun
+    const char* text;  // printf format taking the count, the noun and value
     const char* list_intro;
+    int32_t value = 0;  // a number the sentence gives besides the count
 };
 
-constexpr int MAX_WARNING_KINDS = 6;
+constexpr int MAX_WARNING_KINDS = 7;
 
 int32_t recorded_quad_lines() {
     const int32_t n = g_plg_report.collapsed_quads;
@@ -154,6 +183,10 @@ int collect_warnings(Warning (&out)[MAX_WARNING_KINDS]) {
         {"wrapped_normal_sums", "vertices", f.wide_sum, f.wide_sum_count, f.wide_sum_count, "vertex has",
          "vertices have", "%d %s a normal sum beyond 32 bits, wrapped (the object is too large for its shading)",
          ": "},
+        {"facing_overflow", "triangles", f.facing, f.facing_count, f.facing_count, "triangle is", "triangles are",
+         "%d %s so large that the viewer's 32-bit facing value can wrap at some view and show a face from the "
+         "wrong side (at extent %d or less it cannot)",
+         ": ", f.facing_safe_extent},
     };
     int count = 0;
     for (const Warning& warning : all) {
@@ -163,8 +196,8 @@ int collect_warnings(Warning (&out)[MAX_WARNING_KINDS]) {
 }
 
 void describe(FILE* out, const Warning& warning) {
-    std::fprintf(out, warning.text, static_cast<int>(warning.total),
-                 plural(warning.total, warning.one, warning.many));
+    std::fprintf(out, warning.text, static_cast<int>(warning.total), plural(warning.total, warning.one, warning.many),
+                 static_cast<int>(warning.value));
 }
 
 void print_text_warnings(const char* path) {
@@ -255,7 +288,11 @@ void print_json_warnings() {
         std::printf("%s{\"kind\":\"%s\",\"count\":%d,\"message\":\"", w == 0 ? "" : ",", warning.kind,
                     static_cast<int>(warning.total));
         describe(stdout, warning);
-        std::printf("\",\"%s\":", warning.list_key);
+        std::printf("\",");
+        if (std::strcmp(warning.kind, "facing_overflow") == 0) {
+            std::printf("\"safe_extent\":%d,", static_cast<int>(warning.value));
+        }
+        std::printf("\"%s\":", warning.list_key);
         print_json_array(warning.items, warning.listed);
         std::putchar('}');
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/mesh.h"
@@ -37,7 +38,9 @@ void print_help() {
         "triangles in all) are simplified until they fit.\n"
         "\n"
         "  -o, --output PATH    the PLG file to write\n"
-        "  --extent N           largest coordinate magnitude, 1 to %d (default %d)\n"
+        "  --extent N           largest coordinate magnitude, 1 to %d (default %d, or\n"
+        "                       the largest below it at which the viewer's 32-bit\n"
+        "                       facing test cannot overflow)\n"
         "  --max-triangles N    at most N triangles in all, 1 to %d (default %d)\n"
         "  --name NAME          the object's name (several objects: NAME_1, NAME_2, ...);\n"
         "                       by default each mesh's own name, else the file's name\n"
@@ -62,6 +65,7 @@ struct ConvertArguments {
     const char* model = nullptr;
     const char* output = nullptr;
     int32_t extent = DEFAULT_EXTENT;
+    bool extent_given = false;
     int32_t max_triangles = MAX_TRIANGLES;
     const char* name = nullptr;
     UpAxis up = UpAxis::plus_y;
@@ -88,6 +92,7 @@ int parse_arguments(int argc, char** argv, ConvertArguments* arguments, bool* he
             if (!parse_int32(text, &arguments->extent) || arguments->extent < 1 || arguments->extent > MAX_EXTENT) {
                 return usage_error(command, "--extent needs a whole number from 1 to %d", MAX_EXTENT);
             }
+            arguments->extent_given = true;
         } else if (std::strcmp(argument, "--max-triangles") == 0) {
             const char* text = value();
             if (!parse_int32(text, &arguments->max_triangles) || arguments->max_triangles < 1 ||
@@ -196,6 +201,32 @@ int command_convert(int argc, char** argv) {
                      "%s: every triangle collapsed when rounded to whole numbers (a larger --extent keeps more)",
                      arguments.model);
     }
+
+    // The viewer's 32-bit facing value wraps for triangles too large for
+    // their distance, and a face goes black at some view. Unless the user
+    // chose the extent, the model is made as large as it can be without
+    // that; a chosen one is kept, and the warning below names the largest
+    // safe one.
+    int32_t extent = arguments.extent;
+    bool lowered = false;
+    int32_t safe_extent = extent;
+    int64_t risks = count_facing_overflow_risks(objects, extent, &safe_extent);
+    if (risks > 0) {
+        progress_update(&progress, "choosing an extent the viewer draws correctly", -1);
+        std::vector<ConvertedObject> safe_objects;
+        FitReport safe_report;
+        const int32_t safe =
+            largest_facing_safe_extent(model, report.simplified, limits, extent - 1, &safe_objects, &safe_report);
+        if (safe > 0 && !arguments.extent_given) {
+            objects = std::move(safe_objects);
+            report = safe_report;
+            extent = safe;
+            lowered = true;
+            risks = 0;
+        } else if (safe > 0) {
+            safe_extent = safe;
+        }
+    }
     name_objects(&objects, arguments.name != nullptr ? arguments.name : "", file_stem(arguments.model));
     progress_update(&progress, "writing", -1);
     if (!write_plg_file(arguments.output, objects, &error)) {
@@ -230,14 +261,14 @@ int command_convert(int argc, char** argv) {
         std::fprintf(summary, "left out %lld %s that simplifying or rounding emptied\n",
                     static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));
     }
-    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s, extent %d\n", arguments.output, objects.size(),
+    const std::string lowered_note = " (the largest up to " + std::to_string(DEFAULT_EXTENT) +
+                                     " at which the viewer's facing test cannot overflow)";
+    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s, extent %d%s\n", arguments.output, objects.size(),
                 plural(static_cast<int64_t>(objects.size()), "object", "objects"),
                 static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
                 static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
-                arguments.extent);
+                extent, lowered ? lowered_note.c_str() : "");
 
-    int32_t safe_extent = arguments.extent;
-    const int64_t risks = count_facing_overflow_risks(objects, arguments.extent, &safe_extent);
     if (risks > 0) {
         std::fprintf(stderr,
                      "glint %s: warning: %lld %s so large that the viewer's 32-bit facing test can overflow "

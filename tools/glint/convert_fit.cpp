@@ -342,3 +342,16 @@ void fit_model(SourceModel* model, const FitLimits& limits, std::vector<Converte
     }
     report->dropped_meshes = static_cast<int64_t>(model->meshes.size() - objects->size());
 }
+
+bool refit_model(const SourceModel& fitted, bool simplified, int32_t extent, const FitLimits& limits,
+                 std::vector<ConvertedObject>* objects, FitReport* report) {
+    SourceModel model = fitted;
+    if (!normalise_model(&model, extent)) return false;
+    *report = FitReport{};
+    // After simplification fit_model drops folded slivers as it rounds;
+    // they would come back if this did not.
+    round_model(model, simplified, objects, report);
+    report->simplified = simplified;
+    report->dropped_meshes = static_cast<int64_t>(model.meshes.size() - objects->size());
+    return !objects->empty() && fits(*report, limits);
+}

@@ -48,6 +48,13 @@ struct FitReport {
 void fit_model(SourceModel* model, const FitLimits& limits, std::vector<ConvertedObject>* objects, FitReport* report,
                ProgressLine* progress);
 
+// The model as fit_model left it (simplified or not), centred and scaled
+// to another extent and rounded as fit_model would have rounded it there,
+// without simplifying again. False when the result is empty or, rounded
+// afresh, no longer fits the limits.
+bool refit_model(const SourceModel& fitted, bool simplified, int32_t extent, const FitLimits& limits,
+                 std::vector<ConvertedObject>* objects, FitReport* report);
+
 // Drops pairs of triangles over the same three points wound opposite ways
 // where one of the points belongs to no other triangle: slivers that
 // simplification folded back. Returns how many triangles went.
