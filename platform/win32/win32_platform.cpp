@@ -413,7 +413,7 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
 
     // The dialog is given a full path: how it reads a relative initial
     // folder differs between Windows versions.
-    static char folder[MAX_PATH];
+    static char folder[32768];
     const char* start = nullptr;
     if (initial_folder != nullptr && initial_folder[0] != '\0') {
         const DWORD length = GetFullPathNameA(initial_folder, sizeof folder, folder, nullptr);
@@ -444,7 +444,7 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
 
     // Browsing may move the process's working folder, and the next open's
     // objects folder is found from it.
-    static char working_folder[MAX_PATH];
+    static char working_folder[32768];
     const DWORD working_length = GetCurrentDirectoryA(sizeof working_folder, working_folder);
     const BOOL answered = GetOpenFileNameA(&request);
     if (working_length > 0 && working_length < sizeof working_folder) SetCurrentDirectoryA(working_folder);

@@ -198,10 +198,13 @@ protected:
                                    file("objects/" + name));
     }
 
-    void start_viewer(std::vector<std::pair<std::string, std::string>> extra = {}) {
+    void start_viewer(std::vector<std::pair<std::string, std::string>> extra = {}) { start_viewer_in(folder_, extra); }
+
+    void start_viewer_in(const std::string& working_folder,
+                         std::vector<std::pair<std::string, std::string>> extra = {}) {
         std::vector<std::pair<std::string, std::string>> environment = g_session->environment();
         environment.insert(environment.end(), extra.begin(), extra.end());
-        ASSERT_TRUE(viewer_.start({g_session->wine(), file("glintvale.exe")}, folder_, environment,
+        ASSERT_TRUE(viewer_.start({g_session->wine(), file("glintvale.exe")}, working_folder, environment,
                                   file("viewer.out"), file("viewer.err")));
     }
 
@@ -448,6 +451,25 @@ TEST_F(WindowsViewerTest, ANameOutsideTheAnsiCodePageOpensAndTitlesTheWindow) {
     ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u) << "the object did not open";
     EXPECT_EQ(x().window_title(window),
               "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")");
+    xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
+    const ExitResult result = viewer_.wait(15000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
+// Started in another folder, say from a shortcut, the viewer that finds no
+// env.map there reads the one beside the executable and offers its objects.
+TEST_F(WindowsViewerTest, StartedElsewhereUsesTheFolderOfTheExecutable) {
+    install_environment_map();
+    install_object("torus.plg");
+    ASSERT_TRUE(std::filesystem::create_directory(file("elsewhere")));
+    start_viewer_in(file("elsewhere"));
+    const Window window = wait_for_main_window();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    open_by_keyboard("torus.plg");
+    ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u) << "the object did not open";
+    EXPECT_EQ(x().window_title(window),
+              "3D Environment map of object: (" + windows_path(file("objects/torus.plg")) + ")");
     xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
     const ExitResult result = viewer_.wait(15000);
     ASSERT_TRUE(result.exited);
