@@ -166,7 +166,8 @@ TEST(GlintCheck, UnreadableFileIsAFault) {
 TEST(GlintCheck, UsageErrorsAndHelp) {
     EXPECT_EQ(run_check("").status, 2);
     EXPECT_EQ(run_check("--bogus " + fixture("cube.plg")).status, 2);
-    EXPECT_EQ(run_check(fixture("cube.plg") + " " + fixture("cube.plg")).status, 2);
+    // Several files are checked one by one (see the command-line tests).
+    EXPECT_EQ(run_check(fixture("cube.plg") + " " + fixture("cube.plg")).status, 0);
     const CheckRun help = run_check("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.out, HasSubstr("Usage: glint check [--json] OBJECT.plg"));

@@ -119,6 +119,9 @@ TEST_P(EveryWriter, ReplacesTheFileWholeAndKeepsItsPermissions) {
     ASSERT_EQ(stat((folder / "out").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
     EXPECT_TRUE(temporaries_in(folder).empty());
+    // The last line the command prints names what it wrote.
+    const size_t last = result.out.rfind('\n', result.out.size() - 2);
+    EXPECT_EQ(result.out.substr(last == std::string::npos ? 0 : last + 1).rfind("Wrote out", 0), 0u) << result.out;
 }
 
 TEST_P(EveryWriter, AFullDiskLeavesTheOldFileAndSaysWhy) {

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/offscreen/offscreen.h"
 #include "render/frame_driver.h"
 #include "render/kernel_path.h"
 #include "shell/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
+#include "tools/glint/convert_progress.h"
 #include "tools/glint/render_session.h"
 
 namespace {
@@ -133,13 +136,22 @@ int command_bench(int argc, char** argv) {
     // faulting in the tables and the image.
     draw_frame(window);
     using Clock = std::chrono::steady_clock;
+    // On a terminal, after a second, how far it got (on standard error, so
+    // the figures and the JSON stay alone on standard output).
+    ProgressLine progress;
+    progress.command = COMMAND;
+    progress.terminal = isatty(STDERR_FILENO) != 0;
+    progress.enabled = progress.terminal;
+    size_t done = 0;
     for (double& time : milliseconds) {
         const Clock::time_point start = Clock::now();
         draw_frame(window);
         const Clock::time_point end = Clock::now();
         time = std::chrono::duration<double, std::milli>(end - start).count();
         g_view.yaw = keep_angle_in_range(g_view.yaw + STEP_DEGREES);
+        progress_update(&progress, "frames", static_cast<int>(++done * 100 / milliseconds.size()));
     }
+    progress_finish(&progress);
 
     const double median = median_of(milliseconds);
     const double minimum = *std::min_element(milliseconds.begin(), milliseconds.end());

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "base/regular_file.h"
 #include "model/mesh.h"
@@ -27,7 +29,7 @@ constexpr int32_t LISTED_IN_TEXT = 10;
 
 void print_help(FILE* out) {
     std::fprintf(out,
-                 "Usage: glint check [--json] OBJECT.plg\n"
+                 "Usage: glint check [--json] OBJECT.plg [MORE.plg ...]\n"
                  "\n"
                  "Reads OBJECT.plg as the viewer's File / Open does (same reader, same\n"
                  "preparation) and reports the number of objects, vertices and triangles and\n"
@@ -41,11 +43,15 @@ void print_help(FILE* out) {
                  "The reader's progress lines go to standard output (standard error with\n"
                  "--json).\n"
                  "\n"
+                 "Several files are checked one after the other, each as if opened alone.\n"
+                 "\n"
                  "Options:\n"
-                 "  --json      print the report as one JSON object on standard output\n"
+                 "  --json      print each file's report as one JSON object on a line of its\n"
+                 "              own on standard output (one line per file)\n"
                  "  -h, --help  show this help\n"
                  "\n"
-                 "Exit status: 0 for a valid file, 1 for a fault, 2 for a usage error.\n");
+                 "Exit status: 0 when every file is valid, 1 when any has a fault, 2 for a\n"
+                 "usage error.\n");
 }
 
 // Which vertices and triangles a warning is about; filled once per run.
@@ -341,32 +347,8 @@ void print_text_report(const char* path) {
     print_text_warnings(path);
 }
 
-}  // namespace
-
-int command_check(int argc, char** argv) {
-    bool json = false;
-    const char* path = nullptr;
-    bool options_done = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (!options_done && is_help_flag(argument)) {
-            print_help(stdout);
-            return 0;
-        }
-        if (!options_done && std::strcmp(argument, "--json") == 0) {
-            json = true;
-        } else if (!options_done && std::strcmp(argument, "--") == 0) {
-            options_done = true;
-        } else if (!options_done && argument[0] == '-' && argument[1] != '\0') {
-            return usage_error(COMMAND, "unknown option '%s'", argument);
-        } else if (path != nullptr) {
-            return usage_error(COMMAND, "one OBJECT.plg at a time ('%s' and '%s')", path, argument);
-        } else {
-            path = argument;
-        }
-    }
-    if (path == nullptr) return usage_error(COMMAND, "no OBJECT.plg given");
-
+// Checks one file; returns 0 for a valid one, 1 for a fault.
+int check_file(const char* path, bool json) {
     int failure = 0;
     FILE* stream = open_regular_file(path, "rt", &failure);
     if (stream == nullptr) {
@@ -374,8 +356,10 @@ int command_check(int argc, char** argv) {
         if (json) print_json_open_failure(path, reason.c_str());
         return fault(COMMAND, "%s: cannot open: %s", path, reason.c_str());
     }
-    // With --json standard output carries only the JSON object.
-    g_plg_progress_stream = json ? stderr : stdout;
+    // With --json standard output carries only the JSON objects. The
+    // object names come from the file: shown with their control bytes
+    // escaped.
+    g_plg_progress_stream = printable_stream(json ? stderr : stdout);
     const int result = read_and_prepare_object(stream);
     g_plg_progress_stream = nullptr;
     std::fflush(stderr);
@@ -393,4 +377,37 @@ int command_check(int argc, char** argv) {
         print_text_report(path);
     }
     return 0;
+}
+
+}  // namespace
+
+int command_check(int argc, char** argv) {
+    bool json = false;
+    std::vector<const char*> paths;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (!options_done && is_help_flag(argument)) {
+            print_help(stdout);
+            return 0;
+        }
+        if (!options_done && std::strcmp(argument, "--json") == 0) {
+            json = true;
+        } else if (!options_done && std::strcmp(argument, "--") == 0) {
+            options_done = true;
+        } else if (!options_done && argument[0] == '-' && argument[1] != '\0') {
+            return usage_error(COMMAND, "unknown option '%s'", argument);
+        } else {
+            paths.push_back(argument);
+        }
+    }
+    if (paths.empty()) return usage_error(COMMAND, "no OBJECT.plg given");
+    // Each file is read from a fresh start, as a new File / Open reads it;
+    // the status is the worst of them.
+    int status = 0;
+    for (const char* path : paths) {
+        const int result = check_file(path, json);
+        if (result > status) status = result;
+    }
+    return status;
 }

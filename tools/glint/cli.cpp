@@ -46,3 +46,93 @@ int fault(const char* command, const char* format, ...) {
     va_end(arguments);
     return 1;
 }
+
+const char* const FLAG_OPTIONS[] = {"--help", "--json", "--wireframe", "--dither", "--half-turn", "--version",
+                                    nullptr};
+
+namespace {
+
+bool is_flag_option(const std::string& name) {
+    for (const char* const* flag = FLAG_OPTIONS; *flag != nullptr; ++flag) {
+        if (name == *flag) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool normalise_arguments(const char* command, int argc, char** argv, std::vector<std::string>* words) {
+    words->clear();
+    if (argc > 0) words->push_back(argv[0]);
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (options_done || argument.rfind("--", 0) != 0) {
+            words->push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            options_done = true;
+            words->push_back(argument);
+            continue;
+        }
+        const size_t equals = argument.find('=');
+        std::string name = argument.substr(0, equals);
+        if (name == "--output") name = "-o";
+        if (equals == std::string::npos) {
+            words->push_back(name);
+            continue;
+        }
+        if (is_flag_option(name)) {
+            usage_error(command, "%s takes no value (write just %s)", name.c_str(), name.c_str());
+            return false;
+        }
+        words->push_back(name);
+        words->push_back(argument.substr(equals + 1));
+    }
+    return true;
+}
+
+const char* plural_s(long long count) { return count == 1 ? "" : "s"; }
+
+std::string printable(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+namespace {
+
+extern "C" ssize_t write_printable(void* cookie, const char* bytes, size_t size) {
+    const std::string shown = printable(std::string(bytes, size));
+    if (std::fwrite(shown.data(), 1, shown.size(), static_cast<FILE*>(cookie)) != shown.size()) return -1;
+    return static_cast<ssize_t>(size);
+}
+
+FILE* open_printable_stream(FILE* target) {
+    cookie_io_functions_t functions{};
+    functions.write = write_printable;
+    FILE* stream = fopencookie(target, "w", functions);
+    if (stream == nullptr) return target;
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    return stream;
+}
+
+}  // namespace
+
+FILE* printable_stream(FILE* target) {
+    static FILE* const out = open_printable_stream(stdout);
+    static FILE* const err = open_printable_stream(stderr);
+    if (target == stdout) return out;
+    if (target == stderr) return err;
+    return target;
+}

@@ -263,7 +263,7 @@ int command_convert(int argc, char** argv) {
     }
     const std::string lowered_note = " (the largest up to " + std::to_string(DEFAULT_EXTENT) +
                                      " at which the viewer's facing test cannot overflow)";
-    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s, extent %d%s\n", arguments.output, objects.size(),
+    std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", arguments.output, objects.size(),
                 plural(static_cast<int64_t>(objects.size()), "object", "objects"),
                 static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
                 static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),

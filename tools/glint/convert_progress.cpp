@@ -20,16 +20,16 @@ void progress_update(ProgressLine* progress, const char* stage, int percent) {
     }
     if (progress->terminal) {
         if (percent >= 0) {
-            std::fprintf(stderr, "\rglint convert: %s... %d%%\033[K", stage, percent);
+            std::fprintf(stderr, "\rglint %s: %s... %d%%\033[K", progress->command, stage, percent);
         } else {
-            std::fprintf(stderr, "\rglint convert: %s...\033[K", stage);
+            std::fprintf(stderr, "\rglint %s: %s...\033[K", progress->command, stage);
         }
         std::fflush(stderr);
         progress->shown = true;
     } else if (new_stage || !progress->shown) {
         // Not a terminal: one line per stage, no percentages, so a log
         // stays readable.
-        std::fprintf(stderr, "glint convert: %s...\n", stage);
+        std::fprintf(stderr, "glint %s: %s...\n", progress->command, stage);
     }
     progress->shown = true;
     progress->stage = stage;

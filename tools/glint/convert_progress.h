@@ -10,6 +10,9 @@
 // otherwise.
 struct ProgressLine {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    // The command named at the start of the line (turntable, bench and
+    // envmap pack show their progress this way too).
+    const char* command = "convert";
     bool enabled = true;
     bool shown = false;
     bool terminal = false;

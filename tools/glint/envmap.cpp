@@ -1,7 +1,13 @@
 // glint envmap: make, take apart and inspect env.map files.
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -155,12 +161,68 @@ bool read_prefix(FILE* stream, size_t count, std::vector<uint8_t>* bytes) {
     return std::fseek(stream, 0, SEEK_SET) == 0 && std::fread(bytes->data(), 1, count, stream) == count;
 }
 
+// Packing is a few library calls that report nothing while they run, so a
+// thread says what is going on once a second has passed, on a terminal.
+class PackProgress {
+public:
+    explicit PackProgress(const char* input) : input_(input), terminal_(isatty(STDERR_FILENO) != 0) {
+        if (terminal_) thread_ = std::thread([this] { run(); });
+    }
+    ~PackProgress() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        woken_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        if (shown_) std::fputs("\r\033[K", stderr);
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (woken_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; })) return;
+        std::fprintf(stderr, "glint envmap pack: scaling, quantising and compressing %s...", input_);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+    const char* input_;
+    bool terminal_;
+    bool done_ = false;
+    bool shown_ = false;
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    std::thread thread_;
+};
+
 // A half turn is the pixel order reversed, each pixel's triple kept.
 void turn_half(RgbPicture* picture) {
     const size_t pixels = static_cast<size_t>(picture->width) * picture->height;
     uint8_t* rgb = picture->rgb.data();
     for (size_t i = 0, j = pixels - 1; i < j; ++i, --j)
         for (int c = 0; c < 3; ++c) std::swap(rgb[3 * i + c], rgb[3 * j + c]);
+}
+
+// Everything from the picture to the bytes of the env.map; false with the
+// message naming the file.
+bool make_env_map(const Arguments& arguments, const char* input, std::vector<uint8_t>* file, std::string* error) {
+    RgbPicture picture;
+    if (!read_picture(input, &picture, error)) return false;
+    if (arguments.panorama != nullptr) {
+        RgbPicture texture;
+        if (!panorama_to_texture(picture, &texture, error)) {
+            *error = std::string(input) + ": " + *error;
+            return false;
+        }
+        picture = std::move(texture);
+    }
+    if (arguments.half_turn) turn_half(&picture);
+    if (!pack_picture(picture, arguments.dither, file, error)) {
+        *error = std::string(input) + ": " + *error;
+        return false;
+    }
+    return true;
 }
 
 int run_pack(int argc, char** argv) {
@@ -173,19 +235,19 @@ int run_pack(int argc, char** argv) {
     }
     if (arguments.output == nullptr) return usage_error(command, "no output file given (-o env.map)");
     const char* input = arguments.panorama != nullptr ? arguments.panorama : arguments.input;
-    RgbPicture picture;
     std::string error;
-    if (!read_picture(input, &picture, &error)) return fault(command, "%s", error.c_str());
-    if (arguments.panorama != nullptr) {
-        RgbPicture texture;
-        if (!panorama_to_texture(picture, &texture, &error)) return fault(command, "%s: %s", input, error.c_str());
-        picture = std::move(texture);
-    }
-    if (arguments.half_turn) turn_half(&picture);
+    if (!output_differs_from_inputs(arguments.output, {input}, &error)) return fault(command, "%s", error.c_str());
     std::vector<uint8_t> file;
-    if (!pack_picture(picture, arguments.dither, &file, &error)) return fault(command, "%s: %s", input, error.c_str());
+    bool made = false;
+    {
+        PackProgress progress(input);
+        made = make_env_map(arguments, input, &file, &error);
+    }
+    if (!made) return fault(command, "%s", error.c_str());
     if (!write_output_file(arguments.output, {input}, file.data(), file.size(), &error))
         return fault(command, "%s", error.c_str());
+    std::fprintf(report_stream_for(arguments.output), "Wrote %s: %zu bytes (from %s)\n", arguments.output, file.size(),
+                 input);
     return 0;
 }
 
@@ -214,6 +276,8 @@ int run_unpack(int argc, char** argv) {
         !write_indexed_png(&out, g_environment_map.texture, 256, 256, g_environment_map.palette, 256, &error) ||
         !commit_output(&out, &error))
         return fault(command, "%s", error.c_str());
+    std::fprintf(report_stream(out), "Wrote %s: the 256 x 256 texture of %s with its palette\n", arguments.output,
+                 arguments.input);
     return 0;
 }
 
@@ -313,6 +377,7 @@ int run_scene(int argc, char** argv) {
     const std::vector<uint8_t> rgb = make_studio_scene(size);
     std::string error;
     if (!write_rgb_png(arguments.output, rgb.data(), size, size, &error)) return fault(command, "%s", error.c_str());
+    std::fprintf(report_stream_for(arguments.output), "Wrote %s (%d x %d)\n", arguments.output, size, size);
     return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
@@ -35,7 +37,39 @@ void print_help(FILE* out) {
     for (const Subcommand& subcommand : SUBCOMMANDS) {
         std::fprintf(out, "  %-10s %s\n", subcommand.name, subcommand.summary);
     }
-    std::fprintf(out, "\n'glint COMMAND --help' describes each command.\n");
+    std::fprintf(out,
+                 "\n"
+                 "'glint help COMMAND' (or 'glint COMMAND --help') describes each command.\n"
+                 "'glint --version' prints the version.\n"
+                 "\n"
+                 "Every option that takes a value may be given as --name VALUE or --name=VALUE;\n"
+                 "every command that writes a file takes -o FILE (or --output FILE), and '-o -'\n"
+                 "writes to standard output. Exit status: 0 done, 1 a fault, 2 a usage error.\n");
+}
+
+const Subcommand* find_subcommand(const char* name) {
+    for (const Subcommand& subcommand : SUBCOMMANDS) {
+        if (std::strcmp(name, subcommand.name) == 0) return &subcommand;
+    }
+    return nullptr;
+}
+
+int unknown_command(const char* name) {
+    std::fprintf(stderr, "glint: unknown command '%s'; the commands are:", name);
+    for (const Subcommand& subcommand : SUBCOMMANDS) std::fprintf(stderr, " %s", subcommand.name);
+    std::fprintf(stderr, "\nTry 'glint --help'.\n");
+    return 2;
+}
+
+// Runs the command on its arguments after the one convention of every
+// command (--name=value, --output) is applied.
+int run_subcommand(const Subcommand& subcommand, int argc, char** argv) {
+    std::vector<std::string> words;
+    if (!normalise_arguments(subcommand.name, argc, argv, &words)) return 2;
+    std::vector<char*> pointers;
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return subcommand.run(static_cast<int>(words.size()), pointers.data());
 }
 
 int dispatch(int argc, char** argv) {
@@ -47,12 +81,24 @@ int dispatch(int argc, char** argv) {
         print_help(stdout);
         return 0;
     }
-    for (const Subcommand& subcommand : SUBCOMMANDS) {
-        if (std::strcmp(argv[1], subcommand.name) == 0) return subcommand.run(argc - 1, argv + 1);
+    if (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "version") == 0) {
+        std::printf("glint %s (Glintvale)\n", GLINT_VERSION);
+        return 0;
     }
-    std::fprintf(stderr, "glint: unknown command '%s'\n", argv[1]);
-    print_help(stderr);
-    return 2;
+    if (std::strcmp(argv[1], "help") == 0) {
+        if (argc < 3) {
+            print_help(stdout);
+            return 0;
+        }
+        const Subcommand* subcommand = find_subcommand(argv[2]);
+        if (subcommand == nullptr) return unknown_command(argv[2]);
+        char help[] = "--help";
+        char* help_argv[] = {argv[2], help, nullptr};
+        return subcommand->run(2, help_argv);
+    }
+    const Subcommand* subcommand = find_subcommand(argv[1]);
+    if (subcommand == nullptr) return unknown_command(argv[1]);
+    return run_subcommand(*subcommand, argc - 1, argv + 1);
 }
 
 // Whatever went to standard output must have arrived: a report that was

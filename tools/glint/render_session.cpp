@@ -34,7 +34,7 @@ int open_viewer_object(const char* command, const char* object_path, const char*
     FILE* stream = open_input(object_path, "rt", &why);
     if (stream == nullptr) return fault(command, "%s", why.c_str());
     FILE* const saved_progress = g_plg_progress_stream;
-    g_plg_progress_stream = progress;
+    g_plg_progress_stream = progress != nullptr ? printable_stream(progress) : nullptr;
     const int result = read_and_prepare_object(stream);
     g_plg_progress_stream = saved_progress;
     if (result != 0) {

@@ -27,6 +27,7 @@ void print_help() {
     for (const ShapeKind& kind : shape_kinds()) {
         std::printf("  %-11s %s (default %d triangles)\n", kind.name, kind.summary, kind.default_triangles);
     }
+    std::printf("  (sphere is taken for uv-sphere)\n");
     std::printf(
         "\n"
         "Options:\n"
@@ -123,7 +124,12 @@ int command_shape(int argc, char** argv) {
     if (kind_name == nullptr) return usage_error(COMMAND, "which KIND of shape?");
     if (output == nullptr) return usage_error(COMMAND, "-o OBJECT.plg is required");
     const ShapeKind* kind = find_shape_kind(kind_name);
-    if (kind == nullptr) return usage_error(COMMAND, "unknown KIND '%s'", kind_name);
+    if (kind == nullptr) {
+        std::string kinds;
+        for (const ShapeKind& known : shape_kinds()) kinds += std::string(kinds.empty() ? "" : ", ") + known.name;
+        return usage_error(COMMAND, "unknown KIND '%s'; the kinds are %s (sphere for uv-sphere)", kind_name,
+                           kinds.c_str());
+    }
     if (triangles < 0) triangles = kind->default_triangles;
     if (triangles < kind->minimum_triangles) {
         return usage_error(COMMAND, "a %s needs at least %d triangles", kind->name, kind->minimum_triangles);

@@ -268,6 +268,8 @@ const std::vector<ShapeKind>& shape_kinds() {
 }
 
 const ShapeKind* find_shape_kind(const char* name) {
+    // "sphere" is what one asks for first (and the sample's name).
+    if (std::strcmp(name, "sphere") == 0) name = "uv-sphere";
     for (const ShapeKind& kind : shape_kinds()) {
         if (std::strcmp(kind.name, name) == 0) return &kind;
     }

@@ -1,6 +1,7 @@
 // glint turntable: an animated GIF of the viewer's frames while the object
 // turns about its vertical axis.
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "platform/installed/data_folder.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
+#include "tools/glint/convert_progress.h"
 #include "tools/glint/output_file.h"
 #include "tools/glint/render_session.h"
 
@@ -111,15 +113,37 @@ bool put_frame(GifFileType* gif, int32_t delay) {
 
 // giflib writes through this into the OutputFile's stream, so a failure
 // leaves the old file to commit_output rather than to giflib.
+struct GifSink {
+    OutputFile* out;
+    uint64_t bytes = 0;
+};
+
 int write_to_output(GifFileType* gif, const GifByteType* bytes, int length) {
-    auto* out = static_cast<OutputFile*>(gif->UserData);
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(length), out->stream));
+    auto* sink = static_cast<GifSink*>(gif->UserData);
+    sink->bytes += static_cast<uint64_t>(length);
+    return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(length), sink->out->stream));
+}
+
+// A GIF past this size is worth a word before the user waits for it.
+constexpr uint64_t LARGE_GIF_BYTES = uint64_t{100} << 20;
+
+// Said once the first frame is written, from its size: frames of one object
+// at one distance differ little.
+void warn_when_large(const TurntableOptions& options, uint64_t header_bytes, uint64_t first_frame_bytes) {
+    const uint64_t estimate = header_bytes + first_frame_bytes * static_cast<uint64_t>(options.frames);
+    if (estimate < LARGE_GIF_BYTES) return;
+    std::fprintf(stderr,
+                 "glint %s: warning: %d frames make a GIF of about %llu MiB (the first took %llu KiB); "
+                 "fewer --frames make it smaller\n",
+                 COMMAND, options.frames, static_cast<unsigned long long>(estimate >> 20),
+                 static_cast<unsigned long long>(first_frame_bytes >> 10));
 }
 
 // Writes every frame into `out`; on failure returns giflib's message.
 bool write_turntable(const TurntableOptions& options, OutputFile* out, std::string* error) {
     int code = 0;
-    GifFileType* gif = EGifOpen(out, write_to_output, &code);
+    GifSink sink{out};
+    GifFileType* gif = EGifOpen(&sink, write_to_output, &code);
     if (gif == nullptr) {
         *error = gif_message(code);
         return false;
@@ -132,13 +156,21 @@ bool write_turntable(const TurntableOptions& options, OutputFile* out, std::stri
     EGifSetGifVersion(gif, true);
     bool ok = map != nullptr && EGifPutScreenDesc(gif, FRAME_WIDTH, FRAME_HEIGHT, 8, 0, map) == GIF_OK &&
               put_loop_forever(gif);
+    ProgressLine progress;
+    progress.command = COMMAND;
+    progress.terminal = isatty(STDERR_FILENO) != 0;
+    progress.enabled = progress.terminal;
+    const uint64_t header_bytes = sink.bytes;
     for (int32_t frame = 0; ok && frame < options.frames; ++frame) {
         render_frame();
         ok = put_frame(gif, options.delay);
         present_to_offscreen();
+        if (frame == 0) warn_when_large(options, header_bytes, sink.bytes - header_bytes);
+        progress_update(&progress, "frames", static_cast<int>(int64_t{frame + 1} * 100 / options.frames));
         // The next view as the arrow keys make it.
         g_view.yaw = keep_angle_in_range(g_view.yaw + options.step);
     }
+    progress_finish(&progress);
     if (!ok) *error = gif_message(gif->Error);
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &code) != GIF_OK && ok) {
@@ -173,6 +205,7 @@ int command_turntable(int argc, char** argv) {
         return fault(COMMAND, "%s: cannot write GIF: %s", options.output, error.c_str());
     }
     if (!commit_output(&out, &error)) return fault(COMMAND, "%s", error.c_str());
-    std::fprintf(report, "Wrote %s: %d frames, %d degrees apart\n", options.output, options.frames, options.step);
+    std::fprintf(report, "Wrote %s: %d frame%s, %d degree%s apart\n", options.output, options.frames,
+                 plural_s(options.frames), options.step, plural_s(options.step < 0 ? -options.step : options.step));
     return 0;
 }

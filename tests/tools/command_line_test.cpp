@@ -1,0 +1,181 @@
+// The command line every glint command shares: --version, help COMMAND,
+// --name=value beside --name value, --output beside -o, several files for
+// check, messages that say what to do, text from files made safe for a
+// terminal, progress on a terminal, and a word before a huge GIF.
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/tools/glint_child.h"
+#include "tests/tools/tool_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using glint_child::Finished;
+using glint_child::run;
+using tool_support::read_file;
+using tool_support::scratch_folder;
+using tool_support::write_file;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+fs::path folder_with_objects(const std::string& name) {
+    const fs::path folder = scratch_folder(name);
+    tool_support::write_fixture_env_map(folder / "env.map");
+    fs::copy_file(tool_support::sample_object("cube.plg"), folder / "cube.plg");
+    return folder;
+}
+
+TEST(CommandLine, VersionAndHelpForACommand) {
+    const fs::path folder = folder_with_objects("version");
+    const Finished version = run(folder, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("glint 1.", 0), 0u) << version.out;
+    for (const char* command : {"check", "render", "turntable", "bench", "shape", "envmap", "convert", "thumbnail"}) {
+        const Finished help = run(folder, {"help", command});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out, run(folder, {command, "--help"}).out) << command;
+        EXPECT_EQ(help.out.rfind(std::string("Usage: glint ") + command, 0), 0u) << help.out;
+    }
+    const Finished unknown = run(folder, {"help", "paint"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(contains(unknown.err, "unknown command 'paint'; the commands are: check render")) << unknown.err;
+}
+
+TEST(CommandLine, EqualsFormsAreTheSameAsSeparateValues) {
+    const fs::path folder = folder_with_objects("equals");
+    ASSERT_EQ(run(folder, {"render", "cube.plg", "--yaw", "30", "--distance", "900", "-o", "a.png"}).status, 0);
+    ASSERT_EQ(run(folder, {"render", "cube.plg", "--yaw=30", "--distance=900", "--output=b.png"}).status, 0);
+    ASSERT_EQ(run(folder, {"render", "cube.plg", "--yaw=30", "--distance", "900", "--output", "c.png"}).status, 0);
+    EXPECT_EQ(read_file(folder / "a.png"), read_file(folder / "b.png"));
+    EXPECT_EQ(read_file(folder / "a.png"), read_file(folder / "c.png"));
+    ASSERT_EQ(run(folder, {"shape", "torus", "--triangles=200", "--name=ring", "--output=ring.plg"}).status, 0);
+    EXPECT_EQ(read_file(folder / "ring.plg").rfind("ring ", 0), 0u);
+    // A value may itself hold '=' or start with '-'.
+    EXPECT_EQ(run(folder, {"shape", "cube", "--at=-10,0,0", "-o", "moved.plg"}).status, 0);
+
+    const Finished flag = run(folder, {"render", "cube.plg", "--wireframe=yes"});
+    EXPECT_EQ(flag.status, 2);
+    EXPECT_TRUE(contains(flag.err, "--wireframe takes no value")) << flag.err;
+    // After "--" nothing is taken apart.
+    write_file(folder / "--odd=name.plg", read_file(folder / "cube.plg"));
+    EXPECT_EQ(run(folder, {"check", "--", "--odd=name.plg"}).status, 0);
+}
+
+TEST(CommandLine, CheckTakesSeveralFilesAndExitsWithTheWorstStatus) {
+    const fs::path folder = folder_with_objects("several");
+    write_file(folder / "bad.plg", "bad 3 1\n0 0 0\n1 1\n");
+    const Finished good = run(folder, {"check", "cube.plg", "cube.plg"});
+    EXPECT_EQ(good.status, 0);
+    size_t reports = 0;
+    for (size_t at = 0; (at = good.out.find("cube.plg: 1 object, 8 vertices", at)) != std::string::npos; ++at) ++reports;
+    EXPECT_EQ(reports, 2u) << good.out;
+
+    const Finished mixed = run(folder, {"check", "bad.plg", "cube.plg", "missing.plg"});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_TRUE(contains(mixed.err, "bad.plg:3: There was a vertex line without three numbers.")) << mixed.err;
+    EXPECT_TRUE(contains(mixed.out, "cube.plg: 1 object")) << "a fault does not stop the others: " << mixed.out;
+    EXPECT_TRUE(contains(mixed.err, "missing.plg: cannot open")) << mixed.err;
+
+    const Finished json = run(folder, {"check", "--json", "cube.plg", "bad.plg"});
+    EXPECT_EQ(json.status, 1);
+    ASSERT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 2) << json.out;
+    EXPECT_EQ(json.out.rfind("{\"file\":\"cube.plg\",\"valid\":true", 0), 0u) << json.out;
+    EXPECT_TRUE(contains(json.out, "\n{\"file\":\"bad.plg\",\"valid\":false")) << json.out;
+}
+
+TEST(CommandLine, MessagesSayWhatIsWrongAndWhatToDo) {
+    const fs::path folder = folder_with_objects("messages");
+    const Finished kind = run(folder, {"shape", "pyramid", "-o", "p.plg"});
+    EXPECT_EQ(kind.status, 2);
+    EXPECT_TRUE(contains(kind.err, "unknown KIND 'pyramid'; the kinds are cube, uv-sphere, torus, torus-knot, vase"))
+        << kind.err;
+    const Finished sphere = run(folder, {"shape", "sphere", "-o", "s.plg"});
+    EXPECT_EQ(sphere.status, 0) << sphere.err;
+    EXPECT_EQ(read_file(folder / "s.plg").rfind("uv-sphere ", 0), 0u);
+
+    const Finished one = run(folder, {"turntable", "cube.plg", "--frames", "1", "--step", "-1", "-o", "one.gif"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(contains(one.out, "Wrote one.gif: 1 frame, -1 degree apart\n")) << one.out;
+    const Finished two = run(folder, {"turntable", "cube.plg", "--frames", "2", "--step", "2", "-o", "two.gif"});
+    EXPECT_TRUE(contains(two.out, "Wrote two.gif: 2 frames, 2 degrees apart\n")) << two.out;
+}
+
+TEST(CommandLine, ControlBytesOfAFileNeverReachTheTerminalRaw) {
+    const fs::path folder = folder_with_objects("control_bytes");
+    // An object whose name would turn the terminal red and ring its bell.
+    write_file(folder / "escape.plg", "a\x1b[31m\x07name 3 1\n0 0 0\n100 0 0\n0 100 0\n1 3 0 1 2\n");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"check", "escape.plg"}, {"render", "escape.plg", "-o", "frame.png"}}) {
+        const Finished result = run(folder, arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(contains(result.out, "Reading a\\x1B[31m\\x07name with 3 vertexes")) << result.out;
+        EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(result.out.find('\x07'), std::string::npos);
+    }
+}
+
+TEST(CommandLine, AHugeTurntableIsAnnouncedWithItsSizeBeforeItIsWritten) {
+    const fs::path folder = folder_with_objects("huge_gif");
+    const glint_child::Child child = glint_child::start_glint(
+        folder, {"turntable", tool_support::sample_object("torus15k.plg"), "--env",
+                 std::string(GLINT_SOURCE_DIR) + "/assets/env.map", "--frames", "3600", "-o", "spin.gif"});
+    std::string err;
+    for (int i = 0; i < 1000 && !contains(err, "\n"); ++i) {
+        usleep(10000);
+        err = read_file(folder / "glint.err");
+    }
+    kill(child.pid, SIGTERM);
+    glint_child::wait_for(folder, child);
+    EXPECT_TRUE(contains(err, "glint turntable: warning: 3600 frames make a GIF of about ")) << err;
+    EXPECT_TRUE(contains(err, " MiB (the first took ")) << err;
+    EXPECT_FALSE(fs::exists(folder / "spin.gif"));
+    // A small one says nothing.
+    const Finished small = run(folder, {"turntable", "cube.plg", "--frames", "4", "-o", "small.gif"});
+    EXPECT_EQ(small.err, "");
+}
+
+// Standard error on a terminal (a pseudo-terminal here), standard output
+// into a file: progress appears after a second on the terminal only.
+TEST(CommandLine, LongWorkShowsProgressOnATerminalAndKeepsStandardOutputClean) {
+    const fs::path folder = folder_with_objects("progress");
+    int master = -1, terminal = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        const int out = open("bench.json", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(out, 1);
+        dup2(terminal, 2);
+        close(master);
+        // Some seconds of frames, also under the sanitizer's slower ones.
+        const char* frames = glint_child::SANITIZED ? "400" : "4000";
+        execl(GLINT_EXE, GLINT_EXE, "bench", tool_support::sample_object("torus15k.plg").c_str(), "--frames", frames,
+              "--json", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(terminal);
+    std::string shown;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(master, buffer, sizeof buffer)) > 0) shown.append(buffer, static_cast<size_t>(got));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_TRUE(contains(shown, "\rglint bench: frames... ")) << shown;
+    EXPECT_TRUE(contains(shown, "100%")) << shown;
+    const std::string json = read_file(folder / "bench.json");
+    EXPECT_EQ(json.rfind("{\"frames\": ", 0), 0u) << json;
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 1) << json;
+}
+
+}  // namespace
