@@ -157,7 +157,7 @@ TEST(CommandLine, LongWorkShowsProgressOnATerminalAndKeepsStandardOutputClean) {
         dup2(terminal, 2);
         close(master);
         // Some seconds of frames, also under the sanitizer's slower ones.
-        const char* frames = glint_child::SANITIZED ? "400" : "4000";
+        const char* frames = glint_child::SANITIZED ? "2000" : "4000";
         execl(GLINT_EXE, GLINT_EXE, "bench", tool_support::sample_object("torus15k.plg").c_str(), "--frames", frames,
               "--json", static_cast<char*>(nullptr));
         _exit(127);
