@@ -217,6 +217,10 @@ TEST_P(EveryWriter, DashIsStandardOutputAndTheCommandsLinesGoToStandardError) {
     ASSERT_EQ(run(folder, with_output(writer, "file")).status, 0);
     EXPECT_EQ(result.out, read_file(folder / "file"));
     EXPECT_FALSE(fs::exists(folder / "-"));
+    // /dev/stdout is the same, also when standard output is a regular file.
+    const Finished named = run(folder, with_output(writer, "/dev/stdout"));
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, result.out);
 }
 
 TEST_P(EveryWriter, RefusesToWriteOverItsInputUnderAnyName) {

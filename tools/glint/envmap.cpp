@@ -63,6 +63,7 @@ const char PACK_HELP[] =
     "object and its seam falls into the outline), reversed as in a mirror.\n"
     "\n"
     "  -o FILE              the env.map to write (required)\n"
+    "  --output FILE        the same as -o\n"
     "  --panorama PICTURE   an equirectangular panorama as the input\n"
     "  --dither             Floyd-Steinberg dithering (default: none)\n"
     "  --half-turn          turn the picture by 180 degrees first (not with\n"
@@ -76,7 +77,8 @@ const char UNPACK_HELP[] =
     "8-bit indexed PNG: the texel values as stored in the file, with all 256\n"
     "palette entries in the map's own numbering.\n"
     "\n"
-    "  -o FILE     the PNG to write (required)\n";
+    "  -o FILE         the PNG to write (required)\n"
+    "  --output FILE   the same as -o\n";
 
 const char INFO_HELP[] =
     "Usage: glint envmap info env.map\n"
@@ -91,8 +93,9 @@ const char SCENE_HELP[] =
     "horizon, softbox highlights, a tiled floor) as a mirror-ball picture for\n"
     "'glint envmap pack'.\n"
     "\n"
-    "  -o FILE     the PNG to write (required)\n"
-    "  --size N    picture width and height, 256 to 4096 (default 1024)\n";
+    "  -o FILE         the PNG to write (required)\n"
+    "  --output FILE   the same as -o\n"
+    "  --size N        picture width and height, 256 to 4096 (default 1024)\n";
 
 // The arguments of the subcommands: at most one input file, -o, and the
 // options a subcommand allows; anything else is a usage error.

@@ -92,9 +92,10 @@ int dispatch(int argc, char** argv) {
         }
         const Subcommand* subcommand = find_subcommand(argv[2]);
         if (subcommand == nullptr) return unknown_command(argv[2]);
+        // "glint help envmap pack" is "glint envmap pack --help".
         char help[] = "--help";
-        char* help_argv[] = {argv[2], help, nullptr};
-        return subcommand->run(2, help_argv);
+        char* help_argv[] = {argv[2], argc > 3 ? argv[3] : help, help, nullptr};
+        return subcommand->run(argc > 3 ? 3 : 2, help_argv);
     }
     const Subcommand* subcommand = find_subcommand(argv[1]);
     if (subcommand == nullptr) return unknown_command(argv[1]);

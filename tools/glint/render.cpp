@@ -28,6 +28,7 @@ void print_help() {
         "\n"
         "Options:\n"
         "  -o FILE         the PNG to write (default out.png)\n"
+        "  --output FILE   the same as -o\n"
         "  --env FILE      the environment map (default env.map in the working folder,\n"
         "                  else the installed one)\n"
         "  --yaw N         degrees about the vertical axis (default 0)\n"

@@ -32,6 +32,7 @@ void print_help() {
         "\n"
         "Options:\n"
         "  -o FILE          the PLG file to write (required)\n"
+        "  --output FILE    the same as -o\n"
         "  --triangles N    at most N triangles, as many as the kind's grid allows\n"
         "                   (up to %d, the viewer's limit)\n"
         "  --extent N       the largest coordinate magnitude, %d to %d (default %d)\n"

@@ -33,11 +33,12 @@ void print_help() {
         "thumbnail sits on whatever the file manager shows behind it.\n"
         "\n"
         "Options:\n"
-        "  --size N     the largest side in pixels, 1 to %d (default %d)\n"
-        "  -o FILE      the PNG to write, instead of OUTPUT.png\n"
-        "  --env FILE   the environment map (default env.map in the working folder,\n"
-        "               else the installed one)\n"
-        "  -h, --help   this text\n",
+        "  --size N        the largest side in pixels, 1 to %d (default %d)\n"
+        "  -o FILE         the PNG to write, instead of OUTPUT.png\n"
+        "  --output FILE   the same as -o\n"
+        "  --env FILE      the environment map (default env.map in the working folder,\n"
+        "                  else the installed one)\n"
+        "  -h, --help      this text\n",
         LARGEST_SIZE, DEFAULT_SIZE);
 }
 

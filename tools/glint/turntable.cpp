@@ -37,6 +37,7 @@ void print_help() {
         "\n"
         "Options:\n"
         "  -o FILE          the GIF to write (required)\n"
+        "  --output FILE    the same as -o\n"
         "  --frames N       number of frames, 1 to %d (default %d)\n"
         "  --step DEGREES   yaw change per frame, -360 to 360 (default %d)\n"
         "  --delay CS       time per frame in hundredths of a second, 1 to 1000 (default %d)\n"
