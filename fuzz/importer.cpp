@@ -2,9 +2,10 @@
 // the command uses: the first byte picks the format (the file's extension),
 // the rest is the file. The importer library crashing, spinning or swelling
 // on an input is an outcome here (the fence reports it as a damaged file),
-// not a finding; what runs in this process is ours: the fence's reading
-// and checking of what the child sends, and every step after it
-// (centring, rounding, simplifying, naming, PLG text, the facing check).
+// not a finding; what runs in this process is ours: the scan of a glTF
+// file's node graph, the fence's reading and checking of what the child
+// sends, and every step after it (centring, rounding, simplifying, naming,
+// PLG text, the facing check).
 //
 // Checks beyond the sanitizers: a failure always has a reason; after a
 // success every mesh's indices name its own vertices, the counts add up,
@@ -19,6 +20,7 @@
 
 #include "fuzz/harness.h"
 #include "tools/glint/convert_fence.h"
+#include "tools/glint/convert_gltf_graph.h"
 #include "tools/glint/convert_model.h"
 
 namespace {
@@ -45,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file == nullptr) std::abort();
     std::fwrite(data + 1, 1, size - 1, file);
     std::fclose(file);
+
+    // Our own scan of a glTF file's node graph runs in the child before
+    // the library; here it runs in this process too, where the sanitizers
+    // see it.
+    std::string scan_error;
+    check_gltf_node_graph(path.c_str(), &scan_error);
 
     // Small limits keep every input quick; the fuzzer's own timeout is far
     // above them.

@@ -54,6 +54,14 @@ std::string chained_nodes(int count, int times) {
     return nodes;
 }
 
+// The same as binary glTF: a header and the JSON chunk alone.
+std::string as_glb(std::string json) {
+    json.append((4 - json.size() % 4) % 4, ' ');
+    auto word = [](uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); };
+    return "glTF" + word(2) + word(static_cast<uint32_t>(20 + json.size())) +
+           word(static_cast<uint32_t>(json.size())) + word(0x4E4F534A) + json;
+}
+
 const char* const TETRAHEDRON_OFF = "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n3 0 3 1\n3 0 2 3\n3 1 3 2\n";
 
 const std::string PLY_HEADER_START = "ply\nformat binary_little_endian 1.0\nelement vertex ";
@@ -121,14 +129,32 @@ INSTANTIATE_TEST_SUITE_P(
         // Deeper than the importer's recursion survives with the stack it has.
         DamagedModel{"GltfOf20000NestedNodes", "deep.gltf", triangle_gltf(chained_nodes(20000, 1), inline_buffer()),
                      "the scene's node tree is more than 4096 levels deep", {}},
-        // 1.5 KB that the importer expands into 2^40 nodes.
+        // 1.5 KB that the importer would expand into 2^40 nodes; refused
+        // before it does (and within little memory should that fail).
         DamagedModel{"GltfWhoseNodesEachNameTheNextTwice", "twice.gltf",
                      triangle_gltf(chained_nodes(40, 2), inline_buffer()),
-                     "the file looks damaged: reading it needs more than 300 MB of memory",
-                     {"--import-memory 300"}},
+                     "the scene places more than 4000000 nodes", {"--import-memory 300"}},
+        DamagedModel{"GlbWhoseNodesEachNameTheNextTwice", "twice.glb",
+                     as_glb(triangle_gltf(chained_nodes(40, 2), inline_buffer())),
+                     "the scene places more than 4000000 nodes", {"--import-memory 300"}},
+
         DamagedModel{"GltfBufferOutsideTheFolder", "escape.gltf", triangle_gltf("", "../../../../etc/passwd"),
                      "will not open", {}}),
     [](const ::testing::TestParamInfo<DamagedModel>& info) { return std::string(info.param.name); });
+
+// A sound model that needs more memory than the import is given: the
+// limit is named, with the option that raises it.
+TEST(ConvertFence, AModelNeedingMoreMemoryThanAllowedIsRefusedNamingTheLimit) {
+    ScratchFolder scratch;
+    write_obj(scratch.file("torus.obj"), {torus_shape(1000, 100)});
+    const RunResult run = run_glint(
+        scratch, {"convert", scratch.file("torus.obj"), "-o", scratch.file("torus.plg"), "--import-memory", "16"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(scratch.file("torus.obj") + ": the file looks damaged: reading it needs more than 16 MB "
+                                                       "of memory (--import-memory raises the limit)"),
+              std::string::npos)
+        << run.err;
+}
 
 // glint convert run in folder on a model named relative to it: the
 // importer then opens a buffer's absolute path as it stands.

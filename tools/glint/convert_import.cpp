@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "tools/glint/convert_gltf_graph.h"
 #include "tools/glint/convert_io_system.h"
 
 // ---------------------------------------------------------------------------
@@ -176,10 +177,6 @@ void join_identical_positions(SourceMesh* mesh) {
     mesh->positions = std::move(joined);
 }
 
-// Far beyond any real scene; only a broken or hostile file goes past them.
-constexpr int MAX_NODE_DEPTH = 4096;
-constexpr int64_t MAX_NODE_INSTANCES = 4000000;
-
 // What placing every mesh of every node would make, counted before any of
 // it is made: nodes that each name the next twice place their meshes
 // 2^depth times, and a loop in a broken file never ends. The walk keeps a
@@ -241,6 +238,9 @@ bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* er
     // Node transforms are applied below, mesh by mesh, instead of through
     // aiProcess_PreTransformVertices: that step merges meshes that share a
     // material, and each mesh is to become an object of its own.
+    // glTF's node graph is expanded by the importer itself, so it is sized
+    // before the importer sees it; other formats' graphs below.
+    if (!check_gltf_node_graph(path, error)) return false;
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
     if (scene == nullptr) {
         *error = std::string("cannot read the model: ") + importer.GetErrorString();

@@ -34,10 +34,13 @@ struct SourceModel {
     int64_t skipped_faces = 0;
 };
 
-// The most a scene may place, over all its node instances: far beyond any
-// real scene (and beyond what fits the import's memory by default).
+// The most a scene may place, over all its node instances, and how deep
+// its nodes may nest: far beyond any real scene (and beyond what fits the
+// import's memory by default); only a broken or hostile file goes past.
 constexpr int64_t MAX_PLACED_TRIANGLES = 100000000;
 constexpr int64_t MAX_PLACED_VERTICES = 100000000;
+constexpr int64_t MAX_NODE_INSTANCES = 4000000;
+constexpr int MAX_NODE_DEPTH = 4096;
 
 // Reads every mesh that the scene's nodes place, with the node transforms
 // applied. On failure returns false with the reason in *error (unreadable,
