@@ -239,16 +239,19 @@ protected:
     // changed for letters the keyboard lacks.
     void open_first_listed() { open_through_dialog("key shift+Tab sleep 0.3 key Home"); }
 
-    // Wine's dialog at times lets the first Enter go by without opening;
-    // Enter is pressed until the dialog is gone, at most three times.
+    // Wine's dialog shows before it has finished setting itself up (it
+    // lists the folder meanwhile); keys typed then arrive, but the first
+    // Enter goes by without opening. So the keys wait a second, and should
+    // that be too short on a busy machine, Enter is pressed again once the
+    // dialog has had ample time to close, at most three times in all.
     void open_through_dialog(const std::string& choice) {
         xdotool("key alt sleep 0.2 key Down sleep 0.2 key o");
         ASSERT_NE(x().wait_for_window("^Open$", WINDOW_TIMEOUT_MS), 0u) << "no file dialog";
-        xdotool("sleep 0.3 " + choice);
+        xdotool("sleep 1 " + choice);
         bool gone = false;
         for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
             xdotool("sleep 0.2 key Return");
-            gone = x().wait_until_gone("^Open$", 2500);
+            gone = x().wait_until_gone("^Open$", 6000);
         }
         ASSERT_TRUE(gone) << "the file dialog stayed open";
     }
