@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_standard_dialogs.h"
 #include "platform/qt/qt_template_dialog.h"
 #include "platform/qt/qt_window_widgets.h"
 #include "resources/resources.h"
@@ -166,6 +167,7 @@ void platform_message_box(WindowHandle owner, const char* text, const char* capt
     QMessageBox box(icon, QString::fromUtf8(caption != nullptr ? caption : ""),
                     QString::fromUtf8(text != nullptr ? text : ""), QMessageBox::Ok, widget_of(owner));
     box.setTextFormat(Qt::PlainText);
+    fit_box_to_caption(&box);
     box.exec();
     reactivate(owner);
 }
@@ -233,6 +235,7 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
     if (initial_folder != nullptr && initial_folder[0] != '\0') dialog.setDirectory(QFile::decodeName(initial_folder));
     // The previous choice as the file name; a full path also picks its folder.
     if (path[0] != '\0') dialog.selectFile(QFile::decodeName(path));
+    size_file_chooser(&dialog);
     const int answer = dialog.exec();
     reactivate(owner);
     if (answer != QDialog::Accepted) return false;
