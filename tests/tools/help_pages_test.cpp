@@ -87,7 +87,7 @@ TEST(BashCompletion, OffersTheCommandsOptionsAndKindsTheHelpNames) {
         {"glint thumbnail a.plg b.png --s", "--size\n"},
         {"glint envmap p", "pack\n"},
         {"glint envmap pack --pa", "--panorama\n"},
-        {"glint envmap unpack --", "--help\n"},
+        {"glint envmap unpack --", "--help\n--output\n"},
         {"glint shape torus", "torus\ntorus-knot\n"},
         {"glint shape torus -o out.plg --triangles", "--triangles\n"},
         // After an option's number there is nothing to offer.

@@ -187,7 +187,11 @@ bool open_temporary(OutputFile* out, const struct stat* existing, std::string* e
         SignalsBlocked blocked;
         out->descriptor = mkostemp(temporary.data(), O_CLOEXEC);
         if (out->descriptor < 0) {
-            *error = reason(out->path, "cannot write", errno);
+            const int failure = errno;
+            *error = reason(out->path, "cannot write", failure);
+            // The file itself may be writable: say what is in the way.
+            if (failure == EACCES && existing != nullptr)
+                *error += " (the new file is made in " + folder + " and renamed over the old one)";
             return false;
         }
         out->temporary = temporary;
