@@ -87,9 +87,11 @@ ProjectionTerms projection_terms() {
 
 // The projection of vertices first to end - 1 one at a time: the formula
 // itself, which the vector path must match in every bit. It also finishes
-// the few vertices that do not fill a whole vector.
+// the few vertices that do not fill a whole vector. Kept out of line: inlined
+// into project_vertices, the loop is laid out around the dispatch's
+// registers and runs about a tenth slower.
 template <bool WithKeys>
-void project_plain(const ProjectionTerms& c, int32_t first, int32_t end) {
+[[gnu::noinline]] void project_plain(const ProjectionTerms& c, int32_t first, int32_t end) {
     VertexProjection& p = g_vertex_projection;
     for (int32_t i = first; i < end; ++i) {
         const Vertex& v = g_mesh.vertices[i];
@@ -123,12 +125,12 @@ void env_coords_plain(int32_t first, int32_t end) {
 }  // namespace
 
 void project_vertices(bool with_depth_keys) {
-    const ProjectionTerms c = projection_terms();
     const int32_t count = vertices_in_use();
     int32_t done = 0;
 #if GLINT_HAS_AVX2_KERNELS
     if (kernel_path() == KernelPath::avx2) done = project_vertices_avx2(count, with_depth_keys);
 #endif
+    const ProjectionTerms c = projection_terms();
     if (with_depth_keys)
         project_plain<true>(c, done, count);
     else
