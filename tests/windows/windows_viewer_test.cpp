@@ -129,6 +129,10 @@ public:
             if (stop.start({wineserver_program(wine_), "-k"}, root_.path(), environment(), root_.file("stop.out"),
                            root_.file("stop.err")))
                 stop.wait(20000);
+            // Kept files are for looking at a failure; the prefix, hundreds
+            // of megabytes of Wine's own, is not among them.
+            std::error_code ignored;
+            std::filesystem::remove_all(root_.file("prefix"), ignored);
         }
         x_.stop();
     }
