@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/glint-fuzz-importer-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     scratch_folder = pattern;
+    // Each input's file is removed after its run; the folder at the end.
+    std::atexit([] { rmdir(scratch_folder.c_str()); });
     return 0;
 }
 
