@@ -121,6 +121,11 @@ TEST(CommandLine, ControlBytesOfAFileNeverReachTheTerminalRaw) {
         EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
         EXPECT_EQ(result.out.find('\x07'), std::string::npos);
     }
+    // Messages quote names and what was found in files: escaped as well.
+    const Finished missing = run(folder, {"check", "gone\x1b]0;title\x07.plg"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(contains(missing.err, "gone\\x1B]0;title\\x07.plg: cannot open")) << missing.err;
+    EXPECT_EQ(missing.err.find('\x1b'), std::string::npos);
 }
 
 TEST(CommandLine, AHugeTurntableIsAnnouncedWithItsSizeBeforeItIsWritten) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 bool is_help_flag(const char* argument) {
     return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
@@ -22,10 +23,17 @@ bool parse_int32(const char* text, int32_t* value) {
 
 namespace {
 
+// Messages quote file names and what libraries found in files, so they go
+// through printable(): a damaged file cannot send escape sequences to the
+// terminal by way of an error message.
 void print_prefixed(const char* command, const char* format, va_list arguments) {
-    std::fprintf(stderr, "glint %s: ", command);
-    std::vfprintf(stderr, format, arguments);
-    std::fputc('\n', stderr);
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(message.data(), message.size() + 1, format, arguments);
+    std::fprintf(stderr, "glint %s: %s\n", command, printable(message).c_str());
 }
 
 }  // namespace
