@@ -19,6 +19,9 @@ namespace {
 constexpr int SLOT_COUNT = 4;
 struct TemporarySlot {
     volatile sig_atomic_t active;
+    // A child made by fork (the fenced importer) inherits the table; only
+    // the process that made a temporary removes it.
+    pid_t owner;
     char path[PATH_MAX + 32];
 };
 TemporarySlot g_slots[SLOT_COUNT];
@@ -26,8 +29,9 @@ TemporarySlot g_slots[SLOT_COUNT];
 constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void remove_temporaries_and_stop(int signal_number) {
+    const pid_t self = getpid();
     for (TemporarySlot& slot : g_slots) {
-        if (slot.active) unlink(slot.path);
+        if (slot.active && slot.owner == self) unlink(slot.path);
     }
     // Ends the process by the same signal, so whoever started glint sees
     // what happened to it.
@@ -41,8 +45,9 @@ extern "C" void remove_temporaries_and_stop(int signal_number) {
 // The core ends the process with exit() on some faults (an env.map it
 // refuses), which runs no destructors.
 void remove_temporaries_at_exit() {
+    const pid_t self = getpid();
     for (TemporarySlot& slot : g_slots) {
-        if (slot.active) unlink(slot.path);
+        if (slot.active && slot.owner == self) unlink(slot.path);
         slot.active = 0;
     }
 }
@@ -82,6 +87,7 @@ int claim_slot(const std::string& path) {
     for (int i = 0; i < SLOT_COUNT; ++i) {
         if (!g_slots[i].active && path.size() < sizeof g_slots[i].path) {
             std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+            g_slots[i].owner = getpid();
             g_slots[i].active = 1;
             return i;
         }
