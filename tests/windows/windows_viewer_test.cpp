@@ -477,9 +477,10 @@ TEST_F(WindowsViewerTest, StartedElsewhereUsesTheFolderOfTheExecutable) {
     ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u) << "the object did not open";
     EXPECT_EQ(x().window_title(window),
               "3D Environment map of object: (" + windows_path(file("objects/torus.plg")) + ")");
-    xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
+    // The close box, as a window manager asks for it, ends it like File / Exit.
+    x().send_close_request(window);
     const ExitResult result = viewer_.wait(15000);
-    ASSERT_TRUE(result.exited);
+    ASSERT_TRUE(result.exited) << "the close request did not end the program";
     EXPECT_EQ(result.status, 0);
 }
 
