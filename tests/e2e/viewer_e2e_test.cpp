@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -15,24 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/viewer_session.h"
 #include "tests/e2e/x_session.h"
-#include "tests/support/png_files.h"
-#include "tools/glint/image_io.h"
 
 namespace {
 
-constexpr int CLIENT_WIDTH = 600;
-constexpr int CLIENT_HEIGHT = 400;
 constexpr int WINDOW_TIMEOUT_MS = 15000;
-constexpr int FRAME_TIMEOUT_MS = 5000;
-
-const std::string MAIN_TITLE = "^Glintvale$";
-const std::string OBJECT_TITLE = "^3D Environment map of object: ";
-
-// The torus fixture: extent 400, so the first view is at distance 600 and
-// the zoom step is 400 / 100 + 1 = 5.
-constexpr int TORUS_DISTANCE = 600;
-constexpr int TORUS_ZOOM_STEP = 5;
 
 // An env.map of one stored block: a 32-byte header, 256 colours of three
 // ramps, and a texture of checks, so every frame shows many colours.
@@ -53,13 +40,6 @@ std::string environment_map_bytes() {
     };
     return little_endian(-static_cast<int32_t>(image.size())) + image + little_endian(0);
 }
-
-struct View {
-    int yaw;
-    int pitch;
-    int distance;
-    bool wireframe;
-};
 
 class ViewerWindowTest : public ::testing::Test {
 protected:
@@ -84,10 +64,7 @@ protected:
 
     void install_environment_map() { ASSERT_TRUE(write_file(folder_.file("env.map"), environment_map_bytes())); }
 
-    void install_object(const std::string& name) {
-        std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/" + name,
-                                   folder_.file("objects/" + name));
-    }
+    void install_object(const std::string& name) { install_test_object(folder_.path(), name); }
 
     void start_viewer(std::vector<std::pair<std::string, std::string>> environment = {}) {
         // Qt keeps its file-chooser state under HOME; a private one keeps
@@ -116,8 +93,6 @@ protected:
 
     void focus(Window window) { run_command("xdotool windowfocus --sync " + std::to_string(window)); }
 
-    void xdotool(const std::string& arguments) { ASSERT_EQ(run_command("xdotool " + arguments), 0) << arguments; }
-
     // File / Open PLG... from the keyboard: Alt opens the menu bar, Down
     // the File menu, O is the item's mnemonic; then the name is typed into
     // the chooser, which starts in objects/.
@@ -129,58 +104,15 @@ protected:
     }
 
     std::vector<uint32_t> reference_frame(const std::string& object, const View& view) {
-        std::string command = "cd '" + folder_.path() + "' && '" + GLINT_EXE + "' render objects/" + object +
-                              " -o reference.png --env env.map --yaw " + std::to_string(view.yaw) + " --pitch " +
-                              std::to_string(view.pitch) + " --distance " + std::to_string(view.distance) +
-                              (view.wireframe ? " --wireframe" : "") + " > glint.out 2>&1";
-        EXPECT_EQ(run_command("sh -c \"" + command + "\""), 0) << read_file(folder_.file("glint.out"));
-        std::vector<uint8_t> indices, palette;
-        int32_t width = 0, height = 0;
-        std::string error;
-        std::vector<uint32_t> rgb;
-        if (!read_indexed_png(folder_.file("reference.png").c_str(), &indices, &width, &height, &palette, &error)) {
-            ADD_FAILURE() << error;
-            return rgb;
-        }
-        EXPECT_EQ(width, CLIENT_WIDTH);
-        EXPECT_EQ(height, CLIENT_HEIGHT);
-        for (uint8_t index : indices) {
-            const size_t at = static_cast<size_t>(index) * 3;
-            rgb.push_back(static_cast<uint32_t>(palette[at]) << 16 | static_cast<uint32_t>(palette[at + 1]) << 8 |
-                          palette[at + 2]);
-        }
-        return rgb;
+        return ::reference_frame(folder_.path(), object, view);
     }
 
-    // Pixels of the client area that differ from the expected frame once
-    // the window has caught up (polled, bounded); each frame pixel is a
-    // scale x scale block on the screen. On a mismatch the screen is saved.
     size_t frame_mismatches(Window window, const std::vector<uint32_t>& expected, int scale = 1) {
-        if (expected.size() != static_cast<size_t>(CLIENT_WIDTH) * CLIENT_HEIGHT) return expected.size() + 1;
-        const int width = CLIENT_WIDTH * scale;
-        const int height = CLIENT_HEIGHT * scale;
-        std::vector<uint32_t> actual;
-        size_t mismatches = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FRAME_TIMEOUT_MS);
-        do {
-            actual = x_.grab_client(window, width, height);
-            mismatches = actual.empty() ? expected.size() : 0;
-            for (int y = 0; y < height && !actual.empty(); ++y) {
-                for (int x = 0; x < width; ++x) {
-                    if (actual[static_cast<size_t>(y) * width + x] !=
-                        expected[static_cast<size_t>(y / scale) * CLIENT_WIDTH + x / scale])
-                        ++mismatches;
-                }
-            }
-            if (mismatches == 0) return 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } while (std::chrono::steady_clock::now() < deadline);
-        save_screen(actual, width, height, "actual_" + std::to_string(++saved_) + ".png");
-        return mismatches;
+        return ::frame_mismatches(x_, window, expected, scale, folder_.path(), &saved_);
     }
 
-    // The same for the top left 100 x 50 pixels only, which a box centred
-    // over the window leaves uncovered.
+    // Like frame_mismatches, for the top left 100 x 50 pixels only, which a
+    // box centred over the window leaves uncovered.
     size_t corner_mismatches(Window window, const std::vector<uint32_t>& expected) {
         size_t mismatches = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FRAME_TIMEOUT_MS);
@@ -197,25 +129,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         } while (std::chrono::steady_clock::now() < deadline);
         return mismatches;
-    }
-
-    void save_screen(const std::vector<uint32_t>& pixels, int width, int height, const std::string& name) {
-        if (pixels.size() != static_cast<size_t>(width) * height) return;
-        std::vector<uint8_t> rgb;
-        for (uint32_t pixel : pixels) {
-            rgb.push_back(static_cast<uint8_t>(pixel >> 16));
-            rgb.push_back(static_cast<uint8_t>(pixel >> 8));
-            rgb.push_back(static_cast<uint8_t>(pixel));
-        }
-        std::string error;
-        write_rgb_png(folder_.file(name).c_str(), rgb.data(), width, height, &error);
-        std::cerr << "screen saved as " << folder_.file(name) << "\n";
-    }
-
-    static size_t distinct_colours(const std::vector<uint32_t>& pixels) {
-        std::vector<uint32_t> sorted = pixels;
-        std::sort(sorted.begin(), sorted.end());
-        return static_cast<size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
     }
 
     TempFolder folder_;

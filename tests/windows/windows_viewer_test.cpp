@@ -22,24 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/viewer_session.h"
 #include "tests/e2e/x_session.h"
-#include "tests/support/png_files.h"
 
 namespace {
 
-constexpr int CLIENT_WIDTH = 600;
-constexpr int CLIENT_HEIGHT = 400;
 // The first window of a fresh prefix waits for Wine's desktop process.
 constexpr int WINDOW_TIMEOUT_MS = 30000;
-constexpr int FRAME_TIMEOUT_MS = 5000;
-
-const std::string MAIN_TITLE = "^Glintvale$";
-const std::string OBJECT_TITLE = "^3D Environment map of object: ";
-
-// tests/e2e/data/torus.plg: extent 400, so the first view is at distance
-// 600 and the zoom step is 400 / 100 + 1 = 5.
-constexpr int TORUS_DISTANCE = 600;
-constexpr int TORUS_ZOOM_STEP = 5;
 
 bool is_file(const std::string& path) {
     struct stat info;
@@ -67,13 +56,6 @@ std::string windows_path(const std::string& unix_path) {
     std::replace(path.begin(), path.end(), '/', '\\');
     return path;
 }
-
-struct View {
-    int yaw;
-    int pitch;
-    int distance;
-    bool wireframe;
-};
 
 // What every case shares: the executable, Wine, a prefix and an X server.
 class WineSession : public ::testing::Environment {
@@ -197,10 +179,7 @@ protected:
         std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map", file("env.map"));
     }
 
-    void install_object(const std::string& name) {
-        std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/" + name,
-                                   file("objects/" + name));
-    }
+    void install_object(const std::string& name) { install_test_object(folder_, name); }
 
     void start_viewer(std::vector<std::pair<std::string, std::string>> extra = {}) { start_viewer_in(folder_, extra); }
 
@@ -228,8 +207,6 @@ protected:
         if (window != 0) run_command("xdotool windowfocus " + std::to_string(window), 5);
         return window;
     }
-
-    void xdotool(const std::string& arguments) { ASSERT_EQ(run_command("xdotool " + arguments), 0) << arguments; }
 
     // File / Open PLG... from the keyboard, then the name typed into the
     // common dialog, which starts in objects\.
@@ -261,80 +238,14 @@ protected:
     }
 
     std::vector<uint32_t> reference_frame(const std::string& object, const View& view) {
-        const std::string command = "cd '" + folder_ + "' && '" + GLINT_EXE + "' render objects/" + object +
-                                    " -o reference.png --env env.map --yaw " + std::to_string(view.yaw) +
-                                    " --pitch " + std::to_string(view.pitch) + " --distance " +
-                                    std::to_string(view.distance) + (view.wireframe ? " --wireframe" : "") +
-                                    " > glint.out 2>&1";
-        EXPECT_EQ(run_command("sh -c \"" + command + "\""), 0) << read_file(file("glint.out"));
-        std::vector<uint8_t> indices, palette;
-        int32_t width = 0, height = 0;
-        std::string error;
-        std::vector<uint32_t> rgb;
-        if (!read_indexed_png(file("reference.png").c_str(), &indices, &width, &height, &palette, &error)) {
-            ADD_FAILURE() << error;
-            return rgb;
-        }
-        EXPECT_EQ(width, CLIENT_WIDTH);
-        EXPECT_EQ(height, CLIENT_HEIGHT);
-        for (uint8_t index : indices) {
-            const size_t at = static_cast<size_t>(index) * 3;
-            rgb.push_back(static_cast<uint32_t>(palette[at]) << 16 | static_cast<uint32_t>(palette[at + 1]) << 8 |
-                          palette[at + 2]);
-        }
-        return rgb;
+        return ::reference_frame(folder_, object, view);
     }
 
     // Pixels of the client area (the bottom 600 x 400 of the window Wine
     // shows, under the menu bar) that differ from the expected ones, once
-    // the window has caught up (polled, bounded). On a mismatch the screen
-    // is saved.
+    // the window has caught up; on a mismatch the screen is saved.
     size_t mismatches(Window window, const std::vector<uint32_t>& expected) {
-        if (expected.size() != static_cast<size_t>(CLIENT_WIDTH) * CLIENT_HEIGHT) return expected.size() + 1;
-        std::vector<uint32_t> actual;
-        size_t count = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FRAME_TIMEOUT_MS);
-        do {
-            actual = x().grab_client(window, CLIENT_WIDTH, CLIENT_HEIGHT);
-            count = actual.empty() ? expected.size() : 0;
-            for (size_t at = 0; at < actual.size(); ++at) {
-                if (actual[at] != expected[at]) ++count;
-            }
-            if (count == 0) return 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } while (std::chrono::steady_clock::now() < deadline);
-        save_screen(actual, "actual_" + std::to_string(++saved_) + ".png");
-        return count;
-    }
-
-    void save_screen(const std::vector<uint32_t>& pixels, const std::string& name) {
-        if (pixels.size() != static_cast<size_t>(CLIENT_WIDTH) * CLIENT_HEIGHT) return;
-        // As an indexed PNG of the screen's first 256 colours: enough to
-        // look at what went wrong.
-        std::vector<uint32_t> colours;
-        std::vector<uint8_t> indices, palette(768, 0);
-        for (uint32_t pixel : pixels) {
-            auto found = std::find(colours.begin(), colours.end(), pixel);
-            if (found == colours.end() && colours.size() < 256) {
-                colours.push_back(pixel);
-                found = colours.end() - 1;
-            }
-            indices.push_back(found == colours.end() ? 0 : static_cast<uint8_t>(found - colours.begin()));
-        }
-        for (size_t i = 0; i < colours.size(); ++i) {
-            palette[i * 3] = static_cast<uint8_t>(colours[i] >> 16);
-            palette[i * 3 + 1] = static_cast<uint8_t>(colours[i] >> 8);
-            palette[i * 3 + 2] = static_cast<uint8_t>(colours[i]);
-        }
-        std::string error;
-        save_indexed_png(file(name).c_str(), indices.data(), CLIENT_WIDTH, CLIENT_HEIGHT, palette.data(), &error);
-        std::cerr << "screen saved as " << file(name) << "\n";
-    }
-
-    static size_t distinct_colours(const std::vector<uint32_t>& pixels) {
-        std::vector<uint32_t> sorted = pixels;
-        std::sort(sorted.begin(), sorted.end());
-        return static_cast<size_t>(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+        return frame_mismatches(x(), window, expected, 1, folder_, &saved_);
     }
 
     std::string folder_;

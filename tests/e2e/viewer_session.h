@@ -1,0 +1,60 @@
+// What the real-window tests of every edition share once the viewer runs
+// under an X server: the client area's size, the view `glint render` draws
+// for comparison, and the polled comparison of the screen with that frame.
+// Each edition keeps its own way of starting the viewer and of driving its
+// dialogs, which differ between Qt and Wine.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/x_session.h"
+
+constexpr int CLIENT_WIDTH = 600;
+constexpr int CLIENT_HEIGHT = 400;
+// How long a frame may take to catch up with the input before it counts as
+// wrong.
+constexpr int FRAME_TIMEOUT_MS = 5000;
+
+inline const std::string MAIN_TITLE = "^Glintvale$";
+inline const std::string OBJECT_TITLE = "^3D Environment map of object: ";
+
+// tests/e2e/data/torus.plg: extent 400, so the first view is at distance
+// 600 and the zoom step is 400 / 100 + 1 = 5.
+constexpr int TORUS_DISTANCE = 600;
+constexpr int TORUS_ZOOM_STEP = 5;
+
+struct View {
+    int yaw;
+    int pitch;
+    int distance;
+    bool wireframe;
+};
+
+// Copies tests/e2e/data/<name> into <folder>/objects/.
+void install_test_object(const std::string& folder, const std::string& name);
+
+// `glint render` of <folder>/objects/<object> with <folder>/env.map at the
+// view, as 0xRRGGBB pixels of the client area's size; empty (and the test
+// failed) when glint or the PNG let it down.
+std::vector<uint32_t> reference_frame(const std::string& folder, const std::string& object, const View& view);
+
+// Pixels of the client area that differ from the expected frame once the
+// window has caught up (polled, bounded); each frame pixel is a scale x scale
+// block on the screen. On a mismatch the screen is saved as
+// <folder>/actual_<n>.png, n counted by *saved.
+size_t frame_mismatches(const XServer& x, Window window, const std::vector<uint32_t>& expected, int scale,
+                        const std::string& folder, int* saved);
+
+// Saves width x height 0xRRGGBB pixels as an RGB PNG, to look at after a
+// failure.
+void save_screen(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path);
+
+size_t distinct_colours(const std::vector<uint32_t>& pixels);
+
+// xdotool with the arguments; the test fails when it does.
+void xdotool(const std::string& arguments);
