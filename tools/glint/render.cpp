@@ -6,7 +6,6 @@
 #include "display/display_surface.h"
 #include "render/frame_driver.h"
 #include "shell/view_state.h"
-#include "platform/installed/data_folder.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/image_io.h"
@@ -83,14 +82,11 @@ int command_render(int argc, char** argv) {
     const int parsed = parse_options(argc, argv, &options);
     if (parsed >= 0) return parsed;
 
-    FILE* const report = report_stream_for(options.output);
-    const int opened = open_viewer_object(COMMAND, options.object, options.env, report);
-    if (opened != 0) return opened;
     OutputFile out;
+    FILE* report = nullptr;
+    const int opened = open_object_and_output(COMMAND, options, &out, &report);
+    if (opened != 0) return opened;
     std::string error;
-    const std::string env = options.env != nullptr ? options.env : default_env_map_path();
-    if (!open_output(&out, options.output, {options.object, env.c_str()}, &error))
-        return fault(COMMAND, "%s", error.c_str());
     // The viewer's controls never let an angle outside the tables through;
     // the same reduction applies to angles given here.
     if (options.has_yaw) g_view.yaw = keep_angle_in_range(options.yaw);

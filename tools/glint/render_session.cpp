@@ -13,6 +13,7 @@
 #include "shell/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/input_file.h"
+#include "tools/glint/output_file.h"
 
 int open_viewer_object(const char* command, const char* object_path, const char* env_path, FILE* progress) {
     const std::string default_env = env_path == nullptr ? default_env_map_path() : std::string();
@@ -100,4 +101,15 @@ int take_frame_argument(const char* command, int argc, char** argv, int* i, bool
 int require_object(const char* command, const FrameArguments& arguments) {
     if (arguments.object == nullptr) return usage_error(command, "which OBJECT.plg?");
     return -1;
+}
+
+int open_object_and_output(const char* command, const FrameArguments& arguments, OutputFile* out, FILE** report) {
+    *report = report_stream_for(arguments.output);
+    const int opened = open_viewer_object(command, arguments.object, arguments.env, *report);
+    if (opened != 0) return opened;
+    std::string error;
+    const std::string env = arguments.env != nullptr ? arguments.env : default_env_map_path();
+    if (!open_output(out, arguments.output, {arguments.object, env.c_str()}, &error))
+        return fault(command, "%s", error.c_str());
+    return 0;
 }

@@ -1,9 +1,11 @@
-// What glint render, turntable and bench share: the object opened exactly as
+// What glint render, thumbnail, turntable and bench share: the object opened exactly as
 // the viewer opens it, and frames presented the way the viewer presents them.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+
+struct OutputFile;
 
 // Starts the display from env_path, or when it is null from env.map in the
 // working folder, else the installed one (an unreadable env.map ends the
@@ -45,3 +47,11 @@ int take_frame_argument(const char* command, int argc, char** argv, int* i, bool
 
 // 2 with a usage error when no OBJECT.plg was named, else -1.
 int require_object(const char* command, const FrameArguments& arguments);
+
+// The start of every command that draws the object into a file: the report
+// stream for the output (standard error when the file goes to standard
+// output), the object opened as open_viewer_object opens it, then the output
+// opened for writing, refused when it is the object or the env.map in use so
+// that writing can never destroy what was read. Returns 0 with *report set,
+// else the status after the message.
+int open_object_and_output(const char* command, const FrameArguments& arguments, OutputFile* out, FILE** report);

@@ -12,7 +12,6 @@
 #include "shell/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
-#include "platform/installed/data_folder.h"
 #include "tools/glint/image_io.h"
 #include "tools/glint/output_file.h"
 #include "tools/glint/render_session.h"
@@ -116,14 +115,11 @@ int command_thumbnail(int argc, char** argv) {
     const int parsed = parse_options(argc, argv, &options);
     if (parsed >= 0) return parsed;
 
-    FILE* const report = report_stream_for(options.output);
-    const int opened = open_viewer_object(COMMAND, options.object, options.env, report);
-    if (opened != 0) return opened;
     OutputFile out;
+    FILE* report = nullptr;
+    const int opened = open_object_and_output(COMMAND, options, &out, &report);
+    if (opened != 0) return opened;
     std::string error;
-    const std::string env = options.env != nullptr ? options.env : default_env_map_path();
-    if (!open_output(&out, options.output, {options.object, env.c_str()}, &error))
-        return fault(COMMAND, "%s", error.c_str());
     render_frame();
     uint8_t palette[768];
     display_palette_rgb(palette);

@@ -11,7 +11,6 @@
 #include "display/display_surface.h"
 #include "render/frame_driver.h"
 #include "shell/view_state.h"
-#include "platform/installed/data_folder.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/convert_progress.h"
@@ -188,16 +187,13 @@ int command_turntable(int argc, char** argv) {
     const int parsed = parse_options(argc, argv, &options);
     if (parsed >= 0) return parsed;
 
-    FILE* const report = report_stream_for(options.output);
-    const int opened = open_viewer_object(COMMAND, options.object, options.env, report);
+    OutputFile out;
+    FILE* report = nullptr;
+    const int opened = open_object_and_output(COMMAND, options, &out, &report);
     if (opened != 0) return opened;
     g_view.wireframe = options.wireframe ? 1 : 0;
 
-    OutputFile out;
     std::string error;
-    const std::string env = options.env != nullptr ? options.env : default_env_map_path();
-    if (!open_output(&out, options.output, {options.object, env.c_str()}, &error))
-        return fault(COMMAND, "%s", error.c_str());
     if (!write_turntable(options, &out, &error)) {
         // A write error has its own reason; giflib's message is only "failed
         // to write". The old file stays: `out` is discarded on return.
