@@ -8,20 +8,9 @@
 
 #include "model/mesh.h"
 #include "model/plg_reader.h"
+#include "tests/support/sanitizer.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
 
 // A stream of `blank_lines` line feeds and then `tail`, made as it is read:
 // nothing of its 2 GiB is ever stored.

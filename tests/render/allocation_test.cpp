@@ -15,17 +15,9 @@
 #include "render/frame_driver.h"
 #include "render_support.h"
 #include "sample_objects.h"
+#include "tests/support/sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GLINT_COUNTS_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GLINT_COUNTS_ALLOCATIONS 0
-#endif
-#endif
-#ifndef GLINT_COUNTS_ALLOCATIONS
-#define GLINT_COUNTS_ALLOCATIONS 1
-#endif
+#define GLINT_COUNTS_ALLOCATIONS (!GLINT_TESTS_SANITIZED)
 
 namespace {
 std::atomic<long> g_allocations{0};

@@ -15,24 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/sanitizer.h"
 #include "tests/tools/tool_support.h"
 
 namespace glint_child {
 
 namespace fs = std::filesystem;
 using tool_support::read_file;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
+using ::SANITIZED;
 
 struct Child {
     pid_t pid = -1;
