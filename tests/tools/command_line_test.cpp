@@ -21,21 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 using glint_child::Finished;
 using glint_child::run;
+using tool_support::contains;
+using tool_support::folder_with_cube;
 using tool_support::read_file;
 using tool_support::scratch_folder;
 using tool_support::write_file;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-fs::path folder_with_objects(const std::string& name) {
-    const fs::path folder = scratch_folder(name);
-    tool_support::write_fixture_env_map(folder / "env.map");
-    fs::copy_file(tool_support::sample_object("cube.plg"), folder / "cube.plg");
-    return folder;
-}
-
 TEST(CommandLine, VersionAndHelpForACommand) {
-    const fs::path folder = folder_with_objects("version");
+    const fs::path folder = folder_with_cube("version");
     const Finished version = run(folder, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("glint 1.", 0), 0u) << version.out;
@@ -51,7 +44,7 @@ TEST(CommandLine, VersionAndHelpForACommand) {
 }
 
 TEST(CommandLine, EqualsFormsAreTheSameAsSeparateValues) {
-    const fs::path folder = folder_with_objects("equals");
+    const fs::path folder = folder_with_cube("equals");
     ASSERT_EQ(run(folder, {"render", "cube.plg", "--yaw", "30", "--distance", "900", "-o", "a.png"}).status, 0);
     ASSERT_EQ(run(folder, {"render", "cube.plg", "--yaw=30", "--distance=900", "--output=b.png"}).status, 0);
     ASSERT_EQ(run(folder, {"render", "cube.plg", "--yaw=30", "--distance", "900", "--output", "c.png"}).status, 0);
@@ -71,7 +64,7 @@ TEST(CommandLine, EqualsFormsAreTheSameAsSeparateValues) {
 }
 
 TEST(CommandLine, CheckTakesSeveralFilesAndExitsWithTheWorstStatus) {
-    const fs::path folder = folder_with_objects("several");
+    const fs::path folder = folder_with_cube("several");
     write_file(folder / "bad.plg", "bad 3 1\n0 0 0\n1 1\n");
     const Finished good = run(folder, {"check", "cube.plg", "cube.plg"});
     EXPECT_EQ(good.status, 0);
@@ -93,7 +86,7 @@ TEST(CommandLine, CheckTakesSeveralFilesAndExitsWithTheWorstStatus) {
 }
 
 TEST(CommandLine, MessagesSayWhatIsWrongAndWhatToDo) {
-    const fs::path folder = folder_with_objects("messages");
+    const fs::path folder = folder_with_cube("messages");
     const Finished kind = run(folder, {"shape", "pyramid", "-o", "p.plg"});
     EXPECT_EQ(kind.status, 2);
     EXPECT_TRUE(contains(kind.err, "unknown KIND 'pyramid'; the kinds are cube, uv-sphere, torus, torus-knot, vase"))
@@ -110,7 +103,7 @@ TEST(CommandLine, MessagesSayWhatIsWrongAndWhatToDo) {
 }
 
 TEST(CommandLine, ControlBytesOfAFileNeverReachTheTerminalRaw) {
-    const fs::path folder = folder_with_objects("control_bytes");
+    const fs::path folder = folder_with_cube("control_bytes");
     // An object whose name would turn the terminal red and ring its bell.
     write_file(folder / "escape.plg", "a\x1b[31m\x07name 3 1\n0 0 0\n100 0 0\n0 100 0\n1 3 0 1 2\n");
     for (const std::vector<std::string>& arguments :
@@ -129,7 +122,7 @@ TEST(CommandLine, ControlBytesOfAFileNeverReachTheTerminalRaw) {
 }
 
 TEST(CommandLine, AHugeTurntableIsAnnouncedWithItsSizeBeforeItIsWritten) {
-    const fs::path folder = folder_with_objects("huge_gif");
+    const fs::path folder = folder_with_cube("huge_gif");
     const glint_child::Child child = glint_child::start_glint(
         folder, {"turntable", tool_support::sample_object("torus15k.plg"), "--env",
                  std::string(GLINT_SOURCE_DIR) + "/assets/env.map", "--frames", "3600", "-o", "spin.gif"});
@@ -151,7 +144,7 @@ TEST(CommandLine, AHugeTurntableIsAnnouncedWithItsSizeBeforeItIsWritten) {
 // Standard error on a terminal (a pseudo-terminal here), standard output
 // into a file: progress appears after a second on the terminal only.
 TEST(CommandLine, LongWorkShowsProgressOnATerminalAndKeepsStandardOutputClean) {
-    const fs::path folder = folder_with_objects("progress");
+    const fs::path folder = folder_with_cube("progress");
     int master = -1, terminal = -1;
     ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
     const pid_t pid = fork();

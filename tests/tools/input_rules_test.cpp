@@ -20,18 +20,11 @@ namespace fs = std::filesystem;
 using glint_child::Finished;
 using glint_child::Limits;
 using glint_child::run;
+using tool_support::contains;
+using tool_support::folder_with_cube;
 using tool_support::read_file;
 using tool_support::scratch_folder;
 using tool_support::write_file;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-fs::path input_folder(const std::string& name) {
-    const fs::path folder = scratch_folder(name);
-    tool_support::write_fixture_env_map(folder / "env.map");
-    fs::copy_file(tool_support::sample_object("cube.plg"), folder / "cube.plg");
-    return folder;
-}
 
 uint32_t crc32_of(const std::string& bytes) {
     uint32_t crc = 0xFFFFFFFFu;
@@ -78,7 +71,7 @@ void PrintTo(const Reader& reader, std::ostream* out) { *out << reader.name; }
 class EveryReader : public ::testing::TestWithParam<Reader> {};
 
 TEST_P(EveryReader, RefusesAFifoAtOnceAsAFileThatCannotBeOpened) {
-    const fs::path folder = input_folder("fifo");
+    const fs::path folder = folder_with_cube("fifo");
     ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0666), 0);
     Limits limits;
     limits.deadline = std::chrono::seconds(20);
@@ -88,7 +81,7 @@ TEST_P(EveryReader, RefusesAFifoAtOnceAsAFileThatCannotBeOpened) {
 }
 
 TEST_P(EveryReader, NamesAFolderAndAMissingFileWithTheReason) {
-    const fs::path folder = input_folder("folder");
+    const fs::path folder = folder_with_cube("folder");
     fs::create_directory(folder / "x.obj");
     const Finished in_folder = run(folder, with_input(GetParam(), "x.obj"));
     EXPECT_EQ(in_folder.status, 1) << in_folder.err;
@@ -99,7 +92,7 @@ TEST_P(EveryReader, NamesAFolderAndAMissingFileWithTheReason) {
 }
 
 TEST_P(EveryReader, NamesAnUnreadableFile) {
-    const fs::path folder = input_folder("unreadable");
+    const fs::path folder = folder_with_cube("unreadable");
     chmod(folder.c_str(), 0777);
     for (const auto& entry : fs::directory_iterator(folder)) chmod(entry.path().c_str(), 0644);
     write_file(folder / "secret", "private\n");
@@ -125,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Reader>& info) { return std::string(info.param.name); });
 
 TEST(InputRules, UnpackOfAnUnopenableMapNamesItAndKeepsTheViewersMessage) {
-    const fs::path folder = input_folder("unpack_missing");
+    const fs::path folder = folder_with_cube("unpack_missing");
     const Finished result = run(folder, {"envmap", "unpack", "gone.map", "-o", "texture.png"});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(contains(result.err, "glint envmap unpack: gone.map: cannot open: No such file or directory\n"))
@@ -134,7 +127,7 @@ TEST(InputRules, UnpackOfAnUnopenableMapNamesItAndKeepsTheViewersMessage) {
 }
 
 TEST(InputRules, DevicesThatNeverEndAreRefused) {
-    const fs::path folder = input_folder("devices");
+    const fs::path folder = folder_with_cube("devices");
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"envmap", "info", "/dev/zero"}, {"check", "/dev/zero"},
           {"envmap", "pack", "/dev/zero", "-o", "new.map"}}) {
@@ -147,7 +140,7 @@ TEST(InputRules, DevicesThatNeverEndAreRefused) {
 }
 
 TEST(InputRules, InfoCountsWhatFollowsTheChainWithoutReadingIt) {
-    const fs::path folder = input_folder("trailing");
+    const fs::path folder = folder_with_cube("trailing");
     // The fixture map and then a gigabyte of nothing, as a sparse file.
     fs::copy_file(folder / "env.map", folder / "long.map");
     const uintmax_t chain = fs::file_size(folder / "long.map");
@@ -160,7 +153,7 @@ TEST(InputRules, InfoCountsWhatFollowsTheChainWithoutReadingIt) {
 }
 
 TEST(InputRules, APictureClaimingMorePixelsThanGlintDecodesIsRefusedBeforeDecoding) {
-    const fs::path folder = input_folder("huge_picture");
+    const fs::path folder = folder_with_cube("huge_picture");
     write_file(folder / "huge.png", png_claiming(30000, 30000));
     Limits limits;
     limits.address_space = 1u << 30;
@@ -176,7 +169,7 @@ TEST(InputRules, RunningOutOfMemoryIsAFaultWithAMessageNotACrash) {
     // The sanitizer reserves terabytes of address space, so no limit on it
     // can be set there.
     if (glint_child::SANITIZED) GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
-    const fs::path folder = input_folder("out_of_memory");
+    const fs::path folder = folder_with_cube("out_of_memory");
     write_file(folder / "panorama.png", png_claiming(16384, 8192));  // 384 MiB decoded: allowed
     Limits limits;
     limits.address_space = 200u << 20;
@@ -186,7 +179,7 @@ TEST(InputRules, RunningOutOfMemoryIsAFaultWithAMessageNotACrash) {
 }
 
 TEST(InputRules, AFailedWriteToStandardOutputIsAFault) {
-    const fs::path folder = input_folder("dev_full");
+    const fs::path folder = folder_with_cube("dev_full");
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"check", "--json", "cube.plg"}, {"check", "cube.plg"},
           {"envmap", "info", "env.map"}, {"bench", "cube.plg", "--json", "--frames", "2"}}) {
@@ -200,7 +193,7 @@ TEST(InputRules, AFailedWriteToStandardOutputIsAFault) {
 }
 
 TEST(InputRules, JsonNamesAFileWhoseNameIsNotUtf8WithReplacementCharacters) {
-    const fs::path folder = input_folder("latin1");
+    const fs::path folder = folder_with_cube("latin1");
     // "café" in Latin-1, a stray continuation byte, and a cut-short sequence.
     const std::string name = "caf\xE9-\x80-\xE2\x82.plg";
     fs::copy_file(folder / "cube.plg", folder / name);

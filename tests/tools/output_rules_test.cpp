@@ -83,9 +83,7 @@ std::vector<Writer> writers() {
 
 // A folder with everything the writers read.
 fs::path writer_folder(const std::string& name) {
-    const fs::path folder = scratch_folder(name);
-    tool_support::write_fixture_env_map(folder / "env.map");
-    fs::copy_file(tool_support::sample_object("cube.plg"), folder / "cube.plg");
+    const fs::path folder = tool_support::folder_with_cube(name);
     std::vector<uint8_t> rgb(48 * 32 * 3);
     for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 37 % 251);
     std::string error;

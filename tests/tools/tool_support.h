@@ -104,4 +104,15 @@ inline std::string sample_object(const std::string& name) {
     return std::string(GLINT_SOURCE_DIR) + "/assets/objects/" + name;
 }
 
+// A scratch folder with what the frame commands read by default: the
+// fixture env.map and cube.plg.
+inline std::filesystem::path folder_with_cube(const std::string& name) {
+    const std::filesystem::path folder = scratch_folder(name);
+    write_fixture_env_map(folder / "env.map");
+    std::filesystem::copy_file(sample_object("cube.plg"), folder / "cube.plg");
+    return folder;
+}
+
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 }  // namespace tool_support
