@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/common/window_class.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_standard_dialogs.h"
 #include "platform/qt/qt_template_dialog.h"
@@ -40,13 +41,7 @@ namespace {
 
 PlatformInstance g_instance = {0};
 
-struct RegisteredClass {
-    char name[64];
-    WindowProcedure procedure;
-    const char* menu_name;
-};
-RegisteredClass g_class = {};
-bool g_class_registered = false;
+KeptWindowClass g_class = {};
 
 bool g_quit_posted = false;
 int g_quit_code = 0;
@@ -86,19 +81,14 @@ QIcon glintvale_window_icon() {
 }
 
 uint16_t platform_register_class(const WindowClass* window_class) {
-    if (window_class == nullptr || window_class->procedure == nullptr || window_class->class_name == nullptr ||
-        std::strlen(window_class->class_name) >= sizeof g_class.name)
-        return 0;
-    std::memcpy(g_class.name, window_class->class_name, std::strlen(window_class->class_name) + 1);
-    g_class.procedure = window_class->procedure;
-    g_class.menu_name = window_class->menu_name;
-    g_class_registered = true;
+    if (!window_class_acceptable(window_class)) return 0;
+    keep_window_class(&g_class, window_class);
     return 1;
 }
 
 WindowHandle platform_create_window(const char* class_name, const char* title, int32_t client_width,
                                     int32_t client_height) {
-    if (!g_class_registered || class_name == nullptr || std::strcmp(class_name, g_class.name) != 0) return nullptr;
+    if (!is_kept_window_class(g_class, class_name)) return nullptr;
     if (client_width <= 0 || client_height <= 0 || qApp == nullptr) return nullptr;
 
     auto* window = new PlatformWindow;

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "display/display_surface.h"
+#include "platform/common/window_class.h"
 #include "platform/platform.h"
 #include "render/frame_driver.h"
 #include "resources/resources.h"
@@ -65,13 +66,7 @@ struct WebEvent {
 PlatformInstance g_instance = {0};
 PlatformWindow g_main_window;
 
-struct RegisteredClass {
-    char name[64];
-    WindowProcedure procedure;
-    const char* menu_name;
-};
-RegisteredClass g_class = {};
-bool g_class_registered = false;
+KeptWindowClass g_class = {};
 
 bool g_quit_posted = false;
 int g_quit_code = 0;
@@ -224,19 +219,14 @@ const char* accept_of(const char* pattern) {
 }  // namespace
 
 uint16_t platform_register_class(const WindowClass* window_class) {
-    if (window_class == nullptr || window_class->procedure == nullptr || window_class->class_name == nullptr ||
-        std::strlen(window_class->class_name) >= sizeof g_class.name)
-        return 0;
-    std::memcpy(g_class.name, window_class->class_name, std::strlen(window_class->class_name) + 1);
-    g_class.procedure = window_class->procedure;
-    g_class.menu_name = window_class->menu_name;
-    g_class_registered = true;
+    if (!window_class_acceptable(window_class)) return 0;
+    keep_window_class(&g_class, window_class);
     return 1;
 }
 
 WindowHandle platform_create_window(const char* class_name, const char* title, int32_t client_width,
                                     int32_t client_height) {
-    if (!g_class_registered || class_name == nullptr || std::strcmp(class_name, g_class.name) != 0) return nullptr;
+    if (!is_kept_window_class(g_class, class_name)) return nullptr;
     // The page has one canvas of the frame's size; the viewer asks for no other.
     if (client_width != FRAME_WIDTH || client_height != FRAME_HEIGHT || g_main_window.created) return nullptr;
     g_main_window.procedure = g_class.procedure;

@@ -12,6 +12,7 @@
 // Test hook: GLINTVALE_PALETTE_SIZE=<n> makes platform_display_palette_size
 // report n instead of what the display says, as in the Qt backend, so the
 // 16-colour refusal can be seen on a true-colour display.
+#include "platform/common/window_class.h"
 #include "platform/platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -55,14 +56,8 @@ namespace {
 
 constexpr DWORD MAIN_WINDOW_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-struct RegisteredClass {
-    char name[64];
-    WindowProcedure procedure;
-    const char* menu_name;
-    HINSTANCE instance;
-};
-RegisteredClass g_class = {};
-bool g_class_registered = false;
+KeptWindowClass g_class = {};
+HINSTANCE g_class_instance = nullptr;
 
 // The one main window; the shell never opens a second.
 PlatformWindow g_main;
@@ -236,9 +231,7 @@ bool build_filter(const char* name, const char* pattern, char* filter, size_t ca
 }  // namespace
 
 uint16_t platform_register_class(const WindowClass* window_class) {
-    if (window_class == nullptr || window_class->procedure == nullptr || window_class->class_name == nullptr ||
-        std::strlen(window_class->class_name) >= sizeof g_class.name)
-        return 0;
+    if (!window_class_acceptable(window_class)) return 0;
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(window_class->instance);
     if (instance == nullptr) instance = GetModuleHandleA(nullptr);
 
@@ -259,17 +252,14 @@ uint16_t platform_register_class(const WindowClass* window_class) {
     const ATOM atom = RegisterClassA(&wc);
     if (atom == 0) return 0;
 
-    std::memcpy(g_class.name, window_class->class_name, std::strlen(window_class->class_name) + 1);
-    g_class.procedure = window_class->procedure;
-    g_class.menu_name = window_class->menu_name;
-    g_class.instance = instance;
-    g_class_registered = true;
+    keep_window_class(&g_class, window_class);
+    g_class_instance = instance;
     return atom;
 }
 
 WindowHandle platform_create_window(const char* class_name, const char* title, int32_t client_width,
                                     int32_t client_height) {
-    if (!g_class_registered || class_name == nullptr || std::strcmp(class_name, g_class.name) != 0) return nullptr;
+    if (!is_kept_window_class(g_class, class_name)) return nullptr;
     if (client_width <= 0 || client_height <= 0 || g_main.hwnd != nullptr) return nullptr;
 
     PlatformWindow* window = &g_main;
@@ -290,7 +280,7 @@ WindowHandle platform_create_window(const char* class_name, const char* title, i
 
     window->creating = true;
     HWND hwnd = CreateWindowA(g_class.name, title != nullptr ? title : "", MAIN_WINDOW_STYLE, CW_USEDEFAULT,
-                              CW_USEDEFAULT, outer_width, outer_height, nullptr, menu, g_class.instance, nullptr);
+                              CW_USEDEFAULT, outer_width, outer_height, nullptr, menu, g_class_instance, nullptr);
     window->creating = false;
     if (hwnd == nullptr) {
         // A menu that never became the window's is still ours to free.
@@ -377,7 +367,7 @@ intptr_t platform_dialog_box(InstanceHandle instance, const char* template_name,
     dialog.outer = g_innermost_dialog;
     g_innermost_dialog = &dialog;
     HINSTANCE module = reinterpret_cast<HINSTANCE>(instance);
-    if (module == nullptr) module = g_class.instance;
+    if (module == nullptr) module = g_class_instance;
     const INT_PTR result = DialogBoxIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(words),
                                                    hwnd_of(owner), dialog_proc, reinterpret_cast<LPARAM>(&dialog));
     g_innermost_dialog = dialog.outer;
@@ -432,7 +422,7 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
     OPENFILENAMEA request = {};
     request.lStructSize = sizeof request;
     request.hwndOwner = hwnd_of(owner);
-    request.hInstance = g_class.instance;
+    request.hInstance = g_class_instance;
     request.lpstrFilter = filter;
     request.nFilterIndex = 1;
     request.lpstrFile = chosen;
