@@ -694,15 +694,7 @@ var GV = (function () {
     }
     modals.clear();
     closeMenus(false);
-    document.removeEventListener('keydown', onKeyDown);
-    document.removeEventListener('keyup', onKeyUp);
-    document.removeEventListener('pointerdown', onDocumentPointerDown, true);
-    document.removeEventListener('dragover', onDragOver);
-    document.removeEventListener('drop', onDrop);
-    canvas.removeEventListener('pointerdown', onPointerDown);
-    canvas.removeEventListener('pointermove', onPointerMove);
-    canvas.removeEventListener('pointerup', onPointerUp);
-    canvas.removeEventListener('pointercancel', onPointerUp);
+    for (const l of listeners) l.target.removeEventListener(l.type, l.handler, l.capture === true);
   }
 
   // The viewer has ended: nothing more reaches it; its menu goes inert.
@@ -725,15 +717,20 @@ var GV = (function () {
     menubar.textContent = '';
   }
 
-  document.addEventListener('keydown', onKeyDown);
-  document.addEventListener('keyup', onKeyUp);
-  document.addEventListener('pointerdown', onDocumentPointerDown, true);
-  document.addEventListener('dragover', onDragOver);
-  document.addEventListener('drop', onDrop);
-  canvas.addEventListener('pointerdown', onPointerDown);
-  canvas.addEventListener('pointermove', onPointerMove);
-  canvas.addEventListener('pointerup', onPointerUp);
-  canvas.addEventListener('pointercancel', onPointerUp);
+  // Every listener of this instance, in one table so that removing them
+  // when the viewer ends cannot miss one that was added.
+  const listeners = [
+    {target: document, type: 'keydown', handler: onKeyDown},
+    {target: document, type: 'keyup', handler: onKeyUp},
+    {target: document, type: 'pointerdown', handler: onDocumentPointerDown, capture: true},
+    {target: document, type: 'dragover', handler: onDragOver},
+    {target: document, type: 'drop', handler: onDrop},
+    {target: canvas, type: 'pointerdown', handler: onPointerDown},
+    {target: canvas, type: 'pointermove', handler: onPointerMove},
+    {target: canvas, type: 'pointerup', handler: onPointerUp},
+    {target: canvas, type: 'pointercancel', handler: onPointerUp},
+  ];
+  for (const l of listeners) l.target.addEventListener(l.type, l.handler, l.capture === true);
 
   return {
     post: post, nextEvent: nextEvent, addMenuPopup: addMenuPopup, addMenuItem: addMenuItem, setTitle: setTitle,
