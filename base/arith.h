@@ -24,15 +24,11 @@ inline int32_t rem_trunc(int32_t a, int32_t b) {
 }
 
 // Left shift that keeps the low 32 bits, defined for negative values too.
-inline int32_t shl32(int32_t a, int n) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) << n);
-}
+inline int32_t shl32(int32_t a, int n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << n); }
 
 // The integer part of a 16.16 value: its upper 16 bits read as a signed
 // 16-bit number, which is floor(value / 65536).
-inline int32_t fixed_int_part(int32_t v) {
-    return v >> 16;
-}
+inline int32_t fixed_int_part(int32_t v) { return v >> 16; }
 
 // Truncates a floating-point value toward zero into *out. Returns false,
 // leaving *out alone, when the value is NaN, infinite or outside the signed

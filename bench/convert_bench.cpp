@@ -75,7 +75,7 @@ void write_stl(const std::string& path, const Torus& torus) {
 
 struct Models {
     std::string folder;
-    std::string obj, stl;                  // 1000 x 500: 1000000 triangles on 500000 vertices
+    std::string obj, stl;                          // 1000 x 500: 1000000 triangles on 500000 vertices
     std::string obj_two_million, stl_two_million;  // 1000 x 1000
     ~Models() {
         std::error_code ignored;

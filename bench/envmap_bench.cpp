@@ -25,7 +25,8 @@ std::string write_bench_file(const char* name, const std::vector<uint8_t>& bytes
 }
 
 void append_le32(std::vector<uint8_t>* file, int32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) file->push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        file->push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
 }
 
 // One stored block holding the whole 66336-byte image, then the end.
@@ -61,9 +62,11 @@ BENCHMARK(BM_LoadCompressedMap)->Unit(benchmark::kMicrosecond);
 void BM_ExpandBlock(benchmark::State& state) {
     const std::vector<uint8_t> scene = make_studio_scene(256);
     std::vector<uint8_t> texture(65536);
-    for (size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<uint8_t>(scene[3 * i] / 2 + scene[3 * i + 2] / 2);
+    for (size_t i = 0; i < texture.size(); ++i)
+        texture[i] = static_cast<uint8_t>(scene[3 * i] / 2 + scene[3 * i + 2] / 2);
     std::vector<uint8_t> block;
-    const size_t taken = rdc_compress_block(texture.data(), texture.size(), RDC_MAX_EXPANSION, RDC_MAX_COMPRESSED, &block);
+    const size_t taken =
+        rdc_compress_block(texture.data(), texture.size(), RDC_MAX_EXPANSION, RDC_MAX_COMPRESSED, &block);
     static uint8_t out[ENV_BLOCK_CAPACITY];
     for (auto _ : state) {
         uint32_t produced = 0;

@@ -34,16 +34,14 @@ struct StaticColour {
 // The twenty colours a standard palette display keeps for itself: entry 0
 // is the background of every frame, entry 255 the wireframe colour.
 constexpr StaticColour STATIC_COLOURS[20] = {
-    {0, 0, 0, 0},         {1, 128, 0, 0},       {2, 0, 128, 0},       {3, 128, 128, 0},
-    {4, 0, 0, 128},       {5, 128, 0, 128},     {6, 0, 128, 128},     {7, 192, 192, 192},
-    {8, 192, 220, 192},   {9, 166, 202, 240},   {246, 255, 251, 240}, {247, 160, 160, 164},
-    {248, 128, 128, 128}, {249, 255, 0, 0},     {250, 0, 255, 0},     {251, 255, 255, 0},
-    {252, 0, 0, 255},     {253, 255, 0, 255},   {254, 0, 255, 255},   {255, 255, 255, 255},
+    {0, 0, 0, 0},         {1, 128, 0, 0},       {2, 0, 128, 0},       {3, 128, 128, 0},   {4, 0, 0, 128},
+    {5, 128, 0, 128},     {6, 0, 128, 128},     {7, 192, 192, 192},   {8, 192, 220, 192}, {9, 166, 202, 240},
+    {246, 255, 251, 240}, {247, 160, 160, 164}, {248, 128, 128, 128}, {249, 255, 0, 0},   {250, 0, 255, 0},
+    {251, 255, 255, 0},   {252, 0, 0, 255},     {253, 255, 0, 255},   {254, 0, 255, 255}, {255, 255, 255, 255},
 };
 
 uint32_t rgb32_of(const PaletteEntry& entry) {
-    return 0xFF000000u | static_cast<uint32_t>(entry.red) << 16 | static_cast<uint32_t>(entry.green) << 8 |
-           entry.blue;
+    return 0xFF000000u | static_cast<uint32_t>(entry.red) << 16 | static_cast<uint32_t>(entry.green) << 8 | entry.blue;
 }
 
 void set_entry(int32_t index, uint8_t red, uint8_t green, uint8_t blue, uint8_t flags) {
@@ -79,9 +77,7 @@ inline __m128i four_colours_of_word(const uint32_t* palette, uint32_t word) {
     return four_colours(palette, word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF, word >> 24);
 }
 
-inline void put_colours(uint32_t* out, __m128i colours) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colours);
-}
+inline void put_colours(uint32_t* out, __m128i colours) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colours); }
 #endif
 
 // A run of indices through the palette, clearing them as they are read (the
@@ -159,8 +155,7 @@ void create_surface(int32_t, int32_t) {
     clear_system_palette();
     g_display_palette.first_map_entry = FIRST_MAP_ENTRY;
     g_display_palette.last_map_entry = LAST_MAP_ENTRY;
-    for (const StaticColour& colour : STATIC_COLOURS)
-        set_entry(colour.entry, colour.red, colour.green, colour.blue, 0);
+    for (const StaticColour& colour : STATIC_COLOURS) set_entry(colour.entry, colour.red, colour.green, colour.blue, 0);
     // A grey ramp until the map's colours arrive.
     for (int32_t i = g_display_palette.first_map_entry; i <= g_display_palette.last_map_entry; ++i) {
         const uint8_t grey = static_cast<uint8_t>(i);

@@ -58,8 +58,8 @@ void copy_image_into_map() {
 
 }  // namespace
 
-int expand_block_checked(const uint8_t* input, size_t input_length, uint8_t* output,
-                         size_t output_capacity, uint32_t* produced) {
+int expand_block_checked(const uint8_t* input, size_t input_length, uint8_t* output, size_t output_capacity,
+                         uint32_t* produced) {
     size_t in = 0;
     size_t out = 0;
     uint16_t control = 0;

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 struct EnvironmentMap {
-    uint8_t palette[768];     // 256 x (red, green, blue), map numbering
-    uint8_t texture[65536];   // texel (u, v) is byte v * 256 + u
+    uint8_t palette[768];    // 256 x (red, green, blue), map numbering
+    uint8_t texture[65536];  // texel (u, v) is byte v * 256 + u
 };
 
 extern EnvironmentMap g_environment_map;
@@ -26,15 +26,15 @@ constexpr size_t ENV_TEXTURE_OFFSET = 800;
 // its buffers. Each has a one-line message (environment_map_fault_message).
 enum EnvironmentMapFault : int {
     ENV_OK = 0,
-    ENV_FAULT_BLOCK_LENGTH = 1,        // "Can't read block length.\n"
-    ENV_FAULT_STORED_BLOCK = 2,        // "Can't read uncompressed block.\n"
-    ENV_FAULT_COMPRESSED_BLOCK = 3,    // "Can't read compressed block.\n"
-    ENV_FAULT_COMPRESSED_TOO_LONG = 4, // compressed block over 16384 bytes
-    ENV_FAULT_EXPANSION_TOO_LONG = 5,  // a block expands past 32768 bytes
-    ENV_FAULT_IMAGE_TOO_LONG = 6,      // the blocks give more than 70000 bytes
-    ENV_FAULT_COPY_BEFORE_BLOCK = 7,   // a copy reaches before its block's first byte
-    ENV_FAULT_ITEM_PAST_END = 8,       // an item's bytes run past the end of its block
-    ENV_FAULT_CONTROL_PAST_END = 9,    // a control word runs past the end of its block
+    ENV_FAULT_BLOCK_LENGTH = 1,         // "Can't read block length.\n"
+    ENV_FAULT_STORED_BLOCK = 2,         // "Can't read uncompressed block.\n"
+    ENV_FAULT_COMPRESSED_BLOCK = 3,     // "Can't read compressed block.\n"
+    ENV_FAULT_COMPRESSED_TOO_LONG = 4,  // compressed block over 16384 bytes
+    ENV_FAULT_EXPANSION_TOO_LONG = 5,   // a block expands past 32768 bytes
+    ENV_FAULT_IMAGE_TOO_LONG = 6,       // the blocks give more than 70000 bytes
+    ENV_FAULT_COPY_BEFORE_BLOCK = 7,    // a copy reaches before its block's first byte
+    ENV_FAULT_ITEM_PAST_END = 8,        // an item's bytes run past the end of its block
+    ENV_FAULT_CONTROL_PAST_END = 9,     // a control word runs past the end of its block
 };
 
 // Reads "env.map" in the working directory into g_environment_map, or ends
@@ -66,8 +66,8 @@ uint32_t decompress_block(const uint8_t* input, uint16_t input_length, uint8_t* 
 // ENV_FAULT_COPY_BEFORE_BLOCK, ENV_FAULT_ITEM_PAST_END,
 // ENV_FAULT_CONTROL_PAST_END) with *produced set to the bytes written before
 // the fault. Never exits, so a fuzz target may call it on any bytes.
-int expand_block_checked(const uint8_t* input, size_t input_length, uint8_t* output,
-                         size_t output_capacity, uint32_t* produced);
+int expand_block_checked(const uint8_t* input, size_t input_length, uint8_t* output, size_t output_capacity,
+                         uint32_t* produced);
 
 // Writes the printf-style message to stderr and exits with status 1.
 [[noreturn]] void exit_with_message(const char* format, ...);

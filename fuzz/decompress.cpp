@@ -14,7 +14,6 @@
 #include "fuzz/block_reference.h"
 #include "fuzz/harness.h"
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const size_t capacity = data[0] < 32 ? data[0] : ENV_BLOCK_CAPACITY;

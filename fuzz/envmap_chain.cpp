@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(fault != ENV_OK, "a malformed chain was accepted");
     fuzz::check(fault > 0 && fault < 32 && (expected.faults & (1u << fault)) != 0,
                 "a malformed chain was refused for the wrong reason");
-    fuzz::check(std::memcmp(&g_before, &g_environment_map, sizeof g_before) == 0,
-                "a refused chain changed the map");
+    fuzz::check(std::memcmp(&g_before, &g_environment_map, sizeof g_before) == 0, "a refused chain changed the map");
     const char* message = environment_map_fault_message(fault);
     fuzz::check(message != nullptr, "no message for a fault");
     const size_t length = std::strlen(message);

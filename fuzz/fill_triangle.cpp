@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bottom < FRAME_HEIGHT)
         fuzz::check(fuzz::rows_are_background(std::max(bottom, 0), FRAME_HEIGHT, fuzz::BACKGROUND),
                     "pixel written on or below the bottom row");
-    fuzz::check(fuzz::frame_holds_only_texels(top, bottom, fuzz::BACKGROUND),
-                "pixel value not from the texture");
+    fuzz::check(fuzz::frame_holds_only_texels(top, bottom, fuzz::BACKGROUND), "pixel value not from the texture");
 
     std::memset(expected, fuzz::BACKGROUND, sizeof expected);
     reference::fill_triangle(expected, g_environment_map.texture, a, b, c);

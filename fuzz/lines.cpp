@@ -45,10 +45,14 @@ void expected_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colou
 
 uint8_t outcode(int32_t x, int32_t y) {
     uint8_t code = 0;
-    if (x < 0) code |= OUT_LEFT;
-    else if (x > 600) code |= OUT_RIGHT;
-    if (y < 0) code |= OUT_ABOVE;
-    else if (y > 400) code |= OUT_BELOW;
+    if (x < 0)
+        code |= OUT_LEFT;
+    else if (x > 600)
+        code |= OUT_RIGHT;
+    if (y < 0)
+        code |= OUT_ABOVE;
+    else if (y > 400)
+        code |= OUT_BELOW;
     return code;
 }
 

@@ -65,13 +65,19 @@ inline void fill_triangle(uint8_t* frame, const uint8_t* texture, const RasterVe
                           const RasterVertex& c) {
     const RasterVertex *t, *m, *bottom;
     if (b.y > a.y) {
-        if (c.y <= a.y) t = &c, m = &a, bottom = &b;
-        else if (c.y <= b.y) t = &a, m = &c, bottom = &b;
-        else t = &a, m = &b, bottom = &c;
+        if (c.y <= a.y)
+            t = &c, m = &a, bottom = &b;
+        else if (c.y <= b.y)
+            t = &a, m = &c, bottom = &b;
+        else
+            t = &a, m = &b, bottom = &c;
     } else {
-        if (c.y <= b.y) t = &c, m = &b, bottom = &a;
-        else if (c.y <= a.y) t = &b, m = &c, bottom = &a;
-        else t = &b, m = &a, bottom = &c;
+        if (c.y <= b.y)
+            t = &c, m = &b, bottom = &a;
+        else if (c.y <= a.y)
+            t = &b, m = &c, bottom = &a;
+        else
+            t = &b, m = &a, bottom = &c;
     }
     const RasterVertex &T = *t, &M = *m, &B = *bottom;
     if (T.y > 400 || B.y < 0) return;
@@ -159,8 +165,10 @@ inline void fill_triangle(uint8_t* frame, const uint8_t* texture, const RasterVe
         }
         draw_rows_until(M.y);
         if (M.y > 400 || !has_lower) return;
-        if (m_left) left = mb;
-        else right = Slopes{mb.x, right.u, right.v};
+        if (m_left)
+            left = mb;
+        else
+            right = Slopes{mb.x, right.u, right.v};
     } else {
         // The upper part lies above the frame: start on the lower edges.
         const int32_t jm = -M.y, jt = -T.y;

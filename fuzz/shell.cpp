@@ -147,8 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 send(MSG_COMMAND, CMD_ABOUT, 0);
                 break;
             default:
-                if (in.byte() & 1) send(MSG_PAINT, 0, 0);
-                else send(MSG_COMMAND, 2000 + in.byte(), 0);
+                if (in.byte() & 1)
+                    send(MSG_PAINT, 0, 0);
+                else
+                    send(MSG_COMMAND, 2000 + in.byte(), 0);
                 break;
         }
     }

@@ -97,9 +97,9 @@ void check_view_transform() {
     fuzz::check(v.rot[2][0] == (-(sp * cy)) >> 7 && v.rot[2][1] == (-(sp * sy)) >> 7 && v.rot[2][2] == -(2 * cp),
                 "rot row 2");
     fuzz::check(v.depth_offset == shl32(d, 9), "depth_offset");
-    fuzz::check(v.viewer_x == (d * (sp * cy)) >> 16 && v.viewer_y == (d * (sp * sy)) >> 16 &&
-                    v.viewer_z == (d * cp) >> 8,
-                "viewer position");
+    fuzz::check(
+        v.viewer_x == (d * (sp * cy)) >> 16 && v.viewer_y == (d * (sp * sy)) >> 16 && v.viewer_z == (d * cp) >> 8,
+        "viewer position");
 }
 
 void check_projection_and_env_coords() {

@@ -26,13 +26,9 @@ void widen(Bounds& bounds, int32_t value) {
     if (value < bounds.min) bounds.min = value;
 }
 
-int32_t middle(const Bounds& bounds) {
-    return div_trunc(bounds.max + bounds.min, 2);
-}
+int32_t middle(const Bounds& bounds) { return div_trunc(bounds.max + bounds.min, 2); }
 
-Vector3 difference(const Vertex& a, const Vertex& b) {
-    return Vector3{a.x - b.x, a.y - b.y, a.z - b.z};
-}
+Vector3 difference(const Vertex& a, const Vertex& b) { return Vector3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 Vector3 cross(const Vector3& u, const Vector3& w) {
     return Vector3{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};

@@ -97,9 +97,7 @@ bool read_data_line(LineSource& source) {
     return false;
 }
 
-bool is_c_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The three words of a header line, as sscanf "%s %s %s" reads them, but
 // scanned one at a time with a width limit so that no word can overflow its
@@ -267,9 +265,7 @@ int check_counts(int32_t vertices, int32_t polygons) {
     return PLG_OK;
 }
 
-FILE* progress_stream() {
-    return g_plg_progress_stream != nullptr ? g_plg_progress_stream : stdout;
-}
+FILE* progress_stream() { return g_plg_progress_stream != nullptr ? g_plg_progress_stream : stdout; }
 
 // One object: its header is in source.text. vertex_count and
 // triangle_count grow only once the whole object has been read.
@@ -346,35 +342,21 @@ int read_plg(FILE* stream) {
 
 const char* plg_result_message(int code) {
     switch (code) {
-        case PLG_BAD_HEADER:
-            return "I didn't find the format: object_name #vertices #polys.";
-        case PLG_MISSING_VERTICES:
-            return "I didn't find the correct number of vertices.";
-        case PLG_BAD_VERTEX:
-            return "There was a vertex line without three numbers.";
-        case PLG_MISSING_POLYGONS:
-            return "I didn't find the correct number of polygons.";
+        case PLG_BAD_HEADER: return "I didn't find the format: object_name #vertices #polys.";
+        case PLG_MISSING_VERTICES: return "I didn't find the correct number of vertices.";
+        case PLG_BAD_VERTEX: return "There was a vertex line without three numbers.";
+        case PLG_MISSING_POLYGONS: return "I didn't find the correct number of polygons.";
         case PLG_EMPTY_POLYGON_LINE:
         case PLG_ONLY_COLOUR:
-        case PLG_MISSING_INDEX:
-            return "I didn't find the correct polygon line format.";
-        case PLG_TOO_MANY_POINTS:
-            return "This version only supports 3 and 4 point polygons.";
-        case PLG_TOO_MANY_VERTICES:
-            return "The object has more vertices than 15000.";
-        case PLG_TOO_MANY_TRIANGLES:
-            return "The object needs more triangles than 15000.";
-        case PLG_NEGATIVE_COUNT:
-            return "An object header gives a negative number of vertices or polygons.";
-        case PLG_INDEX_OUT_OF_RANGE:
-            return "A polygon names a vertex that its object does not have.";
-        case PLG_BAD_COORDINATE:
-            return "A vertex coordinate is not a number or does not fit a 32-bit integer.";
-        case PLG_TOKEN_TOO_LONG:
-            return "A word of an object header is longer than 99 characters.";
-        case PLG_READ_ERROR:
-            return "The file could not be read to its end.";
-        default:
-            return nullptr;
+        case PLG_MISSING_INDEX: return "I didn't find the correct polygon line format.";
+        case PLG_TOO_MANY_POINTS: return "This version only supports 3 and 4 point polygons.";
+        case PLG_TOO_MANY_VERTICES: return "The object has more vertices than 15000.";
+        case PLG_TOO_MANY_TRIANGLES: return "The object needs more triangles than 15000.";
+        case PLG_NEGATIVE_COUNT: return "An object header gives a negative number of vertices or polygons.";
+        case PLG_INDEX_OUT_OF_RANGE: return "A polygon names a vertex that its object does not have.";
+        case PLG_BAD_COORDINATE: return "A vertex coordinate is not a number or does not fit a 32-bit integer.";
+        case PLG_TOKEN_TOO_LONG: return "A word of an object header is longer than 99 characters.";
+        case PLG_READ_ERROR: return "The file could not be read to its end.";
+        default: return nullptr;
     }
 }

@@ -14,23 +14,23 @@
 
 #include "display/display_surface.h"
 
-struct PlatformWindow;                  // a main window or a dialog
+struct PlatformWindow;  // a main window or a dialog
 using WindowHandle = PlatformWindow*;
-struct PlatformInstance;                // the program instance
+struct PlatformInstance;  // the program instance
 using InstanceHandle = PlatformInstance*;
 
 // Messages delivered to window and dialog procedures.
 enum Message : uint32_t {
-    MSG_CREATE = 1,       // window being created; procedure result -1 aborts
-    MSG_DESTROY,          // window being destroyed
-    MSG_PAINT,            // the client area needs drawing
-    MSG_CLOSE,            // close asked (system menu, Alt+F4, post_close)
-    MSG_KEY_DOWN,         // wparam: key code (KEY_* below, others pass through)
-    MSG_COMMAND,          // wparam: menu item or control id
-    MSG_MOUSE_MOVE,       // lparam: x in bits 0..15, y in bits 16..31
-    MSG_BUTTON_DOWN,      // left button pressed; lparam as above
-    MSG_BUTTON_UP,        // left button released; lparam as above
-    MSG_INIT_DIALOG,      // dialog procedures: before the dialog is shown
+    MSG_CREATE = 1,   // window being created; procedure result -1 aborts
+    MSG_DESTROY,      // window being destroyed
+    MSG_PAINT,        // the client area needs drawing
+    MSG_CLOSE,        // close asked (system menu, Alt+F4, post_close)
+    MSG_KEY_DOWN,     // wparam: key code (KEY_* below, others pass through)
+    MSG_COMMAND,      // wparam: menu item or control id
+    MSG_MOUSE_MOVE,   // lparam: x in bits 0..15, y in bits 16..31
+    MSG_BUTTON_DOWN,  // left button pressed; lparam as above
+    MSG_BUTTON_UP,    // left button released; lparam as above
+    MSG_INIT_DIALOG,  // dialog procedures: before the dialog is shown
 };
 
 // Key codes as the key-down message carries them.
@@ -54,13 +54,13 @@ using DialogProcedure = intptr_t (*)(WindowHandle dialog, uint32_t message, uint
 struct WindowClass {
     const char* class_name;
     WindowProcedure procedure;
-    const char* menu_name;   // a menu template of resources/, or nullptr
+    const char* menu_name;  // a menu template of resources/, or nullptr
     InstanceHandle instance;
 };
 
 enum MessageBoxKind : uint32_t {
-    MESSAGE_BOX_OK = 0,      // OK button, no icon
-    MESSAGE_BOX_STOP = 0x10, // OK button with the stop icon
+    MESSAGE_BOX_OK = 0,       // OK button, no icon
+    MESSAGE_BOX_STOP = 0x10,  // OK button with the stop icon
 };
 
 // Packs a client position the way the mouse messages carry it.
@@ -74,8 +74,8 @@ uint16_t platform_register_class(const WindowClass* window_class);
 // Creates the main window of a registered class with a fixed client area of
 // client_width x client_height pixels, no sizing and no maximising, and
 // delivers MSG_CREATE before it returns. nullptr on failure.
-WindowHandle platform_create_window(const char* class_name, const char* title,
-                                    int32_t client_width, int32_t client_height);
+WindowHandle platform_create_window(const char* class_name, const char* title, int32_t client_width,
+                                    int32_t client_height);
 
 // Shows the window and has it painted once.
 void platform_show_window(WindowHandle window);

@@ -6,6 +6,6 @@
 #include <cstdint>
 
 struct DrawEntry {
-    int32_t key;             // sum of the three vertices' depth keys
+    int32_t key;  // sum of the three vertices' depth keys
     int32_t triangle_index;
 };

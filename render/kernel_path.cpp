@@ -9,8 +9,7 @@ KernelPath g_kernel_path = KernelPath::best;
 bool kernel_path_available(KernelPath path) {
     switch (path) {
         case KernelPath::best:
-        case KernelPath::plain:
-            return true;
+        case KernelPath::plain: return true;
         case KernelPath::avx2: {
 #if GLINT_HAS_AVX2_KERNELS
             // libgcc's and compiler-rt's answer also checks that the

@@ -182,7 +182,8 @@ inline void draw_rows(Walk& w, int32_t first, int32_t last, const Boundaries& bo
     SpanTexture span = w.span;
     uint8_t* row = g_frame_buffer.pixels + g_frame_buffer.row_offsets[first];
     for (int32_t y = first; y < last; ++y) {
-        span = fill_row<InsideFrame>(row, fixed_int_part(left_x), fixed_int_part(right_x), left_u, left_v, step_u, step_v, span);
+        span = fill_row<InsideFrame>(row, fixed_int_part(left_x), fixed_int_part(right_x), left_u, left_v, step_u,
+                                     step_v, span);
         left_x += left_slope;
         right_x += right_slope;
         left_u += left_du;
@@ -215,8 +216,8 @@ constexpr RowOrder ROW_ORDERS[8] = {
     {2, 0, 1},  // b.y > a.y, c.y <= a.y
 };
 
-inline void sort_by_row(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
-                        const RasterVertex*& top, const RasterVertex*& middle, const RasterVertex*& bottom) {
+inline void sort_by_row(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const RasterVertex*& top,
+                        const RasterVertex*& middle, const RasterVertex*& bottom) {
     const RasterVertex* const vertices[3] = {&a, &b, &c};
     const unsigned code = (static_cast<unsigned>(b.y > a.y) << 2) | (static_cast<unsigned>(c.y <= a.y) << 1) |
                           static_cast<unsigned>(c.y <= b.y);
@@ -321,8 +322,7 @@ inline void fill_general(Walk& w, const RasterVertex& top, const RasterVertex& m
     if (middle.y >= FRAME_HEIGHT || !has_lower_part) return;
     // The boundary that ran T-M now runs M-B, continuing from where the
     // upper rows left it.
-    draw_rows<InsideFrame>(w, middle.y, clamp_row(bottom.y),
-                           {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
+    draw_rows<InsideFrame>(w, middle.y, clamp_row(bottom.y), {lower_left.x, lower_right.x, lower_left.u, lower_left.v});
 }
 
 }  // namespace
@@ -341,7 +341,8 @@ inline bool fill_triangle_walk(const RasterVertex& a, const RasterVertex& b, con
     if (bottom->y < 0) return false;
     if (top->x < 0 && middle->x < 0 && bottom->x < 0) return false;
     if (top->x >= FRAME_WIDTH && middle->x >= FRAME_WIDTH && bottom->x >= FRAME_WIDTH) return false;
-    if (!column_fits_16_bits(top->x) || !column_fits_16_bits(middle->x) || !column_fits_16_bits(bottom->x)) return false;
+    if (!column_fits_16_bits(top->x) || !column_fits_16_bits(middle->x) || !column_fits_16_bits(bottom->x))
+        return false;
     if (bottom->y == top->y) return false;
 
     TriangleSlopes slopes{};
@@ -419,8 +420,9 @@ void fill_draw_entries(const RasterVertex* vertices, const Triangle* triangles, 
         // The list is in depth order, so the triangles and vertices it names
         // are scattered over some 300 KB: ask for them a few triangles ahead.
         if (e + PREFETCH_TRIANGLES_AHEAD < count)
-            _mm_prefetch(reinterpret_cast<const char*>(&triangles[entries[e + PREFETCH_TRIANGLES_AHEAD].triangle_index]),
-                         _MM_HINT_T0);
+            _mm_prefetch(
+                reinterpret_cast<const char*>(&triangles[entries[e + PREFETCH_TRIANGLES_AHEAD].triangle_index]),
+                _MM_HINT_T0);
         if (e + PREFETCH_VERTICES_AHEAD < count) {
             const Triangle& ahead = triangles[entries[e + PREFETCH_VERTICES_AHEAD].triangle_index];
             _mm_prefetch(reinterpret_cast<const char*>(&vertices[ahead.first]), _MM_HINT_T0);

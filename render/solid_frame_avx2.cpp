@@ -88,7 +88,8 @@ GLINT_AVX2_TARGET bool all_in_front_avx2(int32_t count) {
     __m256i all = _mm256_set1_epi8(-1);
     int32_t i = 0;
     for (; i + 32 <= count; i += 32)
-        all = _mm256_and_si256(all, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(flags + i)), one));
+        all = _mm256_and_si256(all,
+                               _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(flags + i)), one));
     bool result = _mm256_movemask_epi8(all) == -1;
     for (; i < count; ++i) result &= flags[i] == 1;
     return result;
@@ -132,8 +133,9 @@ GLINT_AVX2_TARGET DrawListProgress build_draw_list_avx2(int32_t count) {
         facing_count += __builtin_popcount(lanes);
         const __m256i* vertices = reinterpret_cast<const __m256i*>(&g_mesh.triangles[t].first);
         largest_index = _mm256_max_epu32(
-            largest_index, _mm256_max_epu32(_mm256_max_epu32(_mm256_loadu_si256(vertices), _mm256_loadu_si256(vertices + 1)),
-                                            _mm256_loadu_si256(vertices + 2)));
+            largest_index,
+            _mm256_max_epu32(_mm256_max_epu32(_mm256_loadu_si256(vertices), _mm256_loadu_si256(vertices + 1)),
+                             _mm256_loadu_si256(vertices + 2)));
     }
     largest_index = _mm256_max_epu32(largest_index, _mm256_permute2x128_si256(largest_index, largest_index, 1));
     largest_index = _mm256_max_epu32(largest_index, _mm256_shuffle_epi32(largest_index, 0x4E));

@@ -81,8 +81,8 @@ struct ProjectionTerms {
 
 ProjectionTerms projection_terms() {
     const ViewTransform& t = g_view_transform;
-    return {t.rot[0][0], t.rot[0][1], t.rot[1][0], t.rot[1][1], t.rot[1][2], t.rot[2][0], t.rot[2][1],
-            t.rot[2][2], t.depth_offset, t.viewer_x, t.viewer_y, t.viewer_z};
+    return {t.rot[0][0], t.rot[0][1], t.rot[1][0],    t.rot[1][1], t.rot[1][2], t.rot[2][0],
+            t.rot[2][1], t.rot[2][2], t.depth_offset, t.viewer_x,  t.viewer_y,  t.viewer_z};
 }
 
 // The projection of vertices first to end - 1 one at a time: the formula

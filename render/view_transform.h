@@ -15,8 +15,8 @@ struct TrigTables {
 };
 
 struct ViewTransform {
-    int32_t rot[3][3];       // rows X, Y (down), Z (away); scaled by 512
-    int32_t depth_offset;    // 512 * distance
+    int32_t rot[3][3];     // rows X, Y (down), Z (away); scaled by 512
+    int32_t depth_offset;  // 512 * distance
     int32_t viewer_x, viewer_y, viewer_z;
 };
 

@@ -80,7 +80,8 @@ GLINT_AVX2_TARGET int32_t project_avx2(int32_t count) {
     const int32_t whole = count & ~7;
     for (int32_t i = 0; i < whole; i += 8) {
         const Coordinates8 v = load_coordinates8(coordinates + 3 * i);
-        const __m256i x = _mm256_slli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r00, v.x), _mm256_mullo_epi32(r01, v.y)), 8);
+        const __m256i x =
+            _mm256_slli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r00, v.x), _mm256_mullo_epi32(r01, v.y)), 8);
         const __m256i y = _mm256_slli_epi32(
             _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r10, v.x), _mm256_mullo_epi32(r11, v.y)),
                              _mm256_mullo_epi32(r12, v.z)),
@@ -104,9 +105,10 @@ GLINT_AVX2_TARGET int32_t project_avx2(int32_t count) {
         const __m128i flag_words = _mm_packs_epi32(_mm256_castsi256_si128(flags), _mm256_extracti128_si256(flags, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p.in_front + i), _mm_packs_epi16(flag_words, flag_words));
         if (WithKeys) {
-            const __m256i dx = _mm256_sub_epi32(vx, v.x), dy = _mm256_sub_epi32(vy, v.y), dz = _mm256_sub_epi32(vz, v.z);
-            const __m256i key = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(dx, dx), _mm256_mullo_epi32(dy, dy)),
-                                                 _mm256_mullo_epi32(dz, dz));
+            const __m256i dx = _mm256_sub_epi32(vx, v.x), dy = _mm256_sub_epi32(vy, v.y),
+                          dz = _mm256_sub_epi32(vz, v.z);
+            const __m256i key = _mm256_add_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(dx, dx), _mm256_mullo_epi32(dy, dy)), _mm256_mullo_epi32(dz, dz));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.depth_key + i), key);
         }
     }

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int32_t CLIP_RIGHT = FRAME_WIDTH;   // the clip window includes x = 600
-constexpr int32_t CLIP_BOTTOM = FRAME_HEIGHT; // and y = 400
+constexpr int32_t CLIP_RIGHT = FRAME_WIDTH;    // the clip window includes x = 600
+constexpr int32_t CLIP_BOTTOM = FRAME_HEIGHT;  // and y = 400
 
 // Without overflow every clipping step puts one end on a boundary and the
 // loop ends within four steps. With wrapped products the moved point can
@@ -104,7 +104,8 @@ void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
     // them at once; the wrapping product equals that many wrapping additions.
     int64_t first = ya < 0 ? 0 : ya;
     const int64_t last = yb > FRAME_HEIGHT ? FRAME_HEIGHT : yb;  // exclusive
-    int32_t acc = shl32(xa, 16) + static_cast<int32_t>(static_cast<uint32_t>(first - ya) * static_cast<uint32_t>(slope));
+    int32_t acc =
+        shl32(xa, 16) + static_cast<int32_t>(static_cast<uint32_t>(first - ya) * static_cast<uint32_t>(slope));
     for (int64_t y = first; y < last; ++y) {
         const int32_t column = fixed_int_part(acc);
         // Column 600 of a row would be the first pixel of the next row.
@@ -145,8 +146,10 @@ EdgeKey g_edge_keys[MAX_TRIANGLES * 3];
 uint8_t g_triangle_visible[MAX_TRIANGLES];
 
 inline uint64_t edge_vertices(int32_t a, int32_t b) {
-    const uint32_t low = static_cast<uint32_t>(a) < static_cast<uint32_t>(b) ? static_cast<uint32_t>(a) : static_cast<uint32_t>(b);
-    const uint32_t high = static_cast<uint32_t>(a) < static_cast<uint32_t>(b) ? static_cast<uint32_t>(b) : static_cast<uint32_t>(a);
+    const uint32_t low =
+        static_cast<uint32_t>(a) < static_cast<uint32_t>(b) ? static_cast<uint32_t>(a) : static_cast<uint32_t>(b);
+    const uint32_t high =
+        static_cast<uint32_t>(a) < static_cast<uint32_t>(b) ? static_cast<uint32_t>(b) : static_cast<uint32_t>(a);
     return (static_cast<uint64_t>(low) << 32) | high;
 }
 

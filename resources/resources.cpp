@@ -44,11 +44,10 @@ constexpr DialogControl ABOUT_BOX_CONTROLS[] = {
     {1, CONTROL_BUTTON, "Nice &one!", STYLE_GROUP | STYLE_TAB_STOP | STYLE_DEFAULT_BUTTON, 69, 142, 56, 14},
     {ID_ABOUT_GROUP, CONTROL_GROUP_BOX, "", 0, 10, 2, 176, 131},
     {ID_STATIC, CONTROL_STATIC, "(c) 2026", CENTRED_TEXT, 73, 52, 50, 8},
-    {ID_STATIC, CONTROL_STATIC, "Written by the Glintvale developers\nFree software, GPL 3 or later",
-     CENTRED_TEXT, 13, 103, 170, 21},
-    {ID_STATIC, CONTROL_STATIC,
-     "Move objects with cursors, zoom in/out with SPACE,V,toggle wireframe mode with W", CENTRED_TEXT, 24, 69,
-     150, 18},
+    {ID_STATIC, CONTROL_STATIC, "Written by the Glintvale developers\nFree software, GPL 3 or later", CENTRED_TEXT, 13,
+     103, 170, 21},
+    {ID_STATIC, CONTROL_STATIC, "Move objects with cursors, zoom in/out with SPACE,V,toggle wireframe mode with W",
+     CENTRED_TEXT, 24, 69, 150, 18},
     {ID_STATIC, CONTROL_STATIC, "Use the mouse, too !", CENTRED_TEXT, 33, 90, 130, 11},
 };
 

@@ -25,8 +25,8 @@ enum : int32_t {
 };
 
 struct MenuItem {
-    int32_t id;         // 0 for a separator
-    const char* text;   // nullptr for a separator; '&' marks the mnemonic
+    int32_t id;        // 0 for a separator
+    const char* text;  // nullptr for a separator; '&' marks the mnemonic
 };
 
 struct MenuPopup {
@@ -73,7 +73,7 @@ struct DialogTemplate {
     const char* font_name;
     int32_t font_points;
     int32_t x, y, width, height;
-    const DialogControl* controls;   // template order is tab order
+    const DialogControl* controls;  // template order is tab order
     int32_t control_count;
 };
 

@@ -80,26 +80,13 @@ intptr_t handle_key_down(WindowHandle window, uint32_t key) {
 
 intptr_t handle_command(WindowHandle window, uintptr_t wparam, intptr_t lparam) {
     switch (wparam) {
-        case CMD_OPEN:
-            open_plg_file(window);
-            return 0;
-        case CMD_EXIT:
-            platform_post_close(window);
-            return 0;
-        case CMD_STEP_LEFT_RIGHT:
-            ask_integer(window, "New Left/Right Step value :", &g_view.step_left_right);
-            return 0;
-        case CMD_STEP_UP_DOWN:
-            ask_integer(window, "New Up/Down Step value :", &g_view.step_up_down);
-            return 0;
-        case CMD_STEP_ZOOM:
-            ask_integer(window, "New Zoom In/Out Step value :", &g_view.step_zoom);
-            return 0;
-        case CMD_ABOUT:
-            platform_dialog_box(instance_handle, "AboutBox", window, about_box_procedure, 0);
-            return 0;
-        default:
-            return platform_default_procedure(window, MSG_COMMAND, wparam, lparam);
+        case CMD_OPEN: open_plg_file(window); return 0;
+        case CMD_EXIT: platform_post_close(window); return 0;
+        case CMD_STEP_LEFT_RIGHT: ask_integer(window, "New Left/Right Step value :", &g_view.step_left_right); return 0;
+        case CMD_STEP_UP_DOWN: ask_integer(window, "New Up/Down Step value :", &g_view.step_up_down); return 0;
+        case CMD_STEP_ZOOM: ask_integer(window, "New Zoom In/Out Step value :", &g_view.step_zoom); return 0;
+        case CMD_ABOUT: platform_dialog_box(instance_handle, "AboutBox", window, about_box_procedure, 0); return 0;
+        default: return platform_default_procedure(window, MSG_COMMAND, wparam, lparam);
     }
 }
 
@@ -174,7 +161,8 @@ intptr_t int_input_procedure(WindowHandle dialog, uint32_t message, uintptr_t wp
 
 intptr_t about_box_procedure(WindowHandle dialog, uint32_t message, uintptr_t wparam, intptr_t) {
     if (message == MSG_INIT_DIALOG) return 1;
-    if (message == MSG_COMMAND && (wparam == static_cast<uintptr_t>(ID_OK) || wparam == static_cast<uintptr_t>(ID_CANCEL))) {
+    if (message == MSG_COMMAND &&
+        (wparam == static_cast<uintptr_t>(ID_OK) || wparam == static_cast<uintptr_t>(ID_CANCEL))) {
         platform_end_dialog(dialog, 1);
         return 1;
     }

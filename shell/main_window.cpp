@@ -69,17 +69,11 @@ intptr_t main_window_procedure(WindowHandle window, uint32_t message, uintptr_t 
             if (g_view.object_loaded != 0) draw_frame(window);
             platform_end_paint(window);
             return 0;
-        case MSG_KEY_DOWN:
-            return handle_key_down(window, static_cast<uint32_t>(wparam));
-        case MSG_COMMAND:
-            return handle_command(window, wparam, lparam);
-        case MSG_MOUSE_MOVE:
-            return handle_mouse_move(window, point_x(lparam), point_y(lparam));
-        case MSG_BUTTON_DOWN:
-            return handle_button_down(window, point_x(lparam), point_y(lparam));
-        case MSG_BUTTON_UP:
-            return handle_button_up(window, point_x(lparam), point_y(lparam));
-        default:
-            return platform_default_procedure(window, message, wparam, lparam);
+        case MSG_KEY_DOWN: return handle_key_down(window, static_cast<uint32_t>(wparam));
+        case MSG_COMMAND: return handle_command(window, wparam, lparam);
+        case MSG_MOUSE_MOVE: return handle_mouse_move(window, point_x(lparam), point_y(lparam));
+        case MSG_BUTTON_DOWN: return handle_button_down(window, point_x(lparam), point_y(lparam));
+        case MSG_BUTTON_UP: return handle_button_up(window, point_x(lparam), point_y(lparam));
+        default: return platform_default_procedure(window, message, wparam, lparam);
     }
 }

@@ -1,8 +1,8 @@
 // File / Open: from the chooser to the first frame of the new object.
 #include "shell/open_command.h"
 
-#include <cstdio>
 #include <sys/stat.h>
+#include <cstdio>
 
 #include "model/plg_reader.h"
 #include "shell/object_loading.h"
@@ -33,8 +33,7 @@ const char* read_failure_message(int result) {
 }  // namespace
 
 void open_plg_file(WindowHandle window) {
-    if (!platform_choose_open_file(window, "PLG Objects", "*.plg", initial_folder(), object_path,
-                                   sizeof object_path)) {
+    if (!platform_choose_open_file(window, "PLG Objects", "*.plg", initial_folder(), object_path, sizeof object_path)) {
         return;
     }
     // Set before the file is even opened, so paints while a fatal-error box

@@ -25,19 +25,19 @@ struct DialogItem {
 };
 
 struct PlatformWindow {
-    QPointer<QWidget> widget;        // the top-level widget: main window or dialog
+    QPointer<QWidget> widget;             // the top-level widget: main window or dialog
     WindowProcedure procedure = nullptr;  // window or dialog procedure
     bool is_dialog = false;
-    bool destroyed = false;          // MSG_DESTROY delivered; nothing more reaches the procedure
+    bool destroyed = false;  // MSG_DESTROY delivered; nothing more reaches the procedure
 
     // Main window.
-    QWidget* client = nullptr;       // the client area of qt_window_widgets
+    QWidget* client = nullptr;  // the client area of qt_window_widgets
     QMenuBar* menu_bar = nullptr;
     QImage image;
     DrawingTarget target = {};
 
     // Dialog.
-    std::vector<DialogItem> items;   // template order
+    std::vector<DialogItem> items;  // template order
     int32_t default_id = ID_OK;
     bool ended = false;
     intptr_t result = 0;

@@ -136,7 +136,8 @@ void platform_post_quit(int exit_code) {
 
 void platform_post_close(WindowHandle window) {
     if (window == nullptr || qApp == nullptr) return;
-    QMetaObject::invokeMethod(qApp, [window] { deliver(window, MSG_CLOSE, 0, 0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [window] { deliver(window, MSG_CLOSE, 0, 0); }, Qt::QueuedConnection);
 }
 
 intptr_t platform_default_procedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
@@ -162,8 +163,8 @@ void platform_message_box(WindowHandle owner, const char* text, const char* capt
     reactivate(owner);
 }
 
-intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHandle owner,
-                             DialogProcedure procedure, intptr_t init_param) {
+intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHandle owner, DialogProcedure procedure,
+                             intptr_t init_param) {
     const DialogTemplate* dialog_template = find_dialog_template(template_name);
     if (dialog_template == nullptr || procedure == nullptr) return -1;
     return run_template_dialog(dialog_template, owner, procedure, init_param);
@@ -221,7 +222,7 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
     // The chooser does not insist that the file exist; opening it decides.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(filter_name != nullptr ? filter_name : ""),
-                                                        QString::fromUtf8(pattern != nullptr ? pattern : "*")));
+                                                       QString::fromUtf8(pattern != nullptr ? pattern : "*")));
     if (initial_folder != nullptr && initial_folder[0] != '\0') dialog.setDirectory(QFile::decodeName(initial_folder));
     // The previous choice as the file name; a full path also picks its folder.
     if (path[0] != '\0') dialog.selectFile(QFile::decodeName(path));

@@ -91,7 +91,8 @@ struct DialogUnits {
 
 DialogUnits dialog_units_of(const QFont& font) {
     QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     DialogUnits units = {(letters / 26 + 1) / 2, metrics.height()};
     if (units.base_x < 1) units.base_x = 1;
     if (units.base_y < 1) units.base_y = 1;
@@ -101,39 +102,38 @@ DialogUnits dialog_units_of(const QFont& font) {
 QWidget* make_control(const DialogControl& control, TemplateDialog* dialog, WindowHandle window) {
     const QString text = QString::fromUtf8(control.text != nullptr ? control.text : "");
     switch (control.kind) {
-    case CONTROL_BUTTON: {
-        auto* button = new QPushButton(text, dialog);
-        button->setAutoDefault(true);
-        if (control.style & STYLE_DEFAULT_BUTTON) {
-            button->setDefault(true);
-            window->default_id = control.id;
+        case CONTROL_BUTTON: {
+            auto* button = new QPushButton(text, dialog);
+            button->setAutoDefault(true);
+            if (control.style & STYLE_DEFAULT_BUTTON) {
+                button->setDefault(true);
+                window->default_id = control.id;
+            }
+            const int32_t id = control.id;
+            QObject::connect(button, &QPushButton::clicked, dialog, [dialog, id] { dialog->command(id); });
+            return button;
         }
-        const int32_t id = control.id;
-        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, id] { dialog->command(id); });
-        return button;
-    }
-    case CONTROL_EDIT: {
-        auto* edit = new QLineEdit(text, dialog);
-        edit->setFrame((control.style & STYLE_BORDER) != 0);
-        if (control.style & STYLE_READ_ONLY) {
-            edit->setReadOnly(true);
-            // A read-only field reads as text on the dialog's face.
-            QPalette palette = edit->palette();
-            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-            edit->setPalette(palette);
+        case CONTROL_EDIT: {
+            auto* edit = new QLineEdit(text, dialog);
+            edit->setFrame((control.style & STYLE_BORDER) != 0);
+            if (control.style & STYLE_READ_ONLY) {
+                edit->setReadOnly(true);
+                // A read-only field reads as text on the dialog's face.
+                QPalette palette = edit->palette();
+                palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+                edit->setPalette(palette);
+            }
+            return edit;
         }
-        return edit;
-    }
-    case CONTROL_STATIC: {
-        auto* label = new QLabel(text, dialog);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setAlignment((control.style & STYLE_CENTRED) ? (Qt::AlignHCenter | Qt::AlignTop)
-                                                            : (Qt::AlignLeft | Qt::AlignTop));
-        return label;
-    }
-    case CONTROL_GROUP_BOX:
-        return new QGroupBox(text, dialog);
+        case CONTROL_STATIC: {
+            auto* label = new QLabel(text, dialog);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setAlignment((control.style & STYLE_CENTRED) ? (Qt::AlignHCenter | Qt::AlignTop)
+                                                                : (Qt::AlignLeft | Qt::AlignTop));
+            return label;
+        }
+        case CONTROL_GROUP_BOX: return new QGroupBox(text, dialog);
     }
     return new QWidget(dialog);  // a kind this backend does not know: an empty place
 }
@@ -201,8 +201,7 @@ intptr_t run_template_dialog(const DialogTemplate* dialog_template, WindowHandle
     for (int32_t i = 0; i < dialog_template->control_count; ++i) {
         const DialogControl& control = dialog_template->controls[i];
         QWidget* widget = make_control(control, &dialog, &window);
-        widget->setGeometry(units.x(control.x), units.y(control.y), units.x(control.width),
-                            units.y(control.height));
+        widget->setGeometry(units.x(control.x), units.y(control.y), units.x(control.width), units.y(control.height));
         window.items.push_back({control.id, widget});
     }
     // A group box frames the controls; it must not cover them.

@@ -97,12 +97,10 @@ intptr_t deliver_to_main(uint32_t message, uintptr_t wparam, intptr_t lparam) {
 uintptr_t command_id_of(DialogButton button) {
     switch (button) {
         case DialogButton::ok:
-        case DialogButton::enter:
-            return ID_OK;
+        case DialogButton::enter: return ID_OK;
         case DialogButton::cancel:
         case DialogButton::escape:
-        case DialogButton::close_box:
-            return ID_CANCEL;
+        case DialogButton::close_box: return ID_CANCEL;
     }
     return ID_CANCEL;
 }
@@ -136,9 +134,7 @@ void scripted_queue_chooser_cancel() { g_state.chooser_answers.push_back({true, 
 void scripted_queue_dialog_typing(int32_t control_id, const std::string& text) {
     g_state.dialog_actions.push_back({true, control_id, text, DialogButton::ok});
 }
-void scripted_queue_dialog_button(DialogButton button) {
-    g_state.dialog_actions.push_back({false, 0, {}, button});
-}
+void scripted_queue_dialog_button(DialogButton button) { g_state.dialog_actions.push_back({false, 0, {}, button}); }
 void scripted_queue_input(const std::string& text, DialogButton button) {
     scripted_queue_dialog_typing(1000, text);
     scripted_queue_dialog_button(button);
@@ -182,8 +178,7 @@ int scripted_close_posts() { return g_state.close_posts; }
 // ---- the platform interface ----
 
 uint16_t platform_register_class(const WindowClass* window_class) {
-    if (window_class == nullptr || window_class->procedure == nullptr || window_class->class_name == nullptr)
-        return 0;
+    if (window_class == nullptr || window_class->procedure == nullptr || window_class->class_name == nullptr) return 0;
     g_state.window_class = *window_class;
     g_state.class_name = window_class->class_name;
     g_state.menu_name = window_class->menu_name != nullptr ? window_class->menu_name : "";
@@ -260,8 +255,8 @@ void platform_message_box(WindowHandle owner, const char* text, const char* capt
     if (g_state.paint_in_message_boxes && g_state.shown) deliver_to_main(MSG_PAINT, 0, 0);
 }
 
-intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHandle owner,
-                             DialogProcedure procedure, intptr_t init_param) {
+intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHandle owner, DialogProcedure procedure,
+                             intptr_t init_param) {
     if (procedure == nullptr || template_name == nullptr) return -1;
     PlatformWindow dialog{};
     dialog.is_dialog = true;

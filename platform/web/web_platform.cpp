@@ -45,15 +45,15 @@ namespace {
 
 // What the page posts; the numbers are shared with glintvale_ui.js.
 enum EventKind : int32_t {
-    EVENT_KEY = 1,          // wparam: key code
-    EVENT_MOUSE = 2,        // wparam: 0 move, 1 press, 2 release; lparam: packed point
-    EVENT_COMMAND = 3,      // wparam: menu item id
-    EVENT_CLOSE = 4,        // the main window's close was asked for
-    EVENT_PAINT = 5,        // the main window needs painting
-    EVENT_CONTROL = 6,      // target: dialog token; wparam: control id
-    EVENT_BOX_DONE = 7,     // target: box token
-    EVENT_CHOOSER_DONE = 8, // target: chooser token; wparam: 1 chosen, 0 cancelled
-    EVENT_OPEN_FILE = 9,    // a file was dropped and is waiting in the file system
+    EVENT_KEY = 1,           // wparam: key code
+    EVENT_MOUSE = 2,         // wparam: 0 move, 1 press, 2 release; lparam: packed point
+    EVENT_COMMAND = 3,       // wparam: menu item id
+    EVENT_CLOSE = 4,         // the main window's close was asked for
+    EVENT_PAINT = 5,         // the main window needs painting
+    EVENT_CONTROL = 6,       // target: dialog token; wparam: control id
+    EVENT_BOX_DONE = 7,      // target: box token
+    EVENT_CHOOSER_DONE = 8,  // target: chooser token; wparam: 1 chosen, 0 cancelled
+    EVENT_OPEN_FILE = 9,     // a file was dropped and is waiting in the file system
 };
 
 struct WebEvent {
@@ -84,7 +84,7 @@ bool g_dropped_file_waiting = false;
 }  // namespace
 
 // The page's side, in glintvale_ui.js (GV); the strings are UTF-8 in memory.
-EM_ASYNC_JS(void, web_wait_event, (WebEvent* event), { await GV.nextEvent(event); });
+EM_ASYNC_JS(void, web_wait_event, (WebEvent * event), { await GV.nextEvent(event); });
 EM_JS(void, web_post_event, (int32_t kind, int32_t target, int32_t wparam, int32_t lparam),
       { GV.post(kind, target, wparam, lparam); });
 EM_JS(void, web_add_menu_popup, (const char* text), { GV.addMenuPopup(UTF8ToString(text)); });
@@ -95,15 +95,15 @@ EM_JS(void, web_present, (const uint32_t* pixels), { GV.present(pixels); });
 EM_JS(int32_t, web_show_box, (const char* text, const char* caption, int32_t stop),
       { return GV.showBox(UTF8ToString(text), UTF8ToString(caption), stop != 0); });
 EM_JS(int32_t, web_begin_dialog,
-      (const char* caption, const char* font_name, int32_t points, int32_t x, int32_t y, int32_t width,
-       int32_t height, int32_t owner_is_main),
+      (const char* caption, const char* font_name, int32_t points, int32_t x, int32_t y, int32_t width, int32_t height,
+       int32_t owner_is_main),
       {
           return GV.beginDialog(UTF8ToString(caption), UTF8ToString(font_name), points, x, y, width, height,
                                 owner_is_main != 0);
       });
 EM_JS(void, web_add_control,
-      (int32_t token, int32_t id, int32_t kind, const char* text, uint32_t style, int32_t x, int32_t y,
-       int32_t width, int32_t height),
+      (int32_t token, int32_t id, int32_t kind, const char* text, uint32_t style, int32_t x, int32_t y, int32_t width,
+       int32_t height),
       { GV.addControl(token, id, kind, UTF8ToString(text), style, x, y, width, height); });
 EM_JS(void, web_show_dialog, (int32_t token, int32_t focus_first), { GV.showDialog(token, focus_first != 0); });
 EM_JS(void, web_close_modal, (int32_t token), { GV.closeModal(token); });
@@ -129,9 +129,7 @@ intptr_t deliver(WindowHandle window, uint32_t message, uintptr_t wparam, intptr
     return window->procedure(window, message, wparam, lparam);
 }
 
-WindowHandle live_main_window() {
-    return g_main_window.created && !g_main_window.destroyed ? &g_main_window : nullptr;
-}
+WindowHandle live_main_window() { return g_main_window.created && !g_main_window.destroyed ? &g_main_window : nullptr; }
 
 void destroy_window(WindowHandle window) {
     if (window == nullptr || window->destroyed) return;
@@ -150,29 +148,20 @@ void dispatch_to_main_window(const WebEvent& event) {
     WindowHandle window = live_main_window();
     if (window == nullptr) return;
     switch (event.kind) {
-    case EVENT_KEY:
-        deliver(window, MSG_KEY_DOWN, static_cast<uint32_t>(event.wparam), 0);
-        break;
-    case EVENT_MOUSE:
-        deliver_mouse(window, event.wparam, static_cast<intptr_t>(static_cast<uint32_t>(event.lparam)));
-        break;
-    case EVENT_COMMAND:
-        deliver(window, MSG_COMMAND, static_cast<uint32_t>(event.wparam), 0);
-        break;
-    case EVENT_CLOSE:
-        deliver(window, MSG_CLOSE, 0, 0);
-        break;
-    case EVENT_PAINT:
-        deliver(window, MSG_PAINT, 0, 0);
-        break;
-    case EVENT_OPEN_FILE:
-        g_dropped_file_waiting = true;
-        deliver(window, MSG_COMMAND, CMD_OPEN, 0);
-        // A command that did not ask for a file leaves nothing waiting.
-        g_dropped_file_waiting = false;
-        break;
-    default:
-        break;
+        case EVENT_KEY: deliver(window, MSG_KEY_DOWN, static_cast<uint32_t>(event.wparam), 0); break;
+        case EVENT_MOUSE:
+            deliver_mouse(window, event.wparam, static_cast<intptr_t>(static_cast<uint32_t>(event.lparam)));
+            break;
+        case EVENT_COMMAND: deliver(window, MSG_COMMAND, static_cast<uint32_t>(event.wparam), 0); break;
+        case EVENT_CLOSE: deliver(window, MSG_CLOSE, 0, 0); break;
+        case EVENT_PAINT: deliver(window, MSG_PAINT, 0, 0); break;
+        case EVENT_OPEN_FILE:
+            g_dropped_file_waiting = true;
+            deliver(window, MSG_COMMAND, CMD_OPEN, 0);
+            // A command that did not ask for a file leaves nothing waiting.
+            g_dropped_file_waiting = false;
+            break;
+        default: break;
     }
 }
 
@@ -289,8 +278,8 @@ void platform_message_box(WindowHandle owner, const char* text, const char* capt
     reactivate(owner);
 }
 
-intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHandle owner,
-                             DialogProcedure procedure, intptr_t init_param) {
+intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHandle owner, DialogProcedure procedure,
+                             intptr_t init_param) {
     const DialogTemplate* dialog_template = find_dialog_template(template_name);
     if (dialog_template == nullptr || procedure == nullptr) return -1;
 
@@ -299,9 +288,9 @@ intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHa
     dialog.is_dialog = true;
     dialog.created = true;
     const bool owner_is_main = owner != nullptr && !owner->is_dialog;
-    dialog.token = web_begin_dialog(dialog_template->caption, dialog_template->font_name,
-                                    dialog_template->font_points, dialog_template->x, dialog_template->y,
-                                    dialog_template->width, dialog_template->height, owner_is_main ? 1 : 0);
+    dialog.token = web_begin_dialog(dialog_template->caption, dialog_template->font_name, dialog_template->font_points,
+                                    dialog_template->x, dialog_template->y, dialog_template->width,
+                                    dialog_template->height, owner_is_main ? 1 : 0);
     for (int32_t i = 0; i < dialog_template->control_count; ++i) {
         const DialogControl& control = dialog_template->controls[i];
         web_add_control(dialog.token, control.id, control.kind, control.text != nullptr ? control.text : "",

@@ -74,31 +74,25 @@ DWORD control_style(const DialogControl& control) {
     if (control.style & STYLE_TAB_STOP) style |= WS_TABSTOP;
     if (control.style & STYLE_GROUP) style |= WS_GROUP;
     switch (control.kind) {
-    case CONTROL_BUTTON:
-        style |= (control.style & STYLE_DEFAULT_BUTTON) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-        break;
-    case CONTROL_GROUP_BOX:
-        style |= BS_GROUPBOX;
-        break;
-    case CONTROL_EDIT:
-        style |= ES_LEFT;
-        if (control.style & STYLE_BORDER) style |= WS_BORDER;
-        if (control.style & STYLE_READ_ONLY) style |= ES_READONLY;
-        if (control.style & STYLE_AUTO_HSCROLL) style |= ES_AUTOHSCROLL;
-        break;
-    case CONTROL_STATIC:
-        style |= (control.style & STYLE_CENTRED) ? SS_CENTER : SS_LEFT;
-        break;
+        case CONTROL_BUTTON: style |= (control.style & STYLE_DEFAULT_BUTTON) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON; break;
+        case CONTROL_GROUP_BOX: style |= BS_GROUPBOX; break;
+        case CONTROL_EDIT:
+            style |= ES_LEFT;
+            if (control.style & STYLE_BORDER) style |= WS_BORDER;
+            if (control.style & STYLE_READ_ONLY) style |= ES_READONLY;
+            if (control.style & STYLE_AUTO_HSCROLL) style |= ES_AUTOHSCROLL;
+            break;
+        case CONTROL_STATIC: style |= (control.style & STYLE_CENTRED) ? SS_CENTER : SS_LEFT; break;
     }
     return style;
 }
 
 uint16_t control_class(ControlKind kind) {
     switch (kind) {
-    case CONTROL_EDIT: return CLASS_EDIT;
-    case CONTROL_STATIC: return CLASS_STATIC;
-    case CONTROL_BUTTON:
-    case CONTROL_GROUP_BOX: break;
+        case CONTROL_EDIT: return CLASS_EDIT;
+        case CONTROL_STATIC: return CLASS_STATIC;
+        case CONTROL_BUTTON:
+        case CONTROL_GROUP_BOX: break;
     }
     return CLASS_BUTTON;
 }
@@ -109,8 +103,7 @@ uint16_t unit(int32_t value) { return static_cast<uint16_t>(static_cast<int16_t>
 }  // namespace
 
 size_t build_dialog_template(const DialogTemplate* dialog, uint16_t* words, size_t capacity) {
-    if (dialog == nullptr || words == nullptr || dialog->control_count < 0 || dialog->control_count > 0xFFFF)
-        return 0;
+    if (dialog == nullptr || words == nullptr || dialog->control_count < 0 || dialog->control_count > 0xFFFF) return 0;
     TemplateWriter out(words, capacity);
     out.dword(DIALOG_STYLE);
     out.dword(0);  // extended style

@@ -33,16 +33,16 @@
 
 struct PlatformWindow {
     HWND hwnd = nullptr;
-    WindowProcedure procedure = nullptr;   // window or dialog procedure
+    WindowProcedure procedure = nullptr;  // window or dialog procedure
     bool is_dialog = false;
 
     // Main window.
-    bool creating = false;       // inside CreateWindowA, before WM_CREATE has returned
-    bool create_refused = false; // the procedure answered MSG_CREATE with -1
-    bool destroyed = false;      // MSG_DESTROY delivered; nothing more reaches the procedure
-    bool painting = false;       // between BeginPaint and EndPaint
+    bool creating = false;        // inside CreateWindowA, before WM_CREATE has returned
+    bool create_refused = false;  // the procedure answered MSG_CREATE with -1
+    bool destroyed = false;       // MSG_DESTROY delivered; nothing more reaches the procedure
+    bool painting = false;        // between BeginPaint and EndPaint
     PAINTSTRUCT paint = {};
-    HDC frame_dc = nullptr;      // memory DC holding the DIB section
+    HDC frame_dc = nullptr;  // memory DC holding the DIB section
     HBITMAP frame_bitmap = nullptr;
     HGDIOBJ replaced_bitmap = nullptr;
     DrawingTarget target = {};
@@ -147,47 +147,36 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     if (hwnd != window->hwnd || window->destroyed) return DefWindowProcA(hwnd, message, wparam, lparam);
 
     switch (message) {
-    case WM_CREATE:
-        if (deliver(window, MSG_CREATE, 0, 0) == -1) {
-            window->create_refused = true;
-            return -1;
-        }
-        return 0;
-    case WM_DESTROY:
-        // A window whose creation was refused was never the shell's.
-        if (!window->create_refused) deliver(window, MSG_DESTROY, 0, 0);
-        window->destroyed = true;
-        return 0;
-    case WM_PAINT:
-        deliver(window, MSG_PAINT, 0, 0);
-        // A procedure that did not validate the update region would be
-        // asked again at once, for ever.
-        if (window->painting) {
-            EndPaint(hwnd, &window->paint);
-            window->painting = false;
-        }
-        ValidateRect(hwnd, nullptr);
-        return 0;
-    case WM_CLOSE:
-        deliver(window, MSG_CLOSE, 0, 0);
-        return 0;
-    case WM_KEYDOWN:
-        deliver(window, MSG_KEY_DOWN, static_cast<uintptr_t>(wparam), 0);
-        return 0;
-    case WM_COMMAND:
-        deliver(window, MSG_COMMAND, static_cast<uintptr_t>(wparam), static_cast<intptr_t>(lparam));
-        return 0;
-    case WM_MOUSEMOVE:
-        deliver(window, MSG_MOUSE_MOVE, 0, point_of(lparam));
-        return 0;
-    case WM_LBUTTONDOWN:
-        deliver(window, MSG_BUTTON_DOWN, 0, point_of(lparam));
-        return 0;
-    case WM_LBUTTONUP:
-        deliver(window, MSG_BUTTON_UP, 0, point_of(lparam));
-        return 0;
-    default:
-        return DefWindowProcA(hwnd, message, wparam, lparam);
+        case WM_CREATE:
+            if (deliver(window, MSG_CREATE, 0, 0) == -1) {
+                window->create_refused = true;
+                return -1;
+            }
+            return 0;
+        case WM_DESTROY:
+            // A window whose creation was refused was never the shell's.
+            if (!window->create_refused) deliver(window, MSG_DESTROY, 0, 0);
+            window->destroyed = true;
+            return 0;
+        case WM_PAINT:
+            deliver(window, MSG_PAINT, 0, 0);
+            // A procedure that did not validate the update region would be
+            // asked again at once, for ever.
+            if (window->painting) {
+                EndPaint(hwnd, &window->paint);
+                window->painting = false;
+            }
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        case WM_CLOSE: deliver(window, MSG_CLOSE, 0, 0); return 0;
+        case WM_KEYDOWN: deliver(window, MSG_KEY_DOWN, static_cast<uintptr_t>(wparam), 0); return 0;
+        case WM_COMMAND:
+            deliver(window, MSG_COMMAND, static_cast<uintptr_t>(wparam), static_cast<intptr_t>(lparam));
+            return 0;
+        case WM_MOUSEMOVE: deliver(window, MSG_MOUSE_MOVE, 0, point_of(lparam)); return 0;
+        case WM_LBUTTONDOWN: deliver(window, MSG_BUTTON_DOWN, 0, point_of(lparam)); return 0;
+        case WM_LBUTTONUP: deliver(window, MSG_BUTTON_UP, 0, point_of(lparam)); return 0;
+        default: return DefWindowProcA(hwnd, message, wparam, lparam);
     }
 }
 
@@ -205,9 +194,8 @@ INT_PTR CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     // all arrive here with the control id in the low word and the
     // notification, 0 for a click, in the high word.
     if (message == WM_COMMAND)
-        return deliver(dialog, MSG_COMMAND, static_cast<uintptr_t>(wparam), static_cast<intptr_t>(lparam)) != 0
-                   ? TRUE
-                   : FALSE;
+        return deliver(dialog, MSG_COMMAND, static_cast<uintptr_t>(wparam), static_cast<intptr_t>(lparam)) != 0 ? TRUE
+                                                                                                                : FALSE;
     return FALSE;
 }
 
@@ -368,8 +356,8 @@ intptr_t platform_dialog_box(InstanceHandle instance, const char* template_name,
     g_innermost_dialog = &dialog;
     HINSTANCE module = reinterpret_cast<HINSTANCE>(instance);
     if (module == nullptr) module = g_class_instance;
-    const INT_PTR result = DialogBoxIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(words),
-                                                   hwnd_of(owner), dialog_proc, reinterpret_cast<LPARAM>(&dialog));
+    const INT_PTR result = DialogBoxIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(words), hwnd_of(owner),
+                                                   dialog_proc, reinterpret_cast<LPARAM>(&dialog));
     g_innermost_dialog = dialog.outer;
     return static_cast<intptr_t>(result);
 }

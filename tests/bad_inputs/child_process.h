@@ -11,18 +11,18 @@
 #include <vector>
 
 struct ChildResult {
-    bool exited = false;   // false: killed by a signal or by the time limit
-    int status = -1;       // exit status when exited
-    int signal = 0;        // the signal that ended it otherwise
+    bool exited = false;  // false: killed by a signal or by the time limit
+    int status = -1;      // exit status when exited
+    int signal = 0;       // the signal that ended it otherwise
     bool timed_out = false;
     std::string out;
     std::string err;
 };
 
 struct ChildOptions {
-    std::string working_folder;                                 // empty: the test's own
+    std::string working_folder;                                    // empty: the test's own
     std::vector<std::pair<std::string, std::string>> environment;  // set (or replace) these
-    std::vector<std::string> unset;                             // and remove these
+    std::vector<std::string> unset;                                // and remove these
     int time_limit_seconds = 60;
 };
 
@@ -30,8 +30,8 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
 
 // Starts a child without waiting; its output goes to the given files
 // (empty: /dev/null). Returns the pid, or -1.
-pid_t start_child(const std::vector<std::string>& argv, const ChildOptions& options,
-                  const std::string& out_path = "", const std::string& err_path = "");
+pid_t start_child(const std::vector<std::string>& argv, const ChildOptions& options, const std::string& out_path = "",
+                  const std::string& err_path = "");
 
 // Waits up to time_limit_seconds for the child; kills it (SIGKILL) past that.
 ChildResult wait_child(pid_t pid, int time_limit_seconds);

@@ -39,8 +39,12 @@ TEST(CheckedTrunc, TruncatesTowardZeroWithinRange) {
 }
 
 TEST(CheckedTrunc, RefusesNanInfinityAndOutOfRange) {
-    const double refused[] = {std::nan(""), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity(), 2147483648.0, -2147483649.0, 1e300};
+    const double refused[] = {std::nan(""),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              2147483648.0,
+                              -2147483649.0,
+                              1e300};
     for (double value : refused) {
         int32_t out = 12345;
         EXPECT_FALSE(checked_trunc_to_int32(value, &out)) << value;

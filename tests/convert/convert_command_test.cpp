@@ -23,8 +23,8 @@ TEST(ConvertCommand, CubeObjBecomesOneObjectWithItsOutsideTowardsTheViewer) {
     write_obj(scratch.file("cube.obj"), {cube_shape()});
     // At the extent chosen here; without one convert picks a smaller one
     // (see ConvertFacing).
-    const RunResult run = run_glint(
-        scratch, {"convert", scratch.file("cube.obj"), "-o", scratch.file("cube.plg"), "--extent", "1000"});
+    const RunResult run =
+        run_glint(scratch, {"convert", scratch.file("cube.obj"), "-o", scratch.file("cube.plg"), "--extent", "1000"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("1 mesh, 8 vertices, 12 triangles"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("1 object, 8 vertices, 12 triangles, extent 1000"), std::string::npos) << run.out;
@@ -498,8 +498,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ConvertUsage,
                                            std::vector<std::string>{"MODEL", "-o", "out.plg", "--name"},
                                            std::vector<std::string>{"MODEL", "-o", "out.plg", "--bogus"},
                                            std::vector<std::string>{"MODEL", "-o", "out.plg", "--import-memory", "0"},
-                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--import-seconds",
-                                                                    "1s"},
+                                           std::vector<std::string>{"MODEL", "-o", "out.plg", "--import-seconds", "1s"},
                                            std::vector<std::string>{"MODEL", "MODEL", "-o", "out.plg"}));
 
 TEST(ConvertCommand, HelpDescribesTheCommand) {

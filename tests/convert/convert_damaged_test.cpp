@@ -58,8 +58,8 @@ std::string chained_nodes(int count, int times) {
 std::string as_glb(std::string json) {
     json.append((4 - json.size() % 4) % 4, ' ');
     auto word = [](uint32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); };
-    return "glTF" + word(2) + word(static_cast<uint32_t>(20 + json.size())) +
-           word(static_cast<uint32_t>(json.size())) + word(0x4E4F534A) + json;
+    return "glTF" + word(2) + word(static_cast<uint32_t>(20 + json.size())) + word(static_cast<uint32_t>(json.size())) +
+           word(0x4E4F534A) + json;
 }
 
 const char* const TETRAHEDRON_OFF = "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n3 0 3 1\n3 0 2 3\n3 1 3 2\n";
@@ -115,31 +115,52 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ConvertDamagedModel,
     ::testing::Values(
         // The importer's own assertion aborts on a face count it cannot meet.
-        DamagedModel{"OffMissingItsLastFace", "cut.off",
+        DamagedModel{"OffMissingItsLastFace",
+                     "cut.off",
                      std::string(TETRAHEDRON_OFF).substr(0, std::string(TETRAHEDRON_OFF).rfind("3 1 3 2")),
-                     "the file looks damaged: the importer crashed reading it", {}},
+                     "the file looks damaged: the importer crashed reading it",
+                     {}},
         // One byte changed: 9 vertices claimed, 4 present; reads past its buffer.
-        DamagedModel{"PlyWithOneByteChanged", "nine.ply", binary_ply("9"),
-                     "the file looks damaged: the importer crashed reading it", {}},
-        DamagedModel{"PlyHeaderLineWithoutNewline", "joined.ply", binary_ply("4", "end_header"),
-                     "the file looks damaged: the importer crashed reading it", {}},
+        DamagedModel{"PlyWithOneByteChanged",
+                     "nine.ply",
+                     binary_ply("9"),
+                     "the file looks damaged: the importer crashed reading it",
+                     {}},
+        DamagedModel{"PlyHeaderLineWithoutNewline",
+                     "joined.ply",
+                     binary_ply("4", "end_header"),
+                     "the file looks damaged: the importer crashed reading it",
+                     {}},
         // The importer spins forever looking for the rest of the header.
-        DamagedModel{"PlyCutInsideItsHeader", "cut.ply", "ply\nformat ascii 1.0\nelement vertex 4\n",
-                     "the file looks damaged: reading it takes longer than 1 second", {"--import-seconds 1"}},
+        DamagedModel{"PlyCutInsideItsHeader",
+                     "cut.ply",
+                     "ply\nformat ascii 1.0\nelement vertex 4\n",
+                     "the file looks damaged: reading it takes longer than 1 second",
+                     {"--import-seconds 1"}},
         // Deeper than the importer's recursion survives with the stack it has.
-        DamagedModel{"GltfOf20000NestedNodes", "deep.gltf", triangle_gltf(chained_nodes(20000, 1), inline_buffer()),
-                     "the scene's node tree is more than 4096 levels deep", {}},
+        DamagedModel{"GltfOf20000NestedNodes",
+                     "deep.gltf",
+                     triangle_gltf(chained_nodes(20000, 1), inline_buffer()),
+                     "the scene's node tree is more than 4096 levels deep",
+                     {}},
         // 1.5 KB that the importer would expand into 2^40 nodes; refused
         // before it does (and within little memory should that fail).
-        DamagedModel{"GltfWhoseNodesEachNameTheNextTwice", "twice.gltf",
+        DamagedModel{"GltfWhoseNodesEachNameTheNextTwice",
+                     "twice.gltf",
                      triangle_gltf(chained_nodes(40, 2), inline_buffer()),
-                     "the scene places more than 4000000 nodes", {"--import-memory 300"}},
-        DamagedModel{"GlbWhoseNodesEachNameTheNextTwice", "twice.glb",
+                     "the scene places more than 4000000 nodes",
+                     {"--import-memory 300"}},
+        DamagedModel{"GlbWhoseNodesEachNameTheNextTwice",
+                     "twice.glb",
                      as_glb(triangle_gltf(chained_nodes(40, 2), inline_buffer())),
-                     "the scene places more than 4000000 nodes", {"--import-memory 300"}},
+                     "the scene places more than 4000000 nodes",
+                     {"--import-memory 300"}},
 
-        DamagedModel{"GltfBufferOutsideTheFolder", "escape.gltf", triangle_gltf("", "../../../../etc/passwd"),
-                     "will not open", {}}),
+        DamagedModel{"GltfBufferOutsideTheFolder",
+                     "escape.gltf",
+                     triangle_gltf("", "../../../../etc/passwd"),
+                     "will not open",
+                     {}}),
     [](const ::testing::TestParamInfo<DamagedModel>& info) { return std::string(info.param.name); });
 
 // A sound model that needs more memory than the import is given: the
@@ -161,8 +182,8 @@ TEST(ConvertFence, AModelNeedingMoreMemoryThanAllowedIsRefusedNamingTheLimit) {
 RunResult run_glint_in(const std::string& folder, const std::string& model, const std::string& plg) {
     const std::string err = folder + "/glint.err", out = folder + "/glint.out";
     const std::string command = "cd " + shell_quoted(folder) + " && " + shell_quoted(GLINT_EXE) + " convert " +
-                                shell_quoted(model) + " -o " + shell_quoted(plg) + " >" + shell_quoted(out) +
-                                " 2>" + shell_quoted(err);
+                                shell_quoted(model) + " -o " + shell_quoted(plg) + " >" + shell_quoted(out) + " 2>" +
+                                shell_quoted(err);
     const int raw = std::system(command.c_str());
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

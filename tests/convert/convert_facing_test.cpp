@@ -30,8 +30,7 @@ SourceShape octahedron_shape() {
 void write_ply(const std::string& path, const SourceShape& shape) {
     std::string text = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(shape.points.size()) +
                        "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
-                       std::to_string(shape.faces.size()) +
-                       "\nproperty list uchar int vertex_indices\nend_header\n";
+                       std::to_string(shape.faces.size()) + "\nproperty list uchar int vertex_indices\nend_header\n";
     for (const Point& p : shape.points) {
         text += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
     }
@@ -68,8 +67,8 @@ void prepare(const std::string& plg) {
 
 struct Sweep {
     int64_t views = 0;
-    int64_t wrapped = 0;     // views x triangles whose facing value left 32 bits
-    int64_t misdrawn = 0;    // ... where the renderer's decision differs from the exact one
+    int64_t wrapped = 0;   // views x triangles whose facing value left 32 bits
+    int64_t misdrawn = 0;  // ... where the renderer's decision differs from the exact one
 };
 
 // Every yaw and pitch from `first` to `last` degrees in steps of `step`, at
@@ -166,8 +165,7 @@ TEST(ConvertFacing, TheOctahedronWrappedAtTheOldDefaultAndNotAtTheExtentChosenNo
     // explicit --extent there keeps the warning, naming the chosen one.
     run = convert(scratch, scratch.file("octa.ply"), scratch.file("over.plg"), std::to_string(chosen + 1));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("--extent " + std::to_string(chosen) + " or less avoids it"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("--extent " + std::to_string(chosen) + " or less avoids it"), std::string::npos) << run.err;
 }
 
 // Other shapes whose triangles fill the extent: whatever extent convert

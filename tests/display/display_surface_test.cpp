@@ -30,7 +30,8 @@ Bytes fixture_image() {
 class DisplayStart : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string path = write_temp_file("display_fixture.map", ChainBuilder().stored(fixture_image()).end().file);
+        const std::string path =
+            write_temp_file("display_fixture.map", ChainBuilder().stored(fixture_image()).end().file);
         // Leftovers that start-up must clear.
         g_view.wireframe = 1;
         std::memset(g_frame_buffer.pixels, 0x5C, sizeof g_frame_buffer.pixels);
@@ -115,8 +116,7 @@ TEST(SetMapPalette, ReadsEntriesTenTo245OfTheColours) {
     set_map_palette(colours);
     EXPECT_EQ(g_display_palette.entries[10].red, colours[30]);
     EXPECT_EQ(g_display_palette.entries[245].blue, colours[3 * 245 + 2]);
-    EXPECT_EQ(g_palette_rgb32[128],
-              0xFF000000u | colours[384] << 16 | colours[385] << 8 | colours[386]);
+    EXPECT_EQ(g_palette_rgb32[128], 0xFF000000u | colours[384] << 16 | colours[385] << 8 | colours[386]);
     // Static entries are untouched.
     EXPECT_EQ(g_palette_rgb32[0], 0xFF000000u);
     EXPECT_EQ(g_palette_rgb32[255], 0xFFFFFFFFu);
@@ -137,7 +137,8 @@ TEST_F(DisplayStart, PresentWritesEveryPixelThroughThePaletteAndClears) {
     present_frame(&target);
     for (int y = 0; y < FRAME_HEIGHT; ++y)
         for (int x = 0; x < FRAME_WIDTH; ++x)
-            ASSERT_EQ(image[y * FRAME_WIDTH + x], g_palette_rgb32[static_cast<uint8_t>(x * 7 + y * 3)]) << x << "," << y;
+            ASSERT_EQ(image[y * FRAME_WIDTH + x], g_palette_rgb32[static_cast<uint8_t>(x * 7 + y * 3)])
+                << x << "," << y;
     for (int i = 0; i < FRAME_PIXELS; ++i) ASSERT_EQ(g_frame_buffer.pixels[i], 0) << i;
     // Row 0 is the top row of the target: pixel (599, 0) of the frame is
     // the last pixel of the target's first row.
@@ -224,8 +225,8 @@ struct TargetShape {
 // with the colours looked up one pixel at a time; pixels the target has
 // beyond the frame, and guard pixels around it, keep their old value.
 void check_against_lookup(const TargetShape& shape) {
-    SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height << " stride " << shape.stride
-                                    << " offset " << shape.offset);
+    SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height << " stride " << shape.stride << " offset "
+                                    << shape.offset);
     use_distinct_palette();
     const std::vector<uint8_t> frame = mixed_frame();
     std::memcpy(g_frame_buffer.pixels, frame.data(), FRAME_PIXELS);
@@ -261,9 +262,15 @@ TEST_F(DisplayStart, PresentMatchesALookupPerPixelRowByRow) {
     // a clipped width or height, rows shorter than one chunk, and a target
     // larger than the frame.
     const TargetShape shapes[] = {
-        {FRAME_WIDTH, FRAME_HEIGHT, 608, 0}, {FRAME_WIDTH, FRAME_HEIGHT, 601, 1}, {599, FRAME_HEIGHT, 599, 0},
-        {592, 395, 600, 0},                  {17, FRAME_HEIGHT, 19, 2},           {15, FRAME_HEIGHT, 15, 0},
-        {1, FRAME_HEIGHT, 1, 0},             {FRAME_WIDTH, 1, FRAME_WIDTH, 0},    {640, 480, 640, 0},
+        {FRAME_WIDTH, FRAME_HEIGHT, 608, 0},
+        {FRAME_WIDTH, FRAME_HEIGHT, 601, 1},
+        {599, FRAME_HEIGHT, 599, 0},
+        {592, 395, 600, 0},
+        {17, FRAME_HEIGHT, 19, 2},
+        {15, FRAME_HEIGHT, 15, 0},
+        {1, FRAME_HEIGHT, 1, 0},
+        {FRAME_WIDTH, 1, FRAME_WIDTH, 0},
+        {640, 480, 640, 0},
     };
     for (const TargetShape& shape : shapes) check_against_lookup(shape);
 }

@@ -77,7 +77,8 @@ TEST(Decompress, LongCopy0x2F_0x00_0x00CopiesSixteenBytesFromEighteenBack) {
 TEST(Decompress, LongestCopyReachesFurthestBack) {
     // 0x2F 0xFF 0xFF: 271 bytes from 15 + 4080 + 3 = 4098 back.
     const Bytes before = patterned_image(4098);
-    const Expansion e = expand(BlockBuilder().command({0x1F, 0xFF, 0}).literals(before).command({0x2F, 0xFF, 0xFF}).build());
+    const Expansion e =
+        expand(BlockBuilder().command({0x1F, 0xFF, 0}).literals(before).command({0x2F, 0xFF, 0xFF}).build());
     ASSERT_EQ(e.fault, ENV_OK);
     ASSERT_EQ(e.output.size(), 4114 + 4098 + 271u);
     EXPECT_TRUE(std::equal(e.output.end() - 271, e.output.end(), before.begin()));
@@ -163,8 +164,8 @@ std::vector<MalformedBlock> malformed_blocks() {
     std::vector<MalformedBlock> cases;
     cases.push_back({"copy before the block", BlockBuilder().literals({1, 2}).command({0x30, 0x00}).build(),
                      ENV_FAULT_COPY_BEFORE_BLOCK});
-    cases.push_back({"copy at the very start", BlockBuilder().command({0x2F, 0xFF, 0xFF}).build(),
-                     ENV_FAULT_COPY_BEFORE_BLOCK});
+    cases.push_back(
+        {"copy at the very start", BlockBuilder().command({0x2F, 0xFF, 0xFF}).build(), ENV_FAULT_COPY_BEFORE_BLOCK});
     {
         BlockBuilder b;
         for (int i = 0; i < 8; ++i) b.command({0x1F, 0xFF, 0x11});  // 8 x 4114 > 32768
@@ -202,7 +203,8 @@ TEST(Decompress, MalformedBlocksAreRefused) {
         std::vector<uint8_t> exact(c.block.begin(), c.block.end());
         static uint8_t buffer[ENV_BLOCK_CAPACITY];
         uint32_t produced = 0;
-        EXPECT_EQ(expand_block_checked(exact.data(), exact.size(), buffer, sizeof buffer, &produced), c.fault) << c.name;
+        EXPECT_EQ(expand_block_checked(exact.data(), exact.size(), buffer, sizeof buffer, &produced), c.fault)
+            << c.name;
         EXPECT_LE(produced, ENV_BLOCK_CAPACITY) << c.name;
     }
 }
@@ -267,7 +269,8 @@ TEST(Chain, OnlyTheZeroLengthGivesBlackPaletteAndZeroTexture) {
 TEST(Chain, ExactlyEightHundredBytesGiveThePaletteAndZeroTexture) {
     ASSERT_EQ(read_chain(ChainBuilder().stored(patterned_image()).end().file), ENV_OK);
     const Bytes image = patterned_image(800);
-    ASSERT_EQ(read_chain(ChainBuilder().stored(Bytes(image.begin(), image.begin() + 300))
+    ASSERT_EQ(read_chain(ChainBuilder()
+                             .stored(Bytes(image.begin(), image.begin() + 300))
                              .stored(Bytes(image.begin() + 300, image.end()))
                              .end()
                              .file),
@@ -321,8 +324,8 @@ std::vector<ChainFault> chain_faults() {
     {
         Bytes f = ChainBuilder().compressed(literal_block(image, 0, 1000)).end().file;
         f.erase(f.begin() + 4 + 500, f.end());
-        cases.push_back({"compressed block cut short", f, ENV_FAULT_COMPRESSED_BLOCK,
-                         "Can't read compressed block.\n"});
+        cases.push_back(
+            {"compressed block cut short", f, ENV_FAULT_COMPRESSED_BLOCK, "Can't read compressed block.\n"});
     }
     cases.push_back({"compressed block over 16384", ChainBuilder().length(16385).raw(Bytes(16385, 0)).end().file,
                      ENV_FAULT_COMPRESSED_TOO_LONG, "Compressed block longer than 16384 bytes.\n"});

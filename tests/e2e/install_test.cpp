@@ -70,10 +70,10 @@ TEST(Install, DesktopEntryStartsTheViewerInTheInstalledDataFolder) {
     ASSERT_TRUE(x.start(folder.file("xvfb.log"), &error)) << error;
     ASSERT_EQ(mkdir(folder.file("home").c_str(), 0700), 0);
     ChildProcess viewer;
-    ASSERT_TRUE(viewer.start({prefix + "/bin/glintvale"}, data,
-                             {{"HOME", folder.file("home")}, {"XDG_RUNTIME_DIR", folder.file("home")},
-                              {"QT_QPA_PLATFORM", "xcb"}},
-                             folder.file("viewer.out"), folder.file("viewer.err")));
+    ASSERT_TRUE(viewer.start(
+        {prefix + "/bin/glintvale"}, data,
+        {{"HOME", folder.file("home")}, {"XDG_RUNTIME_DIR", folder.file("home")}, {"QT_QPA_PLATFORM", "xcb"}},
+        folder.file("viewer.out"), folder.file("viewer.err")));
     const Window window = x.wait_for_window("^Glintvale$", 15000);
     ASSERT_NE(window, 0u) << read_file(folder.file("viewer.err"));
     run_command("xdotool windowfocus --sync " + std::to_string(window));
@@ -107,8 +107,7 @@ TEST(Install, DesktopFilesPassTheirCheckersAndTheThumbnailerDrawsAnObject) {
     const std::string mime_xml = share + "/mime/packages/glintvale.xml";
     EXPECT_EQ(command_output("xmllint --noout '" + mime_xml + "' 2>&1"), "");
     const std::string database = folder.file("mime");
-    ASSERT_EQ(run_command("mkdir -p '" + database + "/packages' && cp '" + mime_xml + "' '" + database +
-                          "/packages/'"),
+    ASSERT_EQ(run_command("mkdir -p '" + database + "/packages' && cp '" + mime_xml + "' '" + database + "/packages/'"),
               0);
     // It warns about a database outside the search path; this one is the
     // search path. Any other word from it is a fault in the package.
@@ -127,10 +126,10 @@ TEST(Install, DesktopFilesPassTheirCheckersAndTheThumbnailerDrawsAnObject) {
     EXPECT_TRUE(is_executable(fields.at("TryExec"))) << fields.at("TryExec");
     EXPECT_EQ(fields.at("MimeType"), "model/x-plg;");
     std::string exec = fields.at("Exec");
-    for (const auto& [code, value] : std::vector<std::pair<std::string, std::string>>{
-             {"%s", "128"},
-             {"%i", "'" + share + "/glintvale/objects/knot.plg'"},
-             {"%o", "'" + folder.file("knot thumbnail.png") + "'"}}) {
+    for (const auto& [code, value] :
+         std::vector<std::pair<std::string, std::string>>{{"%s", "128"},
+                                                          {"%i", "'" + share + "/glintvale/objects/knot.plg'"},
+                                                          {"%o", "'" + folder.file("knot thumbnail.png") + "'"}}) {
         const size_t at = exec.find(code);
         ASSERT_NE(at, std::string::npos) << code << " in " << exec;
         exec.replace(at, 2, value);
@@ -177,10 +176,10 @@ protected:
     }
 
     bool start_viewer_in(const std::string& working_folder) {
-        return viewer_.start({prefix_ + "/bin/glintvale"}, working_folder,
-                             {{"HOME", folder_.file("home")}, {"XDG_RUNTIME_DIR", folder_.file("home")},
-                              {"QT_QPA_PLATFORM", "xcb"}},
-                             folder_.file("viewer.out"), folder_.file("viewer.err"));
+        return viewer_.start(
+            {prefix_ + "/bin/glintvale"}, working_folder,
+            {{"HOME", folder_.file("home")}, {"XDG_RUNTIME_DIR", folder_.file("home")}, {"QT_QPA_PLATFORM", "xcb"}},
+            folder_.file("viewer.out"), folder_.file("viewer.err"));
     }
 
     // Runs a shell command line in `folder` through a script file, so the
@@ -256,8 +255,8 @@ TEST_F(MovedInstall, GlintFallsBackToTheInstalledEnvMap) {
 TEST(GlintEnvMap, WithoutAnyEnvMapTheMessageNamesTheFileItTried) {
     // The build tree has no installed data beside glint.
     TempFolder folder;
-    EXPECT_EQ(run_command("sh -c \"cd '" + folder.path() + "' && '" + GLINT_EXE + "' render '" +
-                          GLINT_SOURCE_DIR + "/assets/objects/cube.plg' > glint.out 2>&1\""),
+    EXPECT_EQ(run_command("sh -c \"cd '" + folder.path() + "' && '" + GLINT_EXE + "' render '" + GLINT_SOURCE_DIR +
+                          "/assets/objects/cube.plg' > glint.out 2>&1\""),
               1);
     const std::string output = read_file(folder.file("glint.out"));
     EXPECT_NE(output.find("glint render: env.map: cannot open"), std::string::npos) << output;

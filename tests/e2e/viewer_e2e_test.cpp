@@ -35,7 +35,8 @@ std::string environment_map_bytes() {
     }
     auto little_endian = [](int32_t value) {
         std::string bytes(4, '\0');
-        for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 255);
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 255);
         return bytes;
     };
     return little_endian(-static_cast<int32_t>(image.size())) + image + little_endian(0);
@@ -152,8 +153,7 @@ TEST_F(ViewerWindowTest, OpensTurnsDragsAndClosesLikeAPersonWould) {
     open_by_keyboard("torus.plg");
     ASSERT_NE(x_.wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u);
     // The chooser started in objects/ and the title holds the whole path.
-    EXPECT_EQ(x_.window_title(window),
-              "3D Environment map of object: (" + folder_.file("objects/torus.plg") + ")");
+    EXPECT_EQ(x_.window_title(window), "3D Environment map of object: (" + folder_.file("objects/torus.plg") + ")");
 
     View view = {0, 60, TORUS_DISTANCE, false};
     std::vector<uint32_t> expected = reference_frame("torus.plg", view);

@@ -13,8 +13,7 @@
 #include "tools/glint/image_io.h"
 
 void install_test_object(const std::string& folder, const std::string& name) {
-    std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/" + name,
-                               folder + "/objects/" + name);
+    std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/" + name, folder + "/objects/" + name);
 }
 
 std::vector<uint32_t> reference_frame(const std::string& folder, const std::string& object, const View& view) {

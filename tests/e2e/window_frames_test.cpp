@@ -36,9 +36,7 @@ void PrintTo(const WindowManager& manager, std::ostream* out) { *out << manager.
 const WindowManager MANAGERS[] = {
     {"openbox", {"/usr/bin/openbox", "--sm-disable"}, true},
     // xfwm4 keeps its settings in xfconf, which it reaches over a session bus.
-    {"xfwm4",
-     {"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"},
-     false},
+    {"xfwm4", {"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"}, false},
 };
 
 class WindowFrameTest : public ::testing::TestWithParam<WindowManager> {
@@ -49,10 +47,10 @@ protected:
         ASSERT_TRUE(x_.start(folder_.file("xvfb.log"), &error)) << error;
         ASSERT_EQ(mkdir(folder_.file("home").c_str(), 0700), 0);
         ASSERT_EQ(mkdir(folder_.file("runtime").c_str(), 0700), 0);
-        ASSERT_TRUE(manager_.start(GetParam().command, folder_.path(), private_environment(),
-                                   folder_.file("wm.out"), folder_.file("wm.err")));
-        ASSERT_TRUE(wait_for_window_manager()) << GetParam().name << " did not start: "
-                                               << read_file(folder_.file("wm.err"));
+        ASSERT_TRUE(manager_.start(GetParam().command, folder_.path(), private_environment(), folder_.file("wm.out"),
+                                   folder_.file("wm.err")));
+        ASSERT_TRUE(wait_for_window_manager())
+            << GetParam().name << " did not start: " << read_file(folder_.file("wm.err"));
     }
 
     void TearDown() override {
@@ -91,8 +89,8 @@ protected:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         std::vector<unsigned long> values;
-        if (XGetWindowProperty(x_.display(), window, property, 0, 1024, False, type, &actual, &format, &count,
-                               &after, &data) == Success &&
+        if (XGetWindowProperty(x_.display(), window, property, 0, 1024, False, type, &actual, &format, &count, &after,
+                               &data) == Success &&
             data != nullptr) {
             if (format == 32) {
                 const auto* items = reinterpret_cast<const unsigned long*>(data);
@@ -152,8 +150,7 @@ protected:
 
 TEST_P(WindowFrameTest, MainWindowMinimisesOnlyAndBoxesNeitherResizeNorMaximise) {
     // The installed default env.map; the frames do not depend on it.
-    ASSERT_TRUE(write_file(folder_.file("env.map"),
-                           read_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map")));
+    ASSERT_TRUE(write_file(folder_.file("env.map"), read_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map")));
     std::vector<std::pair<std::string, std::string>> environment = private_environment();
     environment.push_back({"QT_QPA_PLATFORM", "xcb"});
     ASSERT_TRUE(viewer_.start({GLINTVALE_EXE}, folder_.path(), environment, folder_.file("viewer.out"),

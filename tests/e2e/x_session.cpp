@@ -78,8 +78,8 @@ bool XServer::start(const std::string& log_path, std::string* error) {
             dup2(log, 2);
         }
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -163,8 +163,8 @@ std::string XServer::window_title(Window window) const {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display_, window, net_name, 0, 65536, False, utf8, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display_, window, net_name, 0, 65536, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
         data != nullptr && type == utf8) {
         title.assign(reinterpret_cast<char*>(data), count);
         XFree(data);

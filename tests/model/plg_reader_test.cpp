@@ -109,7 +109,8 @@ TEST(ReadPlg, EveryCodeHasItsMessage) {
     EXPECT_STREQ(plg_result_message(-4), "I didn't find the correct number of vertices.");
     EXPECT_STREQ(plg_result_message(-5), "There was a vertex line without three numbers.");
     EXPECT_STREQ(plg_result_message(-6), "I didn't find the correct number of polygons.");
-    for (int code : {-7, -8, -9}) EXPECT_STREQ(plg_result_message(code), "I didn't find the correct polygon line format.");
+    for (int code : {-7, -8, -9})
+        EXPECT_STREQ(plg_result_message(code), "I didn't find the correct polygon line format.");
     EXPECT_STREQ(plg_result_message(-10), "This version only supports 3 and 4 point polygons.");
     EXPECT_STREQ(plg_result_message(-11), "The object has more vertices than 15000.");
     for (int code = -12; code >= -17; --code) {
@@ -225,7 +226,7 @@ TEST(ReadPlg, FourthPointThatRepeatsOneOfTheFirstThreeKeepsOneTriangle) {
 }
 
 TEST(ReadPlg, PointCountsBelowFourMakeOneTriangle) {
-    const char* lines[] = {"1 3 0 1 2\n", "1 2 0 1 2\n", "1 1 2 1 0\n", "1 0 0 2 1\n",
+    const char* lines[] = {"1 3 0 1 2\n",  "1 2 0 1 2\n", "1 1 2 1 0\n",          "1 0 0 2 1\n",
                            "1 -4 1 2 0\n", "1 x 0 1 2\n", "1 3 0 1 2 1 0 junk\n", "1\t3\t0\t1\t2\n"};
     for (const char* line : lines) {
         ASSERT_EQ(read_text(triangle_object(1) + line).code, PLG_OK) << line;
@@ -292,7 +293,10 @@ TEST(ReadPlg, CtrlZEndsTheFile) {
     ASSERT_EQ(read_text("obj 0 0\x1Anext 1\n").code, PLG_OK);
     EXPECT_EQ(g_plg_report.objects, 1);
     EXPECT_EQ(read_text("obj 0 0\nnext 1\n").code, PLG_BAD_HEADER);
-    EXPECT_EQ(read_text("obj 2 0\n0 0 0\n\x1A" "1 1 1\n").code, PLG_MISSING_VERTICES);
+    EXPECT_EQ(read_text("obj 2 0\n0 0 0\n\x1A"
+                        "1 1 1\n")
+                  .code,
+              PLG_MISSING_VERTICES);
     // A carriage return before Ctrl-Z stays; the line is still a vertex line.
     EXPECT_EQ(read_text("obj 2 0\n0 0 0\r\x1A").code, PLG_MISSING_VERTICES);
     expect_vertex(0, 0, 0, 0);
@@ -351,7 +355,8 @@ TEST(ReadPlg, AFailedReadKeepsTheDrawnCount) {
 // objects; one more of either is refused before it is stored.
 std::string big_object(int vertices, int quads, int triangles) {
     std::string text = "big " + std::to_string(vertices) + " " + std::to_string(quads + triangles) + "\n";
-    for (int i = 0; i < vertices; ++i) text += std::to_string(i) + " " + std::to_string(i % 7) + " " + std::to_string(i % 5) + "\n";
+    for (int i = 0; i < vertices; ++i)
+        text += std::to_string(i) + " " + std::to_string(i % 7) + " " + std::to_string(i % 5) + "\n";
     for (int q = 0; q < quads; ++q) text += "1 4 0 1 2 3\n";
     for (int t = 0; t < triangles; ++t) text += "1 3 0 1 2\n";
     return text;

@@ -12,8 +12,18 @@ struct AngleCase {
 
 TEST(WrapAngle, CorrectsAtMostOnceInEachDirection) {
     const AngleCase cases[] = {
-        {-361, -1}, {361, 1},     {-360, -360}, {360, 360},   {-721, -361}, {900, 540},
-        {0, 0},     {359, 359},   {-359, -359}, {720, 360},   {-720, -360}, {INT32_MIN, INT32_MIN + 360},
+        {-361, -1},
+        {361, 1},
+        {-360, -360},
+        {360, 360},
+        {-721, -361},
+        {900, 540},
+        {0, 0},
+        {359, 359},
+        {-359, -359},
+        {720, 360},
+        {-720, -360},
+        {INT32_MIN, INT32_MIN + 360},
         {INT32_MAX, INT32_MAX - 360},
     };
     for (const AngleCase& c : cases) EXPECT_EQ(wrap_angle(c.in), c.out) << c.in;
@@ -21,8 +31,17 @@ TEST(WrapAngle, CorrectsAtMostOnceInEachDirection) {
 
 TEST(KeepAngleInRange, ReducesWhatOneCorrectionLeavesOutside) {
     const AngleCase cases[] = {
-        {900, 180},   {-1085, -5}, {721, 1},  {-721, -1}, {360, 360},  {-360, -360},
-        {361, 1},     {-361, -1},  {45, 45},  {1081, 1},  {INT32_MAX, (INT32_MAX - 360) % 360},
+        {900, 180},
+        {-1085, -5},
+        {721, 1},
+        {-721, -1},
+        {360, 360},
+        {-360, -360},
+        {361, 1},
+        {-361, -1},
+        {45, 45},
+        {1081, 1},
+        {INT32_MAX, (INT32_MAX - 360) % 360},
         {INT32_MIN, (INT32_MIN + 360) % 360},
     };
     for (const AngleCase& c : cases) EXPECT_EQ(keep_angle_in_range(c.in), c.out) << c.in;

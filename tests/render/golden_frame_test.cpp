@@ -105,8 +105,7 @@ TEST_P(GoldenFrameTest, MatchesTheFrameKeptInGoldens) {
     ASSERT_TRUE(read) << "missing golden " << base << ".png: " << error;
     ASSERT_EQ(width, FRAME_WIDTH);
     ASSERT_EQ(height, FRAME_HEIGHT);
-    EXPECT_EQ(differing, 0) << "pixels differ from " << base << ".png; the frame drawn is in " << base
-                            << ".actual.png";
+    EXPECT_EQ(differing, 0) << "pixels differ from " << base << ".png; the frame drawn is in " << base << ".actual.png";
 }
 
 void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }

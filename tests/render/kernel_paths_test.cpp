@@ -37,8 +37,9 @@ const char* name(KernelPath path) { return path == KernelPath::avx2 ? "avx2" : "
 int32_t random_int(std::mt19937& random) { return static_cast<int32_t>(random()); }
 
 // Values at and around the edges of the 32-bit range and of the divisors.
-constexpr int32_t EDGES[] = {INT32_MIN, INT32_MIN + 1, -65536, -257, -256, -255, -2, -1, 0, 1, 2, 3,
-                             255, 256, 257, 65535, 65536, 0x7FFFFF, 0x800000, INT32_MAX - 1, INT32_MAX};
+constexpr int32_t EDGES[] = {
+    INT32_MIN, INT32_MIN + 1, -65536, -257,     -256,     -255,          -2,       -1, 0, 1, 2, 3, 255, 256,
+    257,       65535,         65536,  0x7FFFFF, 0x800000, INT32_MAX - 1, INT32_MAX};
 
 int32_t edgy_int(std::mt19937& random) {
     switch (random() % 4) {
@@ -71,7 +72,8 @@ struct ProjectedVertex {
 ProjectedVertex expected_projection(const ViewTransform& t, const Vertex& v, int32_t old_x, int32_t old_y) {
     const uint32_t x = (u(t.rot[0][0]) * u(v.x) + u(t.rot[0][1]) * u(v.y)) << 8;
     const uint32_t y = (u(t.rot[1][0]) * u(v.x) + u(t.rot[1][1]) * u(v.y) + u(t.rot[1][2]) * u(v.z)) << 8;
-    const int32_t z = s(u(t.rot[2][0]) * u(v.x) + u(t.rot[2][1]) * u(v.y) + u(t.rot[2][2]) * u(v.z) + u(t.depth_offset));
+    const int32_t z =
+        s(u(t.rot[2][0]) * u(v.x) + u(t.rot[2][1]) * u(v.y) + u(t.rot[2][2]) * u(v.z) + u(t.depth_offset));
     ProjectedVertex p{old_x, old_y, 0, 0};
     if (z > 0) {
         p.in_front = 1;
@@ -156,9 +158,10 @@ void set_pass_through_transform() {
 TEST_F(KernelPathTest, ProjectionOfEdgeNumeratorsAndDivisors) {
     set_pass_through_transform();
     // 0x800000 << 8 is INT32_MIN, 0x7FFFFF << 8 the largest numerator.
-    const int32_t numerators[] = {0x800000, -0x800000, 0x7FFFFF, -0x7FFFFF, 0x400000, -1, 0, 1, 3, 255, 0xFFFFFF, 77777};
-    const int32_t divisors[] = {INT32_MIN, INT32_MIN + 1, -256, -2, -1, 0, 1, 2, 3, 7, 255, 256, 257, 65536,
-                                0x7FFFFF00, INT32_MAX - 1, INT32_MAX};
+    const int32_t numerators[] = {0x800000, -0x800000, 0x7FFFFF, -0x7FFFFF, 0x400000, -1,
+                                  0,        1,         3,        255,       0xFFFFFF, 77777};
+    const int32_t divisors[] = {INT32_MIN, INT32_MIN + 1, -256,          -2,       -1, 0, 1, 2, 3, 7, 255, 256, 257,
+                                65536,     0x7FFFFF00,    INT32_MAX - 1, INT32_MAX};
     int32_t n = 0;
     for (int32_t z : divisors)
         for (int32_t x : numerators) g_mesh.vertices[n++] = {x, -x ^ 0x5A5A, z};
@@ -222,7 +225,8 @@ TEST_F(KernelPathTest, ProjectionWithWrappingTransformsAndCoordinates) {
 TEST_F(KernelPathTest, ProjectionOfACountBeyondTheStoreStopsAtTheStore) {
     set_pass_through_transform();
     std::mt19937 random(13);
-    for (int32_t i = 0; i < MAX_VERTICES; ++i) g_mesh.vertices[i] = {edgy_int(random), edgy_int(random), edgy_int(random)};
+    for (int32_t i = 0; i < MAX_VERTICES; ++i)
+        g_mesh.vertices[i] = {edgy_int(random), edgy_int(random), edgy_int(random)};
     g_mesh.vertex_count = MAX_VERTICES + 100;
     const ViewTransform t = g_view_transform;
     for (KernelPath path : paths()) {
@@ -323,7 +327,9 @@ void check_draw_list_on_every_path(const std::string& what) {
 // a real object has or of any size at all.
 void random_triangles(std::mt19937& random, int32_t count, int32_t vertices, bool wild) {
     for (int32_t t = 0; t < count; ++t) {
-        auto index = [&] { return vertices > 0 ? static_cast<int32_t>(random() % static_cast<uint32_t>(vertices)) : 0; };
+        auto index = [&] {
+            return vertices > 0 ? static_cast<int32_t>(random() % static_cast<uint32_t>(vertices)) : 0;
+        };
         g_mesh.triangles[t] = {index(), index(), index()};
         auto value = [&] { return wild ? edgy_int(random) : static_cast<int32_t>(random() % 2001) - 1000; };
         g_mesh.face_normals[t] = {value(), value(), value()};
@@ -536,7 +542,7 @@ TEST_F(KernelPathTest, SortOfTiesExtremesAndFrameKeys) {
 // Whole frames.
 
 struct FrameCase {
-    std::string object;  // PLG text
+    std::string object;                      // PLG text
     int32_t yaw, pitch, distance_per_mille;  // distance as a fraction of the extent
 };
 

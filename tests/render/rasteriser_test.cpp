@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model/mesh.h"
-#include "render/rasteriser.h"
 #include "render/draw_list_filler.h"
+#include "render/rasteriser.h"
 #include "render_support.h"
 
 namespace {
@@ -158,14 +158,14 @@ TEST_F(RasteriserTest, TiesInRowSortLaterVertexFirst) {
 TEST_F(RasteriserTest, RejectedTrianglesDrawNothing) {
     fill_texture_with_columns();
     const RasterVertex cases[][3] = {
-        {{10, 50, 0, 0}, {200, 50, 0, 0}, {100, 50, 0, 0}},         // all on one row
-        {{10, 400, 0, 0}, {200, 420, 0, 0}, {100, 450, 0, 0}},      // top on row 400
-        {{10, 401, 0, 0}, {200, 420, 0, 0}, {100, 450, 0, 0}},      // top below the frame
-        {{10, -50, 0, 0}, {200, -20, 0, 0}, {100, 0, 0, 0}},        // bottom on row 0
-        {{10, -50, 0, 0}, {200, -20, 0, 0}, {100, -1, 0, 0}},       // bottom above
-        {{-1, 10, 0, 0}, {-50, 20, 0, 0}, {-10, 90, 0, 0}},         // all left
-        {{600, 10, 0, 0}, {650, 20, 0, 0}, {610, 90, 0, 0}},        // all right
-        {{100, 10, 0, 0}, {32768, 20, 0, 0}, {100, 90, 0, 0}},      // x beyond 16 bits
+        {{10, 50, 0, 0}, {200, 50, 0, 0}, {100, 50, 0, 0}},     // all on one row
+        {{10, 400, 0, 0}, {200, 420, 0, 0}, {100, 450, 0, 0}},  // top on row 400
+        {{10, 401, 0, 0}, {200, 420, 0, 0}, {100, 450, 0, 0}},  // top below the frame
+        {{10, -50, 0, 0}, {200, -20, 0, 0}, {100, 0, 0, 0}},    // bottom on row 0
+        {{10, -50, 0, 0}, {200, -20, 0, 0}, {100, -1, 0, 0}},   // bottom above
+        {{-1, 10, 0, 0}, {-50, 20, 0, 0}, {-10, 90, 0, 0}},     // all left
+        {{600, 10, 0, 0}, {650, 20, 0, 0}, {610, 90, 0, 0}},    // all right
+        {{100, 10, 0, 0}, {32768, 20, 0, 0}, {100, 90, 0, 0}},  // x beyond 16 bits
         {{100, 10, 0, 0}, {-32769, 20, 0, 0}, {100, 90, 0, 0}},
     };
     for (const auto& t : cases) {

@@ -67,4 +67,3 @@ inline std::string ring_plg() {
     }
     return text;
 }
-

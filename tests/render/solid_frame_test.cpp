@@ -132,9 +132,9 @@ TEST_F(SolidFrameTest, SortGivesDescendingKeysWithTiesInIndexOrder) {
         for (int32_t i = 0; i < size; ++i) {
             int32_t key;
             switch (random() % 5) {
-                case 0: key = static_cast<int32_t>(random()); break;           // anything, sign included
-                case 1: key = static_cast<int32_t>(random() % 8); break;       // many ties
-                case 2: key = static_cast<int32_t>(random() % 20000000); break; // frame-sized keys
+                case 0: key = static_cast<int32_t>(random()); break;             // anything, sign included
+                case 1: key = static_cast<int32_t>(random() % 8); break;         // many ties
+                case 2: key = static_cast<int32_t>(random() % 20000000); break;  // frame-sized keys
                 case 3: key = (random() & 1) ? INT32_MIN : INT32_MAX; break;
                 default: key = -static_cast<int32_t>(random() % 3000); break;
             }

@@ -163,8 +163,8 @@ TEST_F(ViewTransformTest, EnvironmentCoordinates) {
         {-154, -45, {79, 40, -91}, 125, -1},
     };
     for (const EnvCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.yaw << " " << c.pitch << " (" << c.normal.x << ", " << c.normal.y
-                                        << ", " << c.normal.z << ")");
+        SCOPED_TRACE(testing::Message() << c.yaw << " " << c.pitch << " (" << c.normal.x << ", " << c.normal.y << ", "
+                                        << c.normal.z << ")");
         g_mesh.vertex_count = 1;
         g_mesh.normal_x[0] = c.normal.x;
         g_mesh.normal_y[0] = c.normal.y;

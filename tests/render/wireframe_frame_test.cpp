@@ -47,9 +47,15 @@ TEST_F(WireframeTest, Outcodes) {
         uint8_t code;
     };
     const Case cases[] = {
-        {0, 0, 0},          {600, 400, 0},          {-1, 0, OUT_LEFT},         {601, 0, OUT_RIGHT},
-        {0, -1, OUT_ABOVE}, {0, 401, OUT_BELOW},    {-5, -5, OUT_LEFT | OUT_ABOVE},
-        {700, 500, OUT_RIGHT | OUT_BELOW},          {INT32_MIN, INT32_MAX, OUT_LEFT | OUT_BELOW},
+        {0, 0, 0},
+        {600, 400, 0},
+        {-1, 0, OUT_LEFT},
+        {601, 0, OUT_RIGHT},
+        {0, -1, OUT_ABOVE},
+        {0, 401, OUT_BELOW},
+        {-5, -5, OUT_LEFT | OUT_ABOVE},
+        {700, 500, OUT_RIGHT | OUT_BELOW},
+        {INT32_MIN, INT32_MAX, OUT_LEFT | OUT_BELOW},
     };
     for (const Case& c : cases) EXPECT_EQ(line_outcode(c.x, c.y), c.code) << c.x << ", " << c.y;
 }
@@ -118,8 +124,8 @@ TEST_F(WireframeTest, ColumnSixHundredIsNeverDrawn) {
     expect_row_table_intact();
 
     // A sloped line from (600, 0) draws its other rows, not the first.
-    expect_line(600, 0, 590, 10, {{599, 1}, {598, 2}, {597, 3}, {596, 4}, {595, 5}, {594, 6}, {593, 7}, {592, 8},
-                                  {591, 9}});
+    expect_line(600, 0, 590, 10,
+                {{599, 1}, {598, 2}, {597, 3}, {596, 4}, {595, 5}, {594, 6}, {593, 7}, {592, 8}, {591, 9}});
 
     // Clipped to the right side at (600, 150): the rows 150..199 step two
     // columns left each; row 150 would be column 600, which is (0, 151).
@@ -307,8 +313,10 @@ TEST(WireframeSharedEdgesTest, ChangedTrianglesAreNoticed) {
     ASSERT_EQ(wireframe_frame(), plain_wireframe());
     // Same count, different triangles: every other one turned round and
     // some moved to other vertices.
-    for (int32_t t = 0; t < g_mesh.drawn_triangle_count; t += 2) std::swap(g_mesh.triangles[t].second, g_mesh.triangles[t].third);
-    for (int32_t t = 1; t < g_mesh.drawn_triangle_count; t += 7) g_mesh.triangles[t].first = (g_mesh.triangles[t].first + 5) % g_mesh.vertex_count;
+    for (int32_t t = 0; t < g_mesh.drawn_triangle_count; t += 2)
+        std::swap(g_mesh.triangles[t].second, g_mesh.triangles[t].third);
+    for (int32_t t = 1; t < g_mesh.drawn_triangle_count; t += 7)
+        g_mesh.triangles[t].first = (g_mesh.triangles[t].first + 5) % g_mesh.vertex_count;
     ASSERT_EQ(wireframe_frame(), plain_wireframe());
     // Fewer triangles.
     g_mesh.drawn_triangle_count /= 2;

@@ -58,18 +58,18 @@ TEST_P(StepTextTest, OkEitherStoresTheNumberOrAsksAgain) {
     EXPECT_EQ(scripted_present_count(), frames_before_) << "a command draws no frame";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, StepTextTest,
-    ::testing::Values(TextCase{"0", false, 0}, TextCase{"abc", false, 0}, TextCase{"", false, 0},
-                      TextCase{"-0", false, 0}, TextCase{"+", false, 0}, TextCase{"-3", true, -3},
-                      TextCase{"12abc", true, 12}, TextCase{"  +7", true, 7}, TextCase{"\t9 5", true, 9},
-                      TextCase{"2147483647", true, INT32_MAX}, TextCase{"-2147483648", true, INT32_MIN},
-                      TextCase{"2147483648", false, 0}, TextCase{"-2147483649", false, 0},
-                      TextCase{"99999999999999999999999", false, 0},
-                      TextCase{"0000000000000000000000000000042", true, 42},
-                      // only 78 characters are read: the 5 after 78 zeros is never seen
-                      TextCase{std::string(78, '0') + "5", false, 0},
-                      TextCase{std::string(77, '0') + "5", true, 5}));
+INSTANTIATE_TEST_SUITE_P(Texts, StepTextTest,
+                         ::testing::Values(TextCase{"0", false, 0}, TextCase{"abc", false, 0}, TextCase{"", false, 0},
+                                           TextCase{"-0", false, 0}, TextCase{"+", false, 0}, TextCase{"-3", true, -3},
+                                           TextCase{"12abc", true, 12}, TextCase{"  +7", true, 7},
+                                           TextCase{"\t9 5", true, 9}, TextCase{"2147483647", true, INT32_MAX},
+                                           TextCase{"-2147483648", true, INT32_MIN}, TextCase{"2147483648", false, 0},
+                                           TextCase{"-2147483649", false, 0},
+                                           TextCase{"99999999999999999999999", false, 0},
+                                           TextCase{"0000000000000000000000000000042", true, 42},
+                                           // only 78 characters are read: the 5 after 78 zeros is never seen
+                                           TextCase{std::string(78, '0') + "5", false, 0},
+                                           TextCase{std::string(77, '0') + "5", true, 5}));
 
 TEST_F(StepDialogTest, ARefusedTextCanBeCorrectedInTheSameDialog) {
     scripted_queue_input("0", DialogButton::ok);

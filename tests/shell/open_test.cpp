@@ -231,31 +231,39 @@ constexpr const char* POLYGON_FORMAT = "I didn't find the correct polygon line f
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCode, ReaderFaultTest,
-    ::testing::Values(
-        FaultCase{"bad_header.plg", -1, "I didn't find the format: object_name #vertices #polys."},
-        FaultCase{"missing_vertices.plg", -4, "I didn't find the correct number of vertices."},
-        FaultCase{"bad_vertex.plg", -5, "There was a vertex line without three numbers."},
-        FaultCase{"missing_polygons.plg", -6, "I didn't find the correct number of polygons."},
-        FaultCase{"empty_polygon_line.plg", -7, POLYGON_FORMAT}, FaultCase{"only_colour.plg", -8, POLYGON_FORMAT},
-        FaultCase{"missing_index.plg", -9, POLYGON_FORMAT},
-        FaultCase{"too_many_points.plg", -10, "This version only supports 3 and 4 point polygons."},
-        FaultCase{"too_many_vertices.plg", PLG_TOO_MANY_VERTICES, nullptr},
-        FaultCase{"too_many_triangles.plg", PLG_TOO_MANY_TRIANGLES, nullptr},
-        FaultCase{"negative_count.plg", PLG_NEGATIVE_COUNT, nullptr},
-        FaultCase{"index_out_of_range.plg", PLG_INDEX_OUT_OF_RANGE, nullptr},
-        FaultCase{"bad_coordinate.plg", PLG_BAD_COORDINATE, nullptr},
-        FaultCase{"token_too_long.plg", PLG_TOKEN_TOO_LONG, nullptr}));
+    ::testing::Values(FaultCase{"bad_header.plg", -1, "I didn't find the format: object_name #vertices #polys."},
+                      FaultCase{"missing_vertices.plg", -4, "I didn't find the correct number of vertices."},
+                      FaultCase{"bad_vertex.plg", -5, "There was a vertex line without three numbers."},
+                      FaultCase{"missing_polygons.plg", -6, "I didn't find the correct number of polygons."},
+                      FaultCase{"empty_polygon_line.plg", -7, POLYGON_FORMAT},
+                      FaultCase{"only_colour.plg", -8, POLYGON_FORMAT},
+                      FaultCase{"missing_index.plg", -9, POLYGON_FORMAT},
+                      FaultCase{"too_many_points.plg", -10, "This version only supports 3 and 4 point polygons."},
+                      FaultCase{"too_many_vertices.plg", PLG_TOO_MANY_VERTICES, nullptr},
+                      FaultCase{"too_many_triangles.plg", PLG_TOO_MANY_TRIANGLES, nullptr},
+                      FaultCase{"negative_count.plg", PLG_NEGATIVE_COUNT, nullptr},
+                      FaultCase{"index_out_of_range.plg", PLG_INDEX_OUT_OF_RANGE, nullptr},
+                      FaultCase{"bad_coordinate.plg", PLG_BAD_COORDINATE, nullptr},
+                      FaultCase{"token_too_long.plg", PLG_TOKEN_TOO_LONG, nullptr}));
 
 TEST(ReaderFaultFixtures, EachFixtureGivesItsCode) {
     // Guards the table above: a fixture that failed for another reason would
     // test the wrong message.
     const std::pair<const char*, int> fixtures[] = {
-        {"bad_header.plg", -1}, {"missing_vertices.plg", -4}, {"bad_vertex.plg", -5},
-        {"missing_polygons.plg", -6}, {"empty_polygon_line.plg", -7}, {"only_colour.plg", -8},
-        {"missing_index.plg", -9}, {"too_many_points.plg", -10},
-        {"too_many_vertices.plg", PLG_TOO_MANY_VERTICES}, {"too_many_triangles.plg", PLG_TOO_MANY_TRIANGLES},
-        {"negative_count.plg", PLG_NEGATIVE_COUNT}, {"index_out_of_range.plg", PLG_INDEX_OUT_OF_RANGE},
-        {"bad_coordinate.plg", PLG_BAD_COORDINATE}, {"token_too_long.plg", PLG_TOKEN_TOO_LONG},
+        {"bad_header.plg", -1},
+        {"missing_vertices.plg", -4},
+        {"bad_vertex.plg", -5},
+        {"missing_polygons.plg", -6},
+        {"empty_polygon_line.plg", -7},
+        {"only_colour.plg", -8},
+        {"missing_index.plg", -9},
+        {"too_many_points.plg", -10},
+        {"too_many_vertices.plg", PLG_TOO_MANY_VERTICES},
+        {"too_many_triangles.plg", PLG_TOO_MANY_TRIANGLES},
+        {"negative_count.plg", PLG_NEGATIVE_COUNT},
+        {"index_out_of_range.plg", PLG_INDEX_OUT_OF_RANGE},
+        {"bad_coordinate.plg", PLG_BAD_COORDINATE},
+        {"token_too_long.plg", PLG_TOKEN_TOO_LONG},
     };
     for (const auto& [file, code] : fixtures) {
         FILE* stream = std::fopen(fixture_path(file).c_str(), "r");

@@ -51,8 +51,7 @@ TEST_F(EntryTest, KeysAndDragsBeforeTheExitChangeNothingVisible) {
 
 TEST_F(EntryTest, WithAPreviousInstanceTheClassIsNotRegisteredAndEntryReturnsZeroSilently) {
     static int other_instance;
-    EXPECT_EQ(glintvale_entry(scripted_instance(), reinterpret_cast<InstanceHandle>(&other_instance), nullptr, 1),
-              0);
+    EXPECT_EQ(glintvale_entry(scripted_instance(), reinterpret_cast<InstanceHandle>(&other_instance), nullptr, 1), 0);
     EXPECT_EQ(scripted_registered_class_name(), "");
     EXPECT_EQ(scripted_main_window(), nullptr);
     EXPECT_TRUE(scripted_message_boxes().empty());

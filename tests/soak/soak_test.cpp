@@ -66,8 +66,7 @@ protected:
             GTEST_SKIP() << "assets/env.map or assets/objects/" << OBJECT << " missing";
         folder_ = make_temp_folder("glint_soak");
         ASSERT_FALSE(folder_.empty());
-        for (const char* sub : {"/objects", "/home", "/runtime"})
-            std::filesystem::create_directories(folder_ + sub);
+        for (const char* sub : {"/objects", "/home", "/runtime"}) std::filesystem::create_directories(folder_ + sub);
         std::filesystem::permissions(folder_ + "/runtime", std::filesystem::perms::owner_all);
         std::filesystem::copy_file(assets + "/env.map", folder_ + "/env.map");
         std::filesystem::copy_file(assets + "/objects/" + OBJECT, folder_ + "/objects/" + OBJECT);
@@ -181,9 +180,9 @@ protected:
     // `count` presses of the viewer's keys and of others, in a fixed
     // pseudo-random order, sent in batches.
     void key_storm(int count, uint32_t seed) {
-        static const char* const KEYS[] = {"Left", "Right", "Up",  "Down", "space", "v",      "w",    "Left",
-                                           "Right", "Up",   "Down", "a",   "1",     "F1",     "Home", "shift",
-                                           "Tab",   "x",    "Escape", "Return", "ctrl", "Page_Down"};
+        static const char* const KEYS[] = {"Left",  "Right", "Up",     "Down",   "space", "v",        "w",    "Left",
+                                           "Right", "Up",    "Down",   "a",      "1",     "F1",       "Home", "shift",
+                                           "Tab",   "x",     "Escape", "Return", "ctrl",  "Page_Down"};
         uint32_t state = seed;
         for (int sent = 0; sent < count;) {
             std::vector<std::string> arguments = {"key", "--delay", "2"};
@@ -284,9 +283,9 @@ TEST_F(SoakTest, StormOfInputOnANearLimitObjectEndsCleanlyWithinTheMemoryMargin)
     set_step(2, "7");
     const long end_kb = resident_kb(viewer_);
     std::cout << "resident memory after the first frame " << first_frame_kb << " kB, once every window was shown "
-              << warm_kb << " kB, at the end " << end_kb << " kB: growth " << end_kb - first_frame_kb
-              << " kB (margin " << RSS_MARGIN_KB << " kB), " << end_kb - warm_kb << " kB after warm-up (margin "
-              << RSS_WARM_MARGIN_KB << " kB)\n";
+              << warm_kb << " kB, at the end " << end_kb << " kB: growth " << end_kb - first_frame_kb << " kB (margin "
+              << RSS_MARGIN_KB << " kB), " << end_kb - warm_kb << " kB after warm-up (margin " << RSS_WARM_MARGIN_KB
+              << " kB)\n";
     RecordProperty("rss_first_frame_kb", std::to_string(first_frame_kb));
     RecordProperty("rss_warm_kb", std::to_string(warm_kb));
     RecordProperty("rss_end_kb", std::to_string(end_kb));

@@ -7,8 +7,8 @@
 #include "display/environment_map.h"
 #include "model/mesh.h"
 #include "model/plg_reader.h"
-#include "render/rasteriser.h"
 #include "render/draw_order.h"
+#include "render/rasteriser.h"
 #include "render/view_transform.h"
 #include "shell/view_state.h"
 

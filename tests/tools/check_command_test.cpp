@@ -29,9 +29,7 @@ std::string slurp(const std::string& path) {
     return text.str();
 }
 
-std::string fixture(const char* name) {
-    return std::string(GLINT_SOURCE_DIR) + "/tests/tools/fixtures/" + name;
-}
+std::string fixture(const char* name) { return std::string(GLINT_SOURCE_DIR) + "/tests/tools/fixtures/" + name; }
 
 // The arguments are the tests' own (fixture paths and flags), so the shell
 // command line holds nothing from outside.
@@ -72,7 +70,8 @@ TEST(GlintCheck, WarnsAboutUnusedVerticesZeroNormalsFlatTrianglesAndCollapsedQua
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr(": 1 object, 8 vertices, 4 triangles, extent 30\n"));
     EXPECT_THAT(run.out, HasSubstr("2 vertices are used by no triangle: 6, 7\n"));
-    EXPECT_THAT(run.out, HasSubstr("3 used vertices have a zero-length normal sum (drawn with the normal 0, 0, 0): 3, 4, 5\n"));
+    EXPECT_THAT(run.out,
+                HasSubstr("3 used vertices have a zero-length normal sum (drawn with the normal 0, 0, 0): 3, 4, 5\n"));
     EXPECT_THAT(run.out, HasSubstr("1 triangle has no area (a zero face normal): 3\n"));
     EXPECT_THAT(run.out, HasSubstr("1 four-point polygon kept as one triangle (the fourth point repeats one of the "
                                    "first three), on line 10\n"));
@@ -114,7 +113,8 @@ TEST(GlintCheck, WarnsAboutEveryTriangleWhoseFacingValueCanWrap) {
 
 TEST(GlintCheck, LongListsAreCutInTextButWholeInJson) {
     const CheckRun text = run_check(fixture("loose_vertices.plg"));
-    EXPECT_THAT(text.out, HasSubstr("12 vertices are used by no triangle: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 (and 2 more)\n"));
+    EXPECT_THAT(text.out,
+                HasSubstr("12 vertices are used by no triangle: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 (and 2 more)\n"));
     const CheckRun json = run_check("--json " + fixture("loose_vertices.plg"));
     EXPECT_THAT(json.out, HasSubstr("\"vertices\":[0,1,2,3,4,5,6,7,8,9,10,11]}"));
 }
@@ -139,14 +139,16 @@ TEST(GlintCheck, FaultNamesFileLineAndMessage) {
     const CheckRun run = run_check(fixture("bad_vertex.plg"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Reading broken with 3 vertexes and 1 polygons...\n");
-    EXPECT_EQ(run.err, "glint check: " + fixture("bad_vertex.plg") + ":4: There was a vertex line without three numbers.\n");
+    EXPECT_EQ(run.err,
+              "glint check: " + fixture("bad_vertex.plg") + ":4: There was a vertex line without three numbers.\n");
 }
 
 TEST(GlintCheck, JsonReportOfAFault) {
     const CheckRun run = run_check("--json " + fixture("bad_vertex.plg"));
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.out, HasSubstr("\"valid\":false,"));
-    EXPECT_THAT(run.out, HasSubstr("\"code\":-5,\"message\":\"There was a vertex line without three numbers.\",\"line\":4}"));
+    EXPECT_THAT(run.out,
+                HasSubstr("\"code\":-5,\"message\":\"There was a vertex line without three numbers.\",\"line\":4}"));
     EXPECT_THAT(run.out, Not(HasSubstr("Reading")));
     EXPECT_THAT(run.err, HasSubstr("Reading broken with 3 vertexes and 1 polygons...\n"));
 }

@@ -69,7 +69,8 @@ TEST(CommandLine, CheckTakesSeveralFilesAndExitsWithTheWorstStatus) {
     const Finished good = run(folder, {"check", "cube.plg", "cube.plg"});
     EXPECT_EQ(good.status, 0);
     size_t reports = 0;
-    for (size_t at = 0; (at = good.out.find("cube.plg: 1 object, 8 vertices", at)) != std::string::npos; ++at) ++reports;
+    for (size_t at = 0; (at = good.out.find("cube.plg: 1 object, 8 vertices", at)) != std::string::npos; ++at)
+        ++reports;
     EXPECT_EQ(reports, 2u) << good.out;
 
     const Finished mixed = run(folder, {"check", "bad.plg", "cube.plg", "missing.plg"});

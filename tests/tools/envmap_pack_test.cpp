@@ -11,10 +11,10 @@
 
 #include "display/environment_map.h"
 #include "tests/display/env_map_fixtures.h"
+#include "tests/support/png_files.h"
 #include "tools/glint/envmap_pack.h"
 #include "tools/glint/envmap_rdc.h"
 #include "tools/glint/envmap_scene.h"
-#include "tests/support/png_files.h"
 #include "tools/glint/image_io.h"
 
 namespace {
@@ -104,8 +104,7 @@ TEST(Compressor, UsesRunsAndBackReferences) {
     Bytes data(20000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>("abcde"[i % 5]);
     Bytes block;
-    EXPECT_EQ(rdc_compress_block(data.data(), data.size(), RDC_MAX_EXPANSION, RDC_MAX_COMPRESSED, &block),
-              data.size());
+    EXPECT_EQ(rdc_compress_block(data.data(), data.size(), RDC_MAX_EXPANSION, RDC_MAX_COMPRESSED, &block), data.size());
     EXPECT_LT(block.size(), data.size() / 50);
     static uint8_t out[ENV_BLOCK_CAPACITY];
     uint32_t produced = 0;
@@ -139,7 +138,8 @@ RgbPicture picture_of(int32_t width, int32_t height, uint8_t (*channel)(int32_t 
 }
 
 TEST(Scale, UniformStaysUniformAndFineCheckerAverages) {
-    const RgbPicture uniform = picture_of(1000, 700, [](int32_t, int32_t, int c) { return static_cast<uint8_t>(40 + c); });
+    const RgbPicture uniform =
+        picture_of(1000, 700, [](int32_t, int32_t, int c) { return static_cast<uint8_t>(40 + c); });
     for (size_t i = 0; const uint8_t v : scale_to_texture(uniform)) ASSERT_EQ(v, 40 + i++ % 3);
     const RgbPicture checker =
         picture_of(512, 512, [](int32_t x, int32_t y, int) { return static_cast<uint8_t>((x + y) % 2 ? 255 : 0); });
@@ -178,22 +178,27 @@ struct PictureCase {
 
 std::vector<PictureCase> picture_cases() {
     std::vector<PictureCase> cases;
-    cases.push_back({"photo-like gradient", picture_of(1200, 900, [](int32_t x, int32_t y, int c) {
-                         return static_cast<uint8_t>(c == 0 ? x * 255 / 1199 : c == 1 ? y * 255 / 899 : (x ^ y) & 255);
-                     }),
-                     false});
+    cases.push_back(
+        {"photo-like gradient",
+         picture_of(1200, 900,
+                    [](int32_t x, int32_t y, int c) {
+                        return static_cast<uint8_t>(c == 0 ? x * 255 / 1199 : c == 1 ? y * 255 / 899 : (x ^ y) & 255);
+                    }),
+         false});
     cases.push_back({"same, dithered", cases.back().picture, true});
-    cases.push_back({"eight stripes", picture_of(256, 256, [](int32_t x, int32_t, int c) {
-                         return static_cast<uint8_t>((x / 32) * 30 + c * 10);
-                     }),
-                     false});
-    cases.push_back({"tiny", picture_of(3, 5, [](int32_t x, int32_t y, int c) {
-                         return static_cast<uint8_t>(x * 80 + y * 40 + c * 5);
-                     }),
-                     false});
-    cases.push_back({"noise", picture_of(300, 200, [](int32_t x, int32_t y, int c) {
-                         return static_cast<uint8_t>((x * 2654435761u ^ y * 40503u ^ c * 977u) >> 7);
-                     }),
+    cases.push_back(
+        {"eight stripes",
+         picture_of(256, 256, [](int32_t x, int32_t, int c) { return static_cast<uint8_t>((x / 32) * 30 + c * 10); }),
+         false});
+    cases.push_back(
+        {"tiny",
+         picture_of(3, 5, [](int32_t x, int32_t y, int c) { return static_cast<uint8_t>(x * 80 + y * 40 + c * 5); }),
+         false});
+    cases.push_back({"noise",
+                     picture_of(300, 200,
+                                [](int32_t x, int32_t y, int c) {
+                                    return static_cast<uint8_t>((x * 2654435761u ^ y * 40503u ^ c * 977u) >> 7);
+                                }),
                      true});
     cases.push_back({"studio scene", RgbPicture{256, 256, make_studio_scene(256)}, false});
     return cases;
@@ -225,12 +230,18 @@ TEST(Pack, EveryBlockOfAPackedFileFitsTheFormatsBuffers) {
         bool needs_stored_blocks;
     };
     const Case cases[] = {
-        {"incompressible noise", picture_of(256, 256, [](int32_t x, int32_t y, int c) {
-             return static_cast<uint8_t>((x * 2654435761u ^ y * 40503u ^ c * 977u) >> 7);
-         }), true},
-        {"photo-like gradient", picture_of(640, 480, [](int32_t x, int32_t y, int c) {
-             return static_cast<uint8_t>(c == 0 ? x * 255 / 639 : c == 1 ? y * 255 / 479 : (x ^ y) & 255);
-         }), false},
+        {"incompressible noise",
+         picture_of(256, 256,
+                    [](int32_t x, int32_t y, int c) {
+                        return static_cast<uint8_t>((x * 2654435761u ^ y * 40503u ^ c * 977u) >> 7);
+                    }),
+         true},
+        {"photo-like gradient",
+         picture_of(640, 480,
+                    [](int32_t x, int32_t y, int c) {
+                        return static_cast<uint8_t>(c == 0 ? x * 255 / 639 : c == 1 ? y * 255 / 479 : (x ^ y) & 255);
+                    }),
+         false},
         {"studio scene", RgbPicture{512, 512, make_studio_scene(512)}, false},
     };
     for (const Case& c : cases) {
@@ -248,9 +259,8 @@ TEST(Pack, EveryBlockOfAPackedFileFitsTheFormatsBuffers) {
 
 TEST(Pack, FewColoursAreKeptAsTheyAre) {
     // Eight flat colours need no compromise: each comes back exactly.
-    const RgbPicture stripes = picture_of(256, 256, [](int32_t x, int32_t, int c) {
-        return static_cast<uint8_t>((x / 32) * 30 + c * 10);
-    });
+    const RgbPicture stripes =
+        picture_of(256, 256, [](int32_t x, int32_t, int c) { return static_cast<uint8_t>((x / 32) * 30 + c * 10); });
     QuantisedTexture quantised;
     std::string error;
     ASSERT_TRUE(quantise_texture(scale_to_texture(stripes), false, &quantised, &error));
@@ -369,8 +379,9 @@ TEST(EnvmapCommand, UnpackAndInfoRefuseWhatTheViewerRefuses) {
     EXPECT_NE(info.output.find(truncated), std::string::npos);
     EXPECT_NE(info.output.find("Can't read block length."), std::string::npos);
 
-    const std::string copy_before = write_temp_file(
-        "copy_before.map", ChainBuilder().compressed(BlockBuilder().literal(1).command({0x30, 0x00}).build()).end().file);
+    const std::string copy_before =
+        write_temp_file("copy_before.map",
+                        ChainBuilder().compressed(BlockBuilder().literal(1).command({0x30, 0x00}).build()).end().file);
     const GlintRun bad_copy = run_glint("envmap unpack " + copy_before + " -o " + temp_path("t.png"));
     EXPECT_EQ(bad_copy.status, 1);
     EXPECT_EQ(bad_copy.output, "Copy reaches before the start of its block.\n");

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_support.h"
 #include "tests/support/png_files.h"
+#include "tests/tools/tool_support.h"
 #include "tools/glint/image_io.h"
 
 namespace {
@@ -67,8 +67,8 @@ struct Frame {
 };
 
 ::testing::AssertionResult is_near(const Rgb& seen, const Rgb& expected) {
-    const int distance = std::abs(seen.red - expected.red) + std::abs(seen.green - expected.green) +
-                         std::abs(seen.blue - expected.blue);
+    const int distance =
+        std::abs(seen.red - expected.red) + std::abs(seen.green - expected.green) + std::abs(seen.blue - expected.blue);
     if (distance <= 24) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << seen.red << ", " << seen.green << ", " << seen.blue
                                          << ") instead of (" << expected.red << ", " << expected.green << ", "
@@ -80,16 +80,16 @@ struct Frame {
 constexpr int32_t SPHERE_RADIUS_PIXELS = 66;
 
 Frame rendered_sphere(const std::filesystem::path& folder, const std::vector<std::string>& view) {
-    std::vector<std::string> arguments = {"render", sample_object("sphere.plg"), "-o", "sphere.png", "--env",
-                                          "env.map",  "--distance",                "2400"};
+    std::vector<std::string> arguments = {
+        "render", sample_object("sphere.plg"), "-o", "sphere.png", "--env", "env.map", "--distance", "2400"};
     arguments.insert(arguments.end(), view.begin(), view.end());
     const auto rendered = run_glint(folder, arguments);
     EXPECT_EQ(rendered.status, 0) << rendered.err;
     Frame frame;
     int32_t width = 0, height = 0;
     std::string error;
-    EXPECT_TRUE(read_indexed_png((folder / "sphere.png").c_str(), &frame.indices, &width, &height, &frame.palette,
-                                 &error))
+    EXPECT_TRUE(
+        read_indexed_png((folder / "sphere.png").c_str(), &frame.indices, &width, &height, &frame.palette, &error))
         << error;
     return frame;
 }
@@ -134,8 +134,8 @@ TEST(EnvmapPanorama, TheSphereReflectsEachDirectionWhereAMirrorBallWould) {
         const uint8_t index = texels[static_cast<size_t>(v) * 256 + u];
         return Rgb{palette[3 * index], palette[3 * index + 1], palette[3 * index + 2]};
     };
-    for (const auto& [u, v] : std::vector<std::pair<int32_t, int32_t>>{{251, 127}, {3, 127}, {127, 251}, {127, 3},
-                                                                        {0, 0}, {255, 255}})
+    for (const auto& [u, v] :
+         std::vector<std::pair<int32_t, int32_t>>{{251, 127}, {3, 127}, {127, 251}, {127, 3}, {0, 0}, {255, 255}})
         EXPECT_TRUE(is_near(texel(u, v), BACK)) << "texel " << u << ", " << v;
     // Just inside that ring the sides are still the sides.
     EXPECT_TRUE(is_near(texel(127 + 110, 127), RIGHT)) << "right of the texture: the viewer's left";

@@ -66,8 +66,8 @@ TEST(Render, WritesTheFramesBytesWithTheDisplayPalette) {
     ASSERT_EQ(frame.palette.size(), 768u);
 
     // The display's static colours at both ends, the map's between them.
-    const uint8_t expected_static[][4] = {{0, 0, 0, 0},     {1, 128, 0, 0},       {7, 192, 192, 192},
-                                          {9, 166, 202, 240}, {246, 255, 251, 240}, {249, 255, 0, 0},
+    const uint8_t expected_static[][4] = {{0, 0, 0, 0},        {1, 128, 0, 0},       {7, 192, 192, 192},
+                                          {9, 166, 202, 240},  {246, 255, 251, 240}, {249, 255, 0, 0},
                                           {255, 255, 255, 255}};
     for (const auto& entry : expected_static) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(frame.palette[3 * entry[0] + c], entry[1 + c]) << int(entry[0]);
@@ -155,7 +155,9 @@ TEST(Render, AnUnreadableEnvMapEndsAsTheViewerEnds) {
     EXPECT_NE(missing.err.find("Can't read block length."), std::string::npos) << missing.err;
     EXPECT_NE(missing.err.find("env.map: cannot open"), std::string::npos) << missing.err;
     // A stored block cut short.
-    tool_support::write_file(folder / "short.map", std::string("\xF0\xFF\xFF\xFF" "abc", 7));
+    tool_support::write_file(folder / "short.map", std::string("\xF0\xFF\xFF\xFF"
+                                                               "abc",
+                                                               7));
     const auto cut = run_glint(folder, {"render", sample_object("cube.plg"), "--env", "short.map"});
     EXPECT_EQ(cut.status, 1);
     EXPECT_NE(cut.err.find("Can't read uncompressed block."), std::string::npos) << cut.err;

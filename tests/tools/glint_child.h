@@ -21,8 +21,8 @@
 namespace glint_child {
 
 namespace fs = std::filesystem;
-using tool_support::read_file;
 using ::SANITIZED;
+using tool_support::read_file;
 
 struct Child {
     pid_t pid = -1;
@@ -104,6 +104,5 @@ inline Finished wait_for(const fs::path& folder, Child child) {
 inline Finished run(const fs::path& folder, const std::vector<std::string>& arguments, Limits limits = {}) {
     return wait_for(folder, start_glint(folder, arguments, limits));
 }
-
 
 }  // namespace glint_child

@@ -109,9 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Reader{"render_object", {"render", "IN", "-o", "frame.png"}},
                       Reader{"render_env", {"render", "cube.plg", "--env", "IN", "-o", "frame.png"}},
                       Reader{"turntable_env", {"turntable", "cube.plg", "--env", "IN", "-o", "spin.gif"}},
-                      Reader{"bench_object", {"bench", "IN", "--frames", "1"}},
-                      Reader{"check", {"check", "IN"}}, Reader{"check_json", {"check", "--json", "IN"}},
-                      Reader{"envmap_info", {"envmap", "info", "IN"}},
+                      Reader{"bench_object", {"bench", "IN", "--frames", "1"}}, Reader{"check", {"check", "IN"}},
+                      Reader{"check_json", {"check", "--json", "IN"}}, Reader{"envmap_info", {"envmap", "info", "IN"}},
                       Reader{"envmap_unpack", {"envmap", "unpack", "IN", "-o", "texture.png"}},
                       Reader{"envmap_pack", {"envmap", "pack", "IN", "-o", "new.map"}},
                       Reader{"convert", {"convert", "IN", "-o", "model.plg"}}),
@@ -128,9 +127,9 @@ TEST(InputRules, UnpackOfAnUnopenableMapNamesItAndKeepsTheViewersMessage) {
 
 TEST(InputRules, DevicesThatNeverEndAreRefused) {
     const fs::path folder = folder_with_cube("devices");
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"envmap", "info", "/dev/zero"}, {"check", "/dev/zero"},
-          {"envmap", "pack", "/dev/zero", "-o", "new.map"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"envmap", "info", "/dev/zero"},
+                                                      {"check", "/dev/zero"},
+                                                      {"envmap", "pack", "/dev/zero", "-o", "new.map"}}) {
         Limits limits;
         limits.deadline = std::chrono::seconds(20);
         const Finished result = run(folder, arguments, limits);
@@ -159,8 +158,9 @@ TEST(InputRules, APictureClaimingMorePixelsThanGlintDecodesIsRefusedBeforeDecodi
     limits.address_space = 1u << 30;
     const Finished result = run(folder, {"envmap", "pack", "huge.png", "-o", "new.map"}, limits);
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_TRUE(contains(result.err, "huge.png: a picture of 30000 x 30000 pixels takes 2574 MiB decoded, more than "
-                                     "the 512 MiB glint decodes"))
+    EXPECT_TRUE(contains(result.err,
+                         "huge.png: a picture of 30000 x 30000 pixels takes 2574 MiB decoded, more than "
+                         "the 512 MiB glint decodes"))
         << result.err;
     EXPECT_FALSE(fs::exists(folder / "new.map"));
 }
@@ -180,9 +180,10 @@ TEST(InputRules, RunningOutOfMemoryIsAFaultWithAMessageNotACrash) {
 
 TEST(InputRules, AFailedWriteToStandardOutputIsAFault) {
     const fs::path folder = folder_with_cube("dev_full");
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"check", "--json", "cube.plg"}, {"check", "cube.plg"},
-          {"envmap", "info", "env.map"}, {"bench", "cube.plg", "--json", "--frames", "2"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"check", "--json", "cube.plg"},
+                                                      {"check", "cube.plg"},
+                                                      {"envmap", "info", "env.map"},
+                                                      {"bench", "cube.plg", "--json", "--frames", "2"}}) {
         Limits limits;
         limits.standard_output = "/dev/full";
         const Finished result = run(folder, arguments, limits);

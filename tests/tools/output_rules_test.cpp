@@ -91,7 +91,8 @@ fs::path writer_folder(const std::string& name) {
     // A bumpy 20 x 20 grid: a PLG of some kilobytes.
     std::string obj;
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) obj += "v " + std::to_string(x) + " " + std::to_string((x * y) % 7) + " " + std::to_string(y) + "\n";
+        for (int x = 0; x < 20; ++x)
+            obj += "v " + std::to_string(x) + " " + std::to_string((x * y) % 7) + " " + std::to_string(y) + "\n";
     for (int y = 0; y + 1 < 20; ++y)
         for (int x = 0; x + 1 < 20; ++x) {
             const int a = y * 20 + x + 1;
@@ -261,8 +262,8 @@ class InterruptedTurntable : public ::testing::TestWithParam<int> {};
 TEST_P(InterruptedTurntable, LeavesTheOldFileAndNoTemporary) {
     const fs::path folder = writer_folder("interrupted");
     write_file(folder / "spin.gif", OLD);
-    const Child child =
-        start_glint(folder, {"turntable", tool_support::sample_object("torus15k.plg"), "--frames", "3600", "-o", "spin.gif"});
+    const Child child = start_glint(
+        folder, {"turntable", tool_support::sample_object("torus15k.plg"), "--frames", "3600", "-o", "spin.gif"});
     // Wait until frames are being written into the temporary file.
     bool writing = false;
     for (int i = 0; i < 500 && !writing; ++i) {

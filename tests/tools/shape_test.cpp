@@ -61,8 +61,8 @@ int read_generated(const char* kind_name, int32_t triangles, int32_t extent) {
     }
     for (const auto& [edge, count] : directed) {
         if (count != 1) {
-            return ::testing::AssertionFailure() << "edge " << edge.first << "-" << edge.second << " used " << count
-                                                 << " times in one direction";
+            return ::testing::AssertionFailure()
+                   << "edge " << edge.first << "-" << edge.second << " used " << count << " times in one direction";
         }
         if (directed.find({edge.second, edge.first}) == directed.end()) {
             return ::testing::AssertionFailure() << "edge " << edge.first << "-" << edge.second << " is open";
@@ -123,13 +123,12 @@ TEST_P(EveryKind, ReadsAsAClosedOutwardSurfaceWithinTheBudget) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, EveryKind,
                          ::testing::Values(KindCase{"cube", 12}, KindCase{"cube", 1200}, KindCase{"uv-sphere", 8},
-                                           KindCase{"uv-sphere", 2400}, KindCase{"torus", 18},
-                                           KindCase{"torus", 15000}, KindCase{"torus-knot", 90},
-                                           KindCase{"torus-knot", 6000}, KindCase{"vase", 96},
-                                           KindCase{"vase", 4000}),
+                                           KindCase{"uv-sphere", 2400}, KindCase{"torus", 18}, KindCase{"torus", 15000},
+                                           KindCase{"torus-knot", 90}, KindCase{"torus-knot", 6000},
+                                           KindCase{"vase", 96}, KindCase{"vase", 4000}),
                          [](const ::testing::TestParamInfo<KindCase>& info) {
-                             std::string name = std::string(info.param.kind) + "_" +
-                                                std::to_string(info.param.triangles);
+                             std::string name =
+                                 std::string(info.param.kind) + "_" + std::to_string(info.param.triangles);
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }

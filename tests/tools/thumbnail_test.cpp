@@ -46,8 +46,8 @@ IndexedFrame rendered_frame(const std::filesystem::path& folder, const std::stri
     IndexedFrame frame;
     int32_t width = 0, height = 0;
     std::string error;
-    EXPECT_TRUE(read_indexed_png((folder / "frame.png").c_str(), &frame.indices, &width, &height, &frame.palette,
-                                 &error))
+    EXPECT_TRUE(
+        read_indexed_png((folder / "frame.png").c_str(), &frame.indices, &width, &height, &frame.palette, &error))
         << error;
     return frame;
 }

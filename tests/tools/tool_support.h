@@ -38,8 +38,8 @@ inline ::testing::Environment* const g_remove_scratch =
 // process id keeps a release and a sanitizer run apart.
 inline std::filesystem::path scratch_folder(const std::string& name) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path folder = process_scratch_root() /
-                                   (std::string(info->test_suite_name()) + "." + info->name() + "." + name);
+    std::filesystem::path folder =
+        process_scratch_root() / (std::string(info->test_suite_name()) + "." + info->name() + "." + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

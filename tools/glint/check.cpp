@@ -74,9 +74,7 @@ struct Findings {
 };
 Findings g_findings;
 
-bool fits_int32(int64_t value) {
-    return value >= INT32_MIN && value <= INT32_MAX;
-}
+bool fits_int32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
 // The face normal of triangle t in 64 bits, to see whether the 32-bit one
 // that the viewer works with has wrapped.
@@ -142,9 +140,7 @@ void find_warnings() {
     }
 }
 
-const char* plural(int32_t count, const char* one, const char* many) {
-    return count == 1 ? one : many;
-}
+const char* plural(int32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
 // One kind of warning: its sentence, and the vertices, triangles or lines
 // it is about (`listed` of them known, `total` in all).
@@ -179,16 +175,14 @@ int collect_warnings(Warning (&out)[MAX_WARNING_KINDS]) {
          "used vertices have", "%d %s a zero-length normal sum (drawn with the normal 0, 0, 0)", ": "},
         {"flat_triangles", "triangles", f.flat, f.flat_count, f.flat_count, "triangle has", "triangles have",
          "%d %s no area (a zero face normal)", ": "},
-        {"collapsed_quads", "lines", g_plg_report.collapsed_quad_lines, recorded_quad_lines(), quads,
-         "polygon", "polygons",
-         "%d four-point %s kept as one triangle (the fourth point repeats one of the first three)",
+        {"collapsed_quads", "lines", g_plg_report.collapsed_quad_lines, recorded_quad_lines(), quads, "polygon",
+         "polygons", "%d four-point %s kept as one triangle (the fourth point repeats one of the first three)",
          quads == 1 ? ", on line " : ", on lines "},
         {"wrapped_face_normals", "triangles", f.wide_face, f.wide_face_count, f.wide_face_count, "triangle has",
          "triangles have", "%d %s a face normal beyond 32 bits, wrapped (the object is too large for its shading)",
          ": "},
         {"wrapped_normal_sums", "vertices", f.wide_sum, f.wide_sum_count, f.wide_sum_count, "vertex has",
-         "vertices have", "%d %s a normal sum beyond 32 bits, wrapped (the object is too large for its shading)",
-         ": "},
+         "vertices have", "%d %s a normal sum beyond 32 bits, wrapped (the object is too large for its shading)", ": "},
         {"facing_overflow", "triangles", f.facing, f.facing_count, f.facing_count, "triangle is", "triangles are",
          "%d %s so large that the viewer's 32-bit facing value can wrap at some view and show a face from the "
          "wrong side (at extent %d or less it cannot)",
@@ -330,8 +324,9 @@ void print_json_report(const char* path, int result) {
 void print_json_open_failure(const char* path, const char* reason) {
     std::printf("{\"file\":");
     print_json_string(path);
-    std::printf(",\"valid\":false,\"objects\":0,\"vertices\":0,\"triangles\":0,\"extent\":0,\"warnings\":[],"
-                "\"code\":null,\"message\":");
+    std::printf(
+        ",\"valid\":false,\"objects\":0,\"vertices\":0,\"triangles\":0,\"extent\":0,\"warnings\":[],"
+        "\"code\":null,\"message\":");
     print_json_string(reason);
     std::printf(",\"line\":null}\n");
 }
@@ -341,9 +336,9 @@ void print_text_report(const char* path) {
     const int32_t vertices = g_mesh.vertex_count;
     const int32_t triangles = g_mesh.triangle_count;
     std::printf("%s: %d %s, %d %s, %d %s, extent %d\n", path, static_cast<int>(objects),
-                plural(objects, "object", "objects"), static_cast<int>(vertices), plural(vertices, "vertex", "vertices"),
-                static_cast<int>(triangles), plural(triangles, "triangle", "triangles"),
-                static_cast<int>(g_mesh.extent));
+                plural(objects, "object", "objects"), static_cast<int>(vertices),
+                plural(vertices, "vertex", "vertices"), static_cast<int>(triangles),
+                plural(triangles, "triangle", "triangles"), static_cast<int>(g_mesh.extent));
     print_text_warnings(path);
 }
 

@@ -55,8 +55,7 @@ int fault(const char* command, const char* format, ...) {
     return 1;
 }
 
-const char* const FLAG_OPTIONS[] = {"--help", "--json", "--wireframe", "--dither", "--half-turn", "--version",
-                                    nullptr};
+const char* const FLAG_OPTIONS[] = {"--help", "--json", "--wireframe", "--dither", "--half-turn", "--version", nullptr};
 
 namespace {
 

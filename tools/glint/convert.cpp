@@ -166,7 +166,8 @@ int command_convert(int argc, char** argv) {
     } else {
         return fault(command, "%s", error.c_str());
     }
-    if (!output_differs_from_inputs(arguments.output, {arguments.model}, &error)) return fault(command, "%s", error.c_str());
+    if (!output_differs_from_inputs(arguments.output, {arguments.model}, &error))
+        return fault(command, "%s", error.c_str());
     FILE* const summary = report_stream_for(arguments.output);
 
     ProgressLine progress;
@@ -235,39 +236,40 @@ int command_convert(int argc, char** argv) {
     }
     progress_finish(&progress);
 
-    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s\n", arguments.model, mesh_count, plural(mesh_count, "mesh", "meshes"),
-                static_cast<long long>(vertices_in), plural(vertices_in, "vertex", "vertices"),
-                static_cast<long long>(triangles_in), plural(triangles_in, "triangle", "triangles"));
+    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s\n", arguments.model, mesh_count,
+                 plural(mesh_count, "mesh", "meshes"), static_cast<long long>(vertices_in),
+                 plural(vertices_in, "vertex", "vertices"), static_cast<long long>(triangles_in),
+                 plural(triangles_in, "triangle", "triangles"));
     if (skipped > 0) {
         std::fprintf(summary, "skipped %lld %s (points, lines, or corners without a usable position)\n",
-                    static_cast<long long>(skipped), plural(skipped, "face", "faces"));
+                     static_cast<long long>(skipped), plural(skipped, "face", "faces"));
     }
     if (report.simplified) {
-        std::fprintf(summary, "simplified to fit %lld vertices and %lld %s\n", static_cast<long long>(limits.max_vertices),
-                    static_cast<long long>(limits.max_triangles),
-                    plural(limits.max_triangles, "triangle", "triangles"));
+        std::fprintf(summary, "simplified to fit %lld vertices and %lld %s\n",
+                     static_cast<long long>(limits.max_vertices), static_cast<long long>(limits.max_triangles),
+                     plural(limits.max_triangles, "triangle", "triangles"));
     }
     if (report.collapsed_triangles > 0) {
         std::fprintf(summary, "dropped %lld %s that collapsed when rounded to whole numbers\n",
-                    static_cast<long long>(report.collapsed_triangles),
-                    plural(report.collapsed_triangles, "triangle", "triangles"));
+                     static_cast<long long>(report.collapsed_triangles),
+                     plural(report.collapsed_triangles, "triangle", "triangles"));
     }
     if (report.folded_triangles > 0) {
         std::fprintf(summary, "dropped %lld %s that simplification folded back onto each other\n",
-                    static_cast<long long>(report.folded_triangles),
-                    plural(report.folded_triangles, "triangle", "triangles"));
+                     static_cast<long long>(report.folded_triangles),
+                     plural(report.folded_triangles, "triangle", "triangles"));
     }
     if (report.dropped_meshes > 0) {
         std::fprintf(summary, "left out %lld %s that simplifying or rounding emptied\n",
-                    static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));
+                     static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));
     }
-    const std::string lowered_note = " (the largest up to " + std::to_string(DEFAULT_EXTENT) +
-                                     " at which the viewer's facing test cannot overflow)";
+    const std::string lowered_note =
+        " (the largest up to " + std::to_string(DEFAULT_EXTENT) + " at which the viewer's facing test cannot overflow)";
     std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", arguments.output, objects.size(),
-                plural(static_cast<int64_t>(objects.size()), "object", "objects"),
-                static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
-                static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
-                extent, lowered ? lowered_note.c_str() : "");
+                 plural(static_cast<int64_t>(objects.size()), "object", "objects"),
+                 static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
+                 static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
+                 extent, lowered ? lowered_note.c_str() : "");
 
     if (risks > 0) {
         std::fprintf(stderr,

@@ -80,8 +80,8 @@ int64_t count_facing_overflow_risks(const std::vector<ConvertedObject>& objects,
     return risk.triangles;
 }
 
-int32_t largest_facing_safe_extent(const SourceModel& fitted, bool simplified, const FitLimits& limits,
-                                   int32_t highest, std::vector<ConvertedObject>* objects, FitReport* report) {
+int32_t largest_facing_safe_extent(const SourceModel& fitted, bool simplified, const FitLimits& limits, int32_t highest,
+                                   std::vector<ConvertedObject>* objects, FitReport* report) {
     // Rounding makes the reach step a little up and down as the extent
     // grows, so this finds the edge between a safe extent and an unsafe
     // one above it, checking every extent it tries in full.

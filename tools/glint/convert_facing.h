@@ -22,5 +22,5 @@ int64_t count_facing_overflow_risks(const std::vector<ConvertedObject>& objects,
 // trial extents and checking each exactly; *objects and *report hold the
 // model converted at that extent. 0 when none is found (then *objects and
 // *report are left alone).
-int32_t largest_facing_safe_extent(const SourceModel& fitted, bool simplified, const FitLimits& limits,
-                                   int32_t highest, std::vector<ConvertedObject>* objects, FitReport* report);
+int32_t largest_facing_safe_extent(const SourceModel& fitted, bool simplified, const FitLimits& limits, int32_t highest,
+                                   std::vector<ConvertedObject>* objects, FitReport* report);

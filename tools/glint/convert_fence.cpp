@@ -106,8 +106,8 @@ void fence_in(const ImportLimits& limits) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent's handlers (a cleanup on Ctrl-C, a fuzzer's crash report)
     // are not the child's business: it dies of what it meets.
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL,
-                                    SIGXCPU, SIGALRM}) {
+    for (const int signal_number :
+         {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGXCPU, SIGALRM}) {
         signal(signal_number, SIG_DFL);
     }
     sigset_t none;
@@ -326,12 +326,9 @@ Outcome read_records(ChildReader* reader, SourceModel* model, std::string* error
                 if (!reader->read_text(error)) return reader->stop;
                 failed = true;
                 break;
-            case 'L':
-                return Outcome::out_of_memory;
-            case 'D':
-                return failed ? Outcome::failed : Outcome::done;
-            default:
-                return Outcome::malformed;
+            case 'L': return Outcome::out_of_memory;
+            case 'D': return failed ? Outcome::failed : Outcome::done;
+            default: return Outcome::malformed;
         }
     }
 }
@@ -340,8 +337,8 @@ std::string damaged(const std::string& why) { return "the file looks damaged: " 
 
 }  // namespace
 
-bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, SourceModel* model,
-                       std::string* error, ProgressLine* progress) {
+bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, SourceModel* model, std::string* error,
+                       ProgressLine* progress) {
     *model = SourceModel{};
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
@@ -366,7 +363,9 @@ bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, 
     close(ends[1]);
 
     const auto now = std::chrono::steady_clock::now();
-    ChildReader reader{ends[0], child, now + std::chrono::seconds(limits.seconds),
+    ChildReader reader{ends[0],
+                       child,
+                       now + std::chrono::seconds(limits.seconds),
                        static_cast<uint64_t>(limits.memory_mb) << 20,
 #ifdef GLINT_ADDRESS_SANITIZER
                        true,

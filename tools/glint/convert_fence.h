@@ -28,5 +28,5 @@ struct ImportLimits {
 // load_model in a child process. On failure returns false with the reason
 // in *error: load_model's own, or that the file looks damaged (the
 // importer crashed, or went past a limit).
-bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, SourceModel* model,
-                       std::string* error, ProgressLine* progress);
+bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, SourceModel* model, std::string* error,
+                       ProgressLine* progress);

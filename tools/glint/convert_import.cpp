@@ -52,18 +52,12 @@ struct AxisMap {
 // rotation (determinant +1), so it keeps the triangles' winding.
 AxisMap axis_map(UpAxis up) {
     switch (up) {
-        case UpAxis::plus_x:
-            return {{2, 0, 1}, {1, 1, 1}};
-        case UpAxis::minus_x:
-            return {{2, 0, 1}, {1, -1, -1}};
-        case UpAxis::plus_y:
-            return {{2, 1, 0}, {1, 1, -1}};
-        case UpAxis::minus_y:
-            return {{2, 1, 0}, {-1, -1, -1}};
-        case UpAxis::plus_z:
-            return {{1, 2, 0}, {-1, 1, -1}};
-        case UpAxis::minus_z:
-            return {{1, 2, 0}, {1, -1, -1}};
+        case UpAxis::plus_x: return {{2, 0, 1}, {1, 1, 1}};
+        case UpAxis::minus_x: return {{2, 0, 1}, {1, -1, -1}};
+        case UpAxis::plus_y: return {{2, 1, 0}, {1, 1, -1}};
+        case UpAxis::minus_y: return {{2, 1, 0}, {-1, -1, -1}};
+        case UpAxis::plus_z: return {{1, 2, 0}, {-1, 1, -1}};
+        case UpAxis::minus_z: return {{1, 2, 0}, {1, -1, -1}};
     }
     return {{2, 1, 0}, {1, 1, -1}};
 }
@@ -209,8 +203,8 @@ bool check_scene_size(const aiScene* scene, std::string* error) {
                 triangles += scene->mMeshes[index]->mNumFaces;
                 vertices += scene->mMeshes[index]->mNumVertices;
                 if (triangles > MAX_PLACED_TRIANGLES || vertices > MAX_PLACED_VERTICES) {
-                    *error = "the scene places more than " + std::to_string(MAX_PLACED_TRIANGLES) +
-                             " triangles or vertices";
+                    *error =
+                        "the scene places more than " + std::to_string(MAX_PLACED_TRIANGLES) + " triangles or vertices";
                     return false;
                 }
             }

@@ -35,8 +35,8 @@ public:
         const size_t wanted = size * count;
         size_t done = 0;
         while (done < wanted && position_ < size_) {
-            const ssize_t got = pread(descriptor_, static_cast<char*>(buffer) + done, wanted - done,
-                                      static_cast<off_t>(position_));
+            const ssize_t got =
+                pread(descriptor_, static_cast<char*>(buffer) + done, wanted - done, static_cast<off_t>(position_));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;
             done += static_cast<size_t>(got);
@@ -81,8 +81,7 @@ std::string resolved(const std::string& path) {
 
 bool inside(const std::string& path, const std::string& folder) {
     if (folder == "/") return path.size() > 1 && path[0] == '/';
-    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
+    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 }  // namespace

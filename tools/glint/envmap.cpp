@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -355,7 +355,8 @@ int run_info(int argc, char** argv) {
                 static_cast<unsigned long long>(image), ENV_IMAGE_LAYOUT_SIZE);
     std::printf("file: %llu bytes", static_cast<unsigned long long>(file_size));
     if (chain_end < file_size) {
-        std::printf(" (%llu after the end of the chain, ignored)", static_cast<unsigned long long>(file_size - chain_end));
+        std::printf(" (%llu after the end of the chain, ignored)",
+                    static_cast<unsigned long long>(file_size - chain_end));
     }
     std::printf("\n");
     if (chain_end > 0) {

@@ -85,7 +85,8 @@ std::vector<uint8_t> scale_to_texture(const RgbPicture& picture) {
     for (int32_t y = 0; y < ENVMAP_SIZE; ++y) {
         for (int32_t x = 0; x < ENVMAP_SIZE * 3; ++x) {
             float sum = 0;
-            for (const Tap& tap : rows[y]) sum += tap.weight * narrow[static_cast<size_t>(tap.source) * ENVMAP_SIZE * 3 + x];
+            for (const Tap& tap : rows[y])
+                sum += tap.weight * narrow[static_cast<size_t>(tap.source) * ENVMAP_SIZE * 3 + x];
             result[static_cast<size_t>(y) * ENVMAP_SIZE * 3 + x] =
                 static_cast<uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
         }

@@ -17,7 +17,7 @@ constexpr int32_t ENVMAP_MAX_COLOURS = 236;  // map colours 0..235 reach the scr
 std::vector<uint8_t> scale_to_texture(const RgbPicture& picture);
 
 struct QuantisedTexture {
-    uint8_t palette[768] = {};   // map numbering; entries past `colours` are 0
+    uint8_t palette[768] = {};  // map numbering; entries past `colours` are 0
     uint8_t texture[65536] = {};
     int32_t colours = 0;
 };

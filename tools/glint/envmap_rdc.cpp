@@ -31,11 +31,11 @@ uint32_t hash3(const uint8_t* p) {
 // 15 governs the first item of the group.
 struct GroupWriter {
     std::vector<uint8_t>* out;
-    size_t start;          // where this block begins in *out
+    size_t start;  // where this block begins in *out
     size_t control_at = 0;
     bool has_group = false;
     uint16_t control = 0;
-    int items = 16;        // items in the current group; 16 forces a new one
+    int items = 16;  // items in the current group; 16 forces a new one
 
     size_t size() const { return out->size() - start; }
     size_t cost_of_next(size_t item_bytes) const { return item_bytes + (items == 16 ? CONTROL_WORD : 0); }
@@ -94,7 +94,7 @@ struct Choice {
     bool is_run = false;
     size_t length = 0;  // 0: literal
     size_t distance = 0;
-    long gain = 0;      // bytes saved against literals
+    long gain = 0;  // bytes saved against literals
 };
 
 struct MatchFinder {
@@ -162,8 +162,9 @@ size_t rdc_compress_block(const uint8_t* input, size_t available, size_t max_exp
         } else {
             finder.insert(position);
         }
-        const size_t item_bytes = choice.length == 0 ? 1 : choice.is_run ? run_cost(choice.length)
-                                                                        : copy_cost(choice.length);
+        const size_t item_bytes = choice.length == 0 ? 1
+                                  : choice.is_run    ? run_cost(choice.length)
+                                                     : copy_cost(choice.length);
         if (writer.size() + writer.cost_of_next(item_bytes) > max_compressed) break;
         if (choice.length == 0) {
             writer.literal(input[position]);

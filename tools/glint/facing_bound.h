@@ -21,8 +21,8 @@
 // eye's components cannot wrap; beyond it only |V_k| <= 2^31 is known.
 #pragma once
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace facing_bound {
@@ -37,8 +37,8 @@ inline Wide magnitude(Wide value) { return value < 0 ? -value : value; }
 inline long double reach(const int64_t n[3], const int64_t g[3], int64_t distance) {
     const Wide n1 = magnitude(n[0]) + magnitude(n[1]) + magnitude(n[2]);
     const Wide gn = magnitude(Wide{g[0]} * n[0] + Wide{g[1]} * n[1] + Wide{g[2]} * n[2]);
-    const long double length = std::sqrt(static_cast<long double>(Wide{n[0]} * n[0] + Wide{n[1]} * n[1] +
-                                                                 Wide{n[2]} * n[2]));
+    const long double length =
+        std::sqrt(static_cast<long double>(Wide{n[0]} * n[0] + Wide{n[1]} * n[1] + Wide{n[2]} * n[2]));
     const int64_t d = distance < 0 ? -distance : distance;
     const long double eye = d < 32768 ? static_cast<long double>(d) * length + static_cast<long double>(n1)
                                       : static_cast<long double>(n1) * 2147483648.0L;

@@ -20,9 +20,7 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-bool has_png_signature(const unsigned char* head, size_t length) {
-    return length >= 8 && png_sig_cmp(head, 0, 8) == 0;
-}
+bool has_png_signature(const unsigned char* head, size_t length) { return length >= 8 && png_sig_cmp(head, 0, 8) == 0; }
 
 bool has_jpeg_signature(const unsigned char* head, size_t length) {
     return length >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
@@ -39,8 +37,7 @@ bool decoded_size_fits(const char* path, uint64_t width, uint64_t height, std::s
     if (width > 65535 || height > 65535 || bytes > MAX_DECODED_PICTURE_BYTES) {
         *error = std::string(path) + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                  " pixels takes " + std::to_string(bytes >> 20) + " MiB decoded, more than the " +
-                 std::to_string(MAX_DECODED_PICTURE_BYTES >> 20) +
-                 " MiB glint decodes; scale it down first";
+                 std::to_string(MAX_DECODED_PICTURE_BYTES >> 20) + " MiB glint decodes; scale it down first";
         return false;
     }
     return true;

@@ -46,10 +46,10 @@ struct OutputFile {
     std::string path;         // as the user named it, for messages
     std::string destination;  // the file the temporary replaces (links followed); empty when direct
     std::string temporary;
-    int slot = -1;            // in the table the signal handler removes temporaries from
+    int slot = -1;  // in the table the signal handler removes temporaries from
     bool to_stdout = false;
     int descriptor = -1;
-    int write_errno = 0;      // the first failed write's reason
+    int write_errno = 0;  // the first failed write's reason
 
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;

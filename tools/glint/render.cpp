@@ -104,6 +104,6 @@ int command_render(int argc, char** argv) {
     present_to_offscreen();
     if (!written) return fault(COMMAND, "%s", error.c_str());
     std::fprintf(report, "Wrote %s (yaw %d, pitch %d, distance %d%s)\n", options.output, g_view.yaw, g_view.pitch,
-                g_view.distance, options.wireframe ? ", wireframe" : "");
+                 g_view.distance, options.wireframe ? ", wireframe" : "");
     return 0;
 }

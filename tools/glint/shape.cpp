@@ -102,8 +102,8 @@ int command_shape(int argc, char** argv) {
                 }
             } else if (std::strcmp(argument, "--extent") == 0) {
                 if (!parse_int32(value, &extent) || extent < MINIMUM_EXTENT || extent > MAXIMUM_EXTENT) {
-                    return usage_error(COMMAND, "--extent wants a whole number from %d to %d, not '%s'",
-                                       MINIMUM_EXTENT, MAXIMUM_EXTENT, value);
+                    return usage_error(COMMAND, "--extent wants a whole number from %d to %d, not '%s'", MINIMUM_EXTENT,
+                                       MAXIMUM_EXTENT, value);
                 }
             } else if (std::strcmp(argument, "--name") == 0) {
                 if (!valid_name(value)) {
@@ -142,7 +142,7 @@ int command_shape(int argc, char** argv) {
     std::string error;
     const std::string text = format_plg(object);
     if (!write_output_file(output, {}, text.data(), text.size(), &error)) return fault(COMMAND, "%s", error.c_str());
-    std::fprintf(report_stream_for(output), "Wrote %s: %s with %zu vertices and %d triangles\n", output, object.name.c_str(),
-                object.file_points.size(), mesh.triangle_count());
+    std::fprintf(report_stream_for(output), "Wrote %s: %s with %zu vertices and %d triangles\n", output,
+                 object.name.c_str(), object.file_points.size(), mesh.triangle_count());
     return 0;
 }

@@ -23,9 +23,7 @@ Point normalised(const Point& a) {
     return length > 0 ? scale(a, 1.0 / length) : a;
 }
 
-void add_triangle(ShapeMesh* mesh, int32_t a, int32_t b, int32_t c) {
-    mesh->polygons.push_back({3, {a, b, c, 0}});
-}
+void add_triangle(ShapeMesh* mesh, int32_t a, int32_t b, int32_t c) { mesh->polygons.push_back({3, {a, b, c, 0}}); }
 
 // A quad a b c d (counter-clockwise from outside) as two triangles a b c and
 // a c d: the same split the reader makes of a four-point polygon.
@@ -188,15 +186,15 @@ void build_torus_knot(int32_t triangles, ShapeMesh* mesh) {
         const Point centre = curve(t);
         const Point tangent = normalised(sub(curve(t + h), curve(t - h)));
         const Point bend = sub(add(curve(t + h), curve(t - h)), scale(centre, 2.0));
-        const Point normal = normalised(sub(bend, scale(tangent, bend[0] * tangent[0] + bend[1] * tangent[1] +
-                                                                     bend[2] * tangent[2])));
+        const Point normal =
+            normalised(sub(bend, scale(tangent, bend[0] * tangent[0] + bend[1] * tangent[1] + bend[2] * tangent[2])));
         const Point binormal = cross(tangent, normal);
         const double angle = 2.0 * PI * i / around;
         // Around the tube is i, along the curve is j: at angle 0, d/di is the
         // binormal and d/dj the tangent, and binormal x tangent = normal,
         // which points out of the tube.
-        return add(centre, add(scale(normal, TUBE_RADIUS * std::cos(angle)),
-                               scale(binormal, TUBE_RADIUS * std::sin(angle))));
+        return add(centre,
+                   add(scale(normal, TUBE_RADIUS * std::cos(angle)), scale(binormal, TUBE_RADIUS * std::sin(angle))));
     };
     build_wrapped_grid(around, along, point, mesh);
 }
@@ -333,8 +331,8 @@ std::string format_plg(const PlgObject& object) {
         if (polygon.count == 3) {
             std::snprintf(line, sizeof line, "1 3 %d %d %d\n", polygon.index[0], polygon.index[1], polygon.index[2]);
         } else {
-            std::snprintf(line, sizeof line, "1 4 %d %d %d %d\n", polygon.index[0], polygon.index[1],
-                          polygon.index[2], polygon.index[3]);
+            std::snprintf(line, sizeof line, "1 4 %d %d %d %d\n", polygon.index[0], polygon.index[1], polygon.index[2],
+                          polygon.index[3]);
         }
         text += line;
     }

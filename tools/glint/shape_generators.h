@@ -42,7 +42,7 @@ const ShapeKind* find_shape_kind(const char* name);
 struct PlgObject {
     std::string name;
     std::vector<std::array<int32_t, 3>> file_points;  // file x, y, z
-    std::vector<ShapeMesh::Polygon> polygons;          // in the viewer's winding
+    std::vector<ShapeMesh::Polygon> polygons;         // in the viewer's winding
 };
 
 PlgObject to_plg_object(const ShapeMesh& mesh, const std::string& name, int32_t extent,
