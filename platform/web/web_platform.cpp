@@ -43,7 +43,8 @@ struct PlatformWindow {
 
 namespace {
 
-// What the page posts; the numbers are shared with glintvale_ui.js.
+// What the page posts; the numbers are shared with glintvale_ui.js and
+// glintvale_dialogs.js.
 enum EventKind : int32_t {
     EVENT_KEY = 1,           // wparam: key code
     EVENT_MOUSE = 2,         // wparam: 0 move, 1 press, 2 release; lparam: packed point
