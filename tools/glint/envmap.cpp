@@ -267,11 +267,7 @@ int run_unpack(int argc, char** argv) {
     // opened at all is named first; then the viewer's own loader ends glint
     // as it ends the viewer.
     std::string why;
-    if (FILE* probe = open_input(arguments.input, "rb", &why)) {
-        std::fclose(probe);
-    } else {
-        fault(command, "%s", why.c_str());
-    }
+    if (!input_opens(arguments.input, &why)) fault(command, "%s", why.c_str());
     load_environment_map_from(arguments.input);
     OutputFile out;
     std::string error;

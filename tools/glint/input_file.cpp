@@ -16,3 +16,10 @@ FILE* open_input(const char* path, const char* mode, std::string* error) {
     if (stream == nullptr) *error = std::string(path) + ": cannot open: " + input_failure_reason(failure);
     return stream;
 }
+
+bool input_opens(const char* path, std::string* error) {
+    FILE* const probe = open_input(path, "rb", error);
+    if (probe == nullptr) return false;
+    std::fclose(probe);
+    return true;
+}

@@ -10,6 +10,12 @@
 // "PATH: cannot open: reason" in *error.
 FILE* open_input(const char* path, const char* mode, std::string* error);
 
+// True when `path` would open as open_input opens it for reading, else
+// false with open_input's message in *error. For the viewer's own loaders,
+// whose messages do not name the file: a file that cannot be opened at all
+// is named first.
+bool input_opens(const char* path, std::string* error);
+
 // The reason part of that message for an error of open_regular_file.
 std::string input_failure_reason(int error);
 

@@ -23,12 +23,9 @@ int open_viewer_object(const char* command, const char* object_path, const char*
     // name the file, so a file that cannot be opened at all is named first;
     // the display start-up then ends the process with the viewer's message.
     std::string why;
-    if (FILE* probe = open_input(env_path, "rb", &why)) {
-        std::fclose(probe);
-    } else {
+    if (!input_opens(env_path, &why))
         fault(command, "%s%s", why.c_str(),
               default_env != "env.map" ? "" : " (and no installed env.map either; name one with --env FILE)");
-    }
     start_display_from(env_path);
 
     // What open_object_file does, with glint's reasons in the message.
