@@ -61,19 +61,6 @@ void display_palette_rgb(uint8_t palette_rgb[768]) {
     }
 }
 
-bool parse_option_value(const char* command, const char* option, const char* text, int32_t low, int32_t high,
-                        int32_t* value) {
-    if (text == nullptr) {
-        usage_error(command, "%s needs a value", option);
-        return false;
-    }
-    if (!parse_int32(text, value) || *value < low || *value > high) {
-        usage_error(command, "%s wants a whole number from %d to %d, not '%s'", option, low, high, text);
-        return false;
-    }
-    return true;
-}
-
 int take_frame_argument(const char* command, int argc, char** argv, int* i, bool output_allowed,
                         FrameArguments* arguments) {
     const char* argument = argv[*i];

@@ -23,11 +23,6 @@ void present_to_offscreen();
 // The display palette as 256 RGB triples, for indexed images.
 void display_palette_rgb(uint8_t palette_rgb[768]);
 
-// Reads a whole decimal option value in [low, high]; on failure prints the
-// usage error and returns false (the caller returns 2).
-bool parse_option_value(const char* command, const char* option, const char* text, int32_t low, int32_t high,
-                        int32_t* value);
-
 // The arguments every frame command reads alike: OBJECT.plg, --env FILE,
 // -o FILE (for the commands that write one) and --wireframe. A null env
 // stands for the default env.map.
