@@ -1,15 +1,14 @@
 #include "tools/glint/convert_gltf_graph.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/regular_file.h"
 #include "tools/glint/convert_import.h"
 
 namespace {
@@ -29,24 +28,16 @@ bool ends_with(const std::string& text, const char* suffix) {
 
 // The whole file, if it is a regular file of a size worth scanning.
 bool read_file(const char* path, std::string* bytes) {
-    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0) return false;
+    FILE* const stream = open_regular_file(path, "rb", nullptr);
+    if (stream == nullptr) return false;
     struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<uint64_t>(status.st_size) > MAX_SCANNED_BYTES) {
-        close(descriptor);
+    if (fstat(fileno(stream), &status) != 0 || static_cast<uint64_t>(status.st_size) > MAX_SCANNED_BYTES) {
+        std::fclose(stream);
         return false;
     }
     bytes->resize(static_cast<size_t>(status.st_size));
-    size_t done = 0;
-    while (done < bytes->size()) {
-        const ssize_t got = read(descriptor, bytes->data() + done, bytes->size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    close(descriptor);
-    bytes->resize(done);
+    bytes->resize(std::fread(bytes->data(), 1, bytes->size(), stream));
+    std::fclose(stream);
     return true;
 }
 
