@@ -1,7 +1,5 @@
 #include "shell/object_loading.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 
