@@ -40,8 +40,15 @@ constexpr StaticColour STATIC_COLOURS[20] = {
     {251, 255, 255, 0},   {252, 0, 0, 255},     {253, 255, 0, 255},   {254, 0, 255, 255}, {255, 255, 255, 255},
 };
 
+// The browser's canvas reads its image as red, green, blue and alpha bytes,
+// so that build keeps the table in the canvas's order and a frame is
+// converted once, by the presentation, instead of a second pass per frame.
 uint32_t rgb32_of(const PaletteEntry& entry) {
+#if defined(GLINT_PALETTE_WORDS_RGBA)
+    return 0xFF000000u | static_cast<uint32_t>(entry.blue) << 16 | static_cast<uint32_t>(entry.green) << 8 | entry.red;
+#else
     return 0xFF000000u | static_cast<uint32_t>(entry.red) << 16 | static_cast<uint32_t>(entry.green) << 8 | entry.blue;
+#endif
 }
 
 void set_entry(int32_t index, uint8_t red, uint8_t green, uint8_t blue, uint8_t flags) {

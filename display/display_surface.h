@@ -65,5 +65,6 @@ void present_frame(DrawingTarget* target);
 // Releases the surface; pixels are not used after it.
 void destroy_display();
 
-// The palette as 0xFFRRGGBB words, kept in step with g_display_palette.
+// The palette as 0xFFRRGGBB words (0xFFBBGGRR in the browser build, the
+// canvas's byte order), kept in step with g_display_palette.
 extern uint32_t g_palette_rgb32[256];

@@ -72,9 +72,9 @@ KeptWindowClass g_class = {};
 bool g_quit_posted = false;
 int g_quit_code = 0;
 
-// The window's drawing target. present_frame writes 0xFFRRGGBB words; the
-// canvas takes bytes in R, G, B, A order, so the release swaps red and blue
-// in place before the page copies the image.
+// The window's drawing target. This build's palette words are already in
+// the canvas's R, G, B, A byte order, so the page copies the image as
+// present_frame wrote it.
 uint32_t g_target_pixels[FRAME_PIXELS];
 DrawingTarget g_target = {g_target_pixels, FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH};
 
@@ -379,9 +379,6 @@ DrawingTarget* platform_acquire_drawing_target(WindowHandle window) {
 
 void platform_release_drawing_target(WindowHandle window, DrawingTarget* target) {
     if (window != &g_main_window || target != &g_target) return;
-    for (uint32_t& pixel : g_target_pixels) {
-        pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
-    }
     web_present(g_target_pixels);
 }
 
