@@ -120,10 +120,14 @@ public:
     }
 
     // The variables every Wine process of the run gets: the prefix, a home
-    // of its own, no debug output, no offer to install Mono or Gecko, and
-    // no desktop menu entries written for what the prefix holds.
+    // of its own, no debug output, no offer to install Mono or Gecko, no
+    // desktop menu entries written for what the prefix holds, and a UTF-8
+    // locale, because Wine turns Windows file names into Linux ones by the
+    // locale's character set: under the plain C locale of a bare CI
+    // environment a name outside ASCII could not reach the disk at all.
     std::vector<std::pair<std::string, std::string>> environment() const {
         return {{"WINEPREFIX", root_.file("prefix")},
+                {"LC_ALL", "C.UTF-8"},
                 {"WINEARCH", "win64"},
                 {"WINEDEBUG", "-all"},
                 {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
