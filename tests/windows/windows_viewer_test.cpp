@@ -88,7 +88,27 @@ public:
         // A fresh prefix, made once for the whole run.
         std::error_code ignored;
         std::filesystem::create_directories(root_.file("home"), ignored);
+        std::filesystem::create_directories(root_.file("prefix"), ignored);
         booted_ = true;
+        // One Wine server for the whole run. Left to itself it ends a few
+        // seconds after its last program, and a viewer started by the next
+        // case while it was ending has been seen to end at once, status 1,
+        // without a word; a persistent server (ended in TearDown) cannot
+        // be caught ending.
+        ChildProcess server;
+        if (!server.start({wineserver_program(wine_), "-p"}, root_.path(), environment(), root_.file("server.out"),
+                          root_.file("server.err"))) {
+            problem_ = "cannot start " + wineserver_program(wine_);
+            required_ = true;
+            return;
+        }
+        const ExitResult served = server.wait(20000);
+        if (!served.exited || served.status != 0) {
+            problem_ = "wineserver -p failed; see " + root_.file("server.err");
+            required_ = true;
+            root_.keep();
+            return;
+        }
         ChildProcess boot;
         if (!boot.start({wine_, "wineboot", "-i"}, root_.path(), environment(), root_.file("wineboot.out"),
                         root_.file("wineboot.err"))) {
