@@ -80,8 +80,21 @@ suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2> /dev/null | head -n 1)
 mirror=${mirror:-http://deb.debian.org/debian}
 started=$SECONDS
-debootstrap --variant=minbase "$suite" "$root" "$mirror" > "$root.debootstrap.log" 2>&1 ||
-  { cat "$root.debootstrap.log"; rm -f "$root.debootstrap.log"; exit 1; }
+# The archive is across a network: a download cut short is tried again, in
+# an emptied tree, before it counts as a failure of the package.
+for attempt in 1 2 3; do
+  if debootstrap --variant=minbase "$suite" "$root" "$mirror" > "$root.debootstrap.log" 2>&1; then
+    break
+  fi
+  # A tree with something still mounted in it is never emptied.
+  if [ $attempt -eq 3 ] || grep -qF " $root/" /proc/mounts; then
+    cat "$root.debootstrap.log"
+    rm -f "$root.debootstrap.log"
+    exit 1
+  fi
+  echo "   debootstrap failed (attempt $attempt): $(tail -n 1 "$root.debootstrap.log")"
+  find "$root" -mindepth 1 -delete
+done
 rm -f "$root.debootstrap.log"
 echo "   debootstrap: $((SECONDS - started)) s"
 # The installed programs find their data through /proc/self/exe, as on
@@ -90,8 +103,8 @@ mount -t proc proc "$root/proc"
 cp "$deb" "$root/tmp/"
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 started=$SECONDS
-in_root apt-get update -qq
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+in_root apt-get -o Acquire::Retries=3 update -qq
+in_root env DEBIAN_FRONTEND=noninteractive apt-get -o Acquire::Retries=3 install -y -qq --no-install-recommends \
   "/tmp/$(basename "$deb")" > "$root/tmp/apt.log" 2>&1 || { cat "$root/tmp/apt.log"; fail "apt-get install"; exit 1; }
 echo "   apt-get install: $((SECONDS - started)) s"
 
