@@ -95,33 +95,8 @@ public:
         // case while it was ending has been seen to end at once, status 1,
         // without a word; a persistent server (ended in TearDown) cannot
         // be caught ending.
-        ChildProcess server;
-        if (!server.start({wineserver_program(wine_), "-p"}, root_.path(), environment(), root_.file("server.out"),
-                          root_.file("server.err"))) {
-            problem_ = "cannot start " + wineserver_program(wine_);
-            required_ = true;
-            return;
-        }
-        const ExitResult served = server.wait(20000);
-        if (!served.exited || served.status != 0) {
-            problem_ = "wineserver -p failed; see " + root_.file("server.err");
-            required_ = true;
-            root_.keep();
-            return;
-        }
-        ChildProcess boot;
-        if (!boot.start({wine_, "wineboot", "-i"}, root_.path(), environment(), root_.file("wineboot.out"),
-                        root_.file("wineboot.err"))) {
-            problem_ = "cannot start " + wine_;
-            required_ = true;
-            return;
-        }
-        const ExitResult booted = boot.wait(180000);
-        if (!booted.exited || booted.status != 0) {
-            problem_ = "wineboot -i failed; see " + root_.file("wineboot.err");
-            required_ = true;
-            root_.keep();
-        }
+        if (!run_to_end({wineserver_program(wine_), "-p"}, "server", 20000)) return;
+        run_to_end({wine_, "wineboot", "-i"}, "wineboot", 180000);
     }
 
     void TearDown() override {
@@ -165,6 +140,27 @@ public:
     void keep_files() { root_.keep(); }
 
 private:
+    // One of Wine's own programs, run to its end with its output in
+    // NAME.out and NAME.err; a failure is the session's problem.
+    bool run_to_end(const std::vector<std::string>& command, const std::string& name, int timeout_ms) {
+        ChildProcess child;
+        if (!child.start(command, root_.path(), environment(), root_.file(name + ".out"), root_.file(name + ".err"))) {
+            problem_ = "cannot start " + command[0];
+            required_ = true;
+            return false;
+        }
+        const ExitResult result = child.wait(timeout_ms);
+        if (!result.exited || result.status != 0) {
+            std::string line;
+            for (const std::string& word : command) line += (line.empty() ? "" : " ") + word;
+            problem_ = line + " failed; see " + root_.file(name + ".err");
+            required_ = true;
+            root_.keep();
+            return false;
+        }
+        return true;
+    }
+
     TempFolder root_;
     XServer x_;
     std::string wine_;
