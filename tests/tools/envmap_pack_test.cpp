@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display/environment_map.h"
 #include "tests/display/env_map_fixtures.h"
@@ -284,8 +285,12 @@ struct GlintRun {
     std::string output;  // stdout and stderr together
 };
 
-GlintRun run_glint(const std::string& arguments) {
-    const std::string command = std::string(GLINT_EXE) + " " + arguments + " 2>&1";
+// Each argument single-quoted, so scratch paths with spaces stay one
+// argument; no argument here holds a quote.
+GlintRun run_glint(const std::vector<std::string>& arguments) {
+    std::string command = "'" + std::string(GLINT_EXE) + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    command += " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     GlintRun run{-1, ""};
     if (pipe == nullptr) return run;
@@ -299,25 +304,25 @@ GlintRun run_glint(const std::string& arguments) {
 
 TEST(EnvmapCommand, HelpAndUsageErrors) {
     for (const char* sub : {"pack", "unpack", "info", "scene"}) {
-        const GlintRun help = run_glint(std::string("envmap ") + sub + " --help");
+        const GlintRun help = run_glint({"envmap", sub, "--help"});
         EXPECT_EQ(help.status, 0) << sub;
         EXPECT_NE(help.output.find("Usage: glint envmap"), std::string::npos) << sub;
     }
-    EXPECT_EQ(run_glint("envmap").status, 2);
-    EXPECT_EQ(run_glint("envmap frobnicate").status, 2);
-    EXPECT_EQ(run_glint("envmap pack").status, 2);
-    EXPECT_EQ(run_glint("envmap pack picture.png").status, 2);  // no -o
-    EXPECT_EQ(run_glint("envmap pack picture.png -o").status, 2);
-    EXPECT_EQ(run_glint("envmap unpack env.map --bogus -o x.png").status, 2);
-    EXPECT_EQ(run_glint("envmap scene -o x.png --size 12").status, 2);
+    EXPECT_EQ(run_glint({"envmap"}).status, 2);
+    EXPECT_EQ(run_glint({"envmap", "frobnicate"}).status, 2);
+    EXPECT_EQ(run_glint({"envmap", "pack"}).status, 2);
+    EXPECT_EQ(run_glint({"envmap", "pack", "picture.png"}).status, 2);  // no -o
+    EXPECT_EQ(run_glint({"envmap", "pack", "picture.png", "-o"}).status, 2);
+    EXPECT_EQ(run_glint({"envmap", "unpack", "env.map", "--bogus", "-o", "x.png"}).status, 2);
+    EXPECT_EQ(run_glint({"envmap", "scene", "-o", "x.png", "--size", "12"}).status, 2);
 }
 
 TEST(EnvmapCommand, PackFaultsNameTheFile) {
-    const GlintRun missing = run_glint("envmap pack /nonexistent/picture.png -o " + temp_path("x.map"));
+    const GlintRun missing = run_glint({"envmap", "pack", "/nonexistent/picture.png", "-o", temp_path("x.map")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("/nonexistent/picture.png"), std::string::npos);
     const std::string not_picture = write_temp_file("not_a_picture.png", Bytes{'h', 'e', 'l', 'l', 'o'});
-    const GlintRun bad = run_glint("envmap pack " + not_picture + " -o " + temp_path("x.map"));
+    const GlintRun bad = run_glint({"envmap", "pack", not_picture, "-o", temp_path("x.map")});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.output.find(not_picture), std::string::npos);
 }
@@ -325,12 +330,12 @@ TEST(EnvmapCommand, PackFaultsNameTheFile) {
 TEST(EnvmapCommand, SceneThenPackThenUnpackRoundTrips) {
     const std::string dir = temp_path("");
     for (const char* name : {"scene.png", "scene.map", "scene_texture.png"}) g_temp_files.paths.push_back(dir + name);
-    ASSERT_EQ(run_glint("envmap scene --size 256 -o " + dir + "scene.png").status, 0);
-    ASSERT_EQ(run_glint("envmap pack " + dir + "scene.png -o " + dir + "scene.map").status, 0);
-    const GlintRun info = run_glint("envmap info " + dir + "scene.map");
+    ASSERT_EQ(run_glint({"envmap", "scene", "--size", "256", "-o", dir + "scene.png"}).status, 0);
+    ASSERT_EQ(run_glint({"envmap", "pack", dir + "scene.png", "-o", dir + "scene.map"}).status, 0);
+    const GlintRun info = run_glint({"envmap", "info", dir + "scene.map"});
     EXPECT_EQ(info.status, 0);
     EXPECT_NE(info.output.find("compression ratio"), std::string::npos) << info.output;
-    ASSERT_EQ(run_glint("envmap unpack " + dir + "scene.map -o " + dir + "scene_texture.png").status, 0);
+    ASSERT_EQ(run_glint({"envmap", "unpack", dir + "scene.map", "-o", dir + "scene_texture.png"}).status, 0);
 
     // The unpacked PNG holds the texels and palette exactly as the loader
     // reads them, in the map's own numbering.
@@ -361,8 +366,8 @@ TEST(EnvmapCommand, HalfTurnPacksThePictureTurnedByHalfATurn) {
     std::string error;
     ASSERT_TRUE(write_rgb_png(upright.c_str(), picture.rgb.data(), 40, 30, &error)) << error;
     ASSERT_TRUE(write_rgb_png(rotated.c_str(), turned.rgb.data(), 40, 30, &error)) << error;
-    ASSERT_EQ(run_glint("envmap pack " + upright + " --half-turn -o " + a).status, 0);
-    ASSERT_EQ(run_glint("envmap pack " + rotated + " -o " + b).status, 0);
+    ASSERT_EQ(run_glint({"envmap", "pack", upright, "--half-turn", "-o", a}).status, 0);
+    ASSERT_EQ(run_glint({"envmap", "pack", rotated, "-o", b}).status, 0);
     load_environment_map_from(a.c_str());
     const Bytes from_turn = loaded_map_bytes();
     load_environment_map_from(b.c_str());
@@ -371,10 +376,10 @@ TEST(EnvmapCommand, HalfTurnPacksThePictureTurnedByHalfATurn) {
 
 TEST(EnvmapCommand, UnpackAndInfoRefuseWhatTheViewerRefuses) {
     const std::string truncated = write_temp_file("truncated.map", ChainBuilder().stored(Bytes(100, 1)).file);
-    const GlintRun unpack = run_glint("envmap unpack " + truncated + " -o " + temp_path("t.png"));
+    const GlintRun unpack = run_glint({"envmap", "unpack", truncated, "-o", temp_path("t.png")});
     EXPECT_EQ(unpack.status, 1);
     EXPECT_EQ(unpack.output, "Can't read block length.\n");
-    const GlintRun info = run_glint("envmap info " + truncated);
+    const GlintRun info = run_glint({"envmap", "info", truncated});
     EXPECT_EQ(info.status, 1);
     EXPECT_NE(info.output.find(truncated), std::string::npos);
     EXPECT_NE(info.output.find("Can't read block length."), std::string::npos);
@@ -382,7 +387,7 @@ TEST(EnvmapCommand, UnpackAndInfoRefuseWhatTheViewerRefuses) {
     const std::string copy_before =
         write_temp_file("copy_before.map",
                         ChainBuilder().compressed(BlockBuilder().literal(1).command({0x30, 0x00}).build()).end().file);
-    const GlintRun bad_copy = run_glint("envmap unpack " + copy_before + " -o " + temp_path("t.png"));
+    const GlintRun bad_copy = run_glint({"envmap", "unpack", copy_before, "-o", temp_path("t.png")});
     EXPECT_EQ(bad_copy.status, 1);
     EXPECT_EQ(bad_copy.output, "Copy reaches before the start of its block.\n");
 }
