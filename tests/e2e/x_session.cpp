@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/shell_output.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -276,14 +278,7 @@ int run_command(const std::string& command, int timeout_seconds) {
 
 std::string command_output(const std::string& command, int timeout_seconds) {
     const std::string bounded = "timeout " + std::to_string(timeout_seconds) + " " + command;
-    std::string output;
-    FILE* pipe = popen(bounded.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    pclose(pipe);
-    return output;
+    return test_support::shell_output(bounded);
 }
 
 std::string read_file(const std::string& path) {

@@ -2,10 +2,7 @@
 // through the viewer's reader, and pictures survive pack and load.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "display/environment_map.h"
 #include "tests/display/env_map_fixtures.h"
 #include "tests/support/png_files.h"
+#include "tests/support/shell_output.h"
 #include "tools/glint/envmap_pack.h"
 #include "tools/glint/envmap_rdc.h"
 #include "tools/glint/envmap_scene.h"
@@ -290,15 +288,8 @@ struct GlintRun {
 GlintRun run_glint(const std::vector<std::string>& arguments) {
     std::string command = "'" + std::string(GLINT_EXE) + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
-    command += " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
     GlintRun run{-1, ""};
-    if (pipe == nullptr) return run;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = test_support::shell_output(command + " 2>&1", &run.status);
     return run;
 }
 

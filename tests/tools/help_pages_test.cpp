@@ -5,35 +5,22 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/shell_output.h"
 #include "tests/tools/tool_support.h"
 
 namespace {
 
+using test_support::shell_output;
 using tool_support::scratch_folder;
-
-// Runs a shell command line, returning its standard output (and its
-// standard error after it when asked); the status in *status.
-std::string run_shell(const std::string& line, int* status = nullptr) {
-    std::string output;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    const int raw = pclose(pipe);
-    if (status != nullptr) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
 
 // The commands glint's own help lists.
 std::vector<std::string> listed_commands() {
     std::vector<std::string> names;
-    const std::string help = run_shell("'" + std::string(GLINT_EXE) + "' --help");
+    const std::string help = shell_output("'" + std::string(GLINT_EXE) + "' --help");
     size_t at = 0;
     while ((at = help.find("\n  ", at)) != std::string::npos) {
         at += 3;
@@ -41,7 +28,7 @@ std::vector<std::string> listed_commands() {
         if (end == std::string::npos || end == at || !std::islower(static_cast<unsigned char>(help[at]))) continue;
         const std::string name = help.substr(at, end - at);
         int status = -1;
-        run_shell("'" + std::string(GLINT_EXE) + "' '" + name + "' --help > /dev/null 2>&1", &status);
+        shell_output("'" + std::string(GLINT_EXE) + "' '" + name + "' --help > /dev/null 2>&1", &status);
         if (status == 0) names.push_back(name);
     }
     return names;
@@ -52,10 +39,10 @@ TEST(ManPage, RendersWithoutWarningsAndDescribesEveryCommand) {
     ASSERT_TRUE(std::filesystem::is_regular_file(page)) << page;
     int status = -1;
     // -ww turns on every warning; -z drops the output, keeping them.
-    const std::string warnings = run_shell("groff -man -Tutf8 -ww -z '" + page + "' 2>&1", &status);
+    const std::string warnings = shell_output("groff -man -Tutf8 -ww -z '" + page + "' 2>&1", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(warnings, "");
-    const std::string text = run_shell("groff -man -Tascii -P-cbou -rLL=100n '" + page + "' 2> /dev/null");
+    const std::string text = shell_output("groff -man -Tascii -P-cbou -rLL=100n '" + page + "' 2> /dev/null");
     const std::vector<std::string> commands = listed_commands();
     ASSERT_GE(commands.size(), 8u);
     for (const std::string& command : commands)
@@ -71,7 +58,7 @@ std::string completions(const std::string& line) {
     const std::string script = std::string(GLINT_BINARY_DIR) + "/packaging/glint.bash";
     const std::string program = "source '" + script + "'; COMP_WORDS=(" + line +
                                 "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _glint; printf '%s\\n' \"${COMPREPLY[@]}\"";
-    return run_shell("bash -c \"$(cat <<'END'\n" + program + "\nEND\n)\" 2>&1");
+    return shell_output("bash -c \"$(cat <<'END'\n" + program + "\nEND\n)\" 2>&1");
 }
 
 TEST(BashCompletion, OffersTheCommandsOptionsAndKindsTheHelpNames) {
