@@ -20,8 +20,8 @@
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
 #include "render/wireframe_frame.h"
-#include "shell/object_loading.h"
-#include "shell/view_state.h"
+#include "loading/object_loading.h"
+#include "view/view_state.h"
 #include "tests/support/core_state.h"
 
 namespace {

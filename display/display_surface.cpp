@@ -14,7 +14,7 @@
 #endif
 
 #include "display/environment_map.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 FrameBuffer g_frame_buffer;
 DisplayPalette g_display_palette;

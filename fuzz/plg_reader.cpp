@@ -12,7 +12,7 @@
 #include "fuzz/harness.h"
 #include "model/mesh.h"
 #include "model/plg_reader.h"
-#include "shell/object_loading.h"
+#include "loading/object_loading.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The progress line of every object would drown the fuzzer's output.

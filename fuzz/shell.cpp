@@ -21,7 +21,7 @@
 #include "model/mesh.h"
 #include "platform/scripted/scripted.h"
 #include "shell/main_window.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 namespace {
 

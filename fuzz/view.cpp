@@ -20,7 +20,7 @@
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
 #include "render/wireframe_frame.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
 #include "render/wireframe_frame.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 void render_frame() {
     compute_view_transform();

@@ -12,7 +12,7 @@
 #include "render/kernel_path.h"
 #include "render/mesh_in_use.h"
 #include "render/view_transform_avx2.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 TrigTables g_trig_tables;
 ViewTransform g_view_transform;

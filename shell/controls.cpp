@@ -9,7 +9,7 @@
 #include "resources/resources.h"
 #include "shell/open_command.h"
 #include "shell/program.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "render/frame_driver.h"
 #include "shell/controls.h"
 #include "shell/program.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "model/plg_reader.h"
-#include "shell/object_loading.h"
+#include "loading/object_loading.h"
 #include "shell/program.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 char object_path[OBJECT_PATH_CAPACITY];
 

@@ -24,7 +24,7 @@
 #include "render/frame_driver.h"
 #include "resources/resources.h"
 #include "shell/main_window.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 struct PlatformInstance {
     int unused;

@@ -22,7 +22,7 @@
 #include "platform/scripted/scripted.h"
 #include "shell/main_window.h"
 #include "shell/open_command.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 #include "tests/bad_inputs/child_process.h"
 #include "tests/support/core_state.h"
 

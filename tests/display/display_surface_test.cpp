@@ -9,7 +9,7 @@
 
 #include "display/display_surface.h"
 #include "display/environment_map.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 #include "tests/display/env_map_fixtures.h"
 
 namespace {

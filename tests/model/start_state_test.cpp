@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/mesh.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 TEST(StartState, MeshCountsAreZeroBeforeTheFirstOpen) {
     EXPECT_EQ(g_mesh.vertex_count, 0);

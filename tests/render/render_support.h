@@ -13,8 +13,8 @@
 #include "display/environment_map.h"
 #include "model/mesh.h"
 #include "render/view_transform.h"
-#include "shell/object_loading.h"
-#include "shell/view_state.h"
+#include "loading/object_loading.h"
+#include "view/view_state.h"
 #include "tests/support/core_state.h"
 
 // An all-zero frame with the row table that start-up would fill; the other

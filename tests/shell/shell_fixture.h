@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/scripted/scripted.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 // The colour number every texel of the test env.map holds, and its colour.
 constexpr uint8_t TEST_TEXEL = 5;

@@ -10,7 +10,7 @@
 #include "render/draw_order.h"
 #include "render/rasteriser.h"
 #include "render/view_transform.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "model/plg_reader.h"
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
-#include "shell/object_loading.h"
-#include "shell/view_state.h"
+#include "loading/object_loading.h"
+#include "view/view_state.h"
 #include "tests/tools/tool_support.h"
 #include "tools/glint/shape_generators.h"
 

@@ -5,7 +5,7 @@
 
 #include "display/display_surface.h"
 #include "render/frame_driver.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/image_io.h"

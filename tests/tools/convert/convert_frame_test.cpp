@@ -11,7 +11,7 @@
 #include "render/frame_driver.h"
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
-#include "tests/convert/convert_fixtures.h"
+#include "tests/tools/convert/convert_fixtures.h"
 #include "tools/glint/render_session.h"
 
 namespace convert_test {

@@ -1,4 +1,4 @@
-#include "shell/object_loading.h"
+#include "loading/object_loading.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "model/mesh_preparation.h"
 #include "model/plg_reader.h"
 #include "render/view_transform.h"
-#include "shell/view_state.h"
+#include "view/view_state.h"
 
 FILE* open_object_file(const char* path) {
     int error = 0;

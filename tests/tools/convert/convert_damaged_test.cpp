@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "tests/convert/convert_fixtures.h"
+#include "tests/tools/convert/convert_fixtures.h"
 #include "tools/glint/convert_import.h"
 
 namespace convert_test {

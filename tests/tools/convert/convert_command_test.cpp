@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "tests/convert/convert_fixtures.h"
+#include "tests/tools/convert/convert_fixtures.h"
 
 namespace convert_test {
 namespace {

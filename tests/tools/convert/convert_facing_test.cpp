@@ -13,9 +13,9 @@
 #include "model/plg_reader.h"
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
-#include "shell/object_loading.h"
-#include "shell/view_state.h"
-#include "tests/convert/convert_fixtures.h"
+#include "loading/object_loading.h"
+#include "view/view_state.h"
+#include "tests/tools/convert/convert_fixtures.h"
 
 namespace convert_test {
 namespace {
