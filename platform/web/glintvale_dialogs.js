@@ -8,11 +8,10 @@
 var makeDialogs = function (shared) {
   'use strict';
 
-  // Shared with web_platform.cpp.
-  const EVENT_CONTROL = 6, EVENT_BOX_DONE = 7;
-  const CONTROL_BUTTON = 0, CONTROL_EDIT = 1, CONTROL_GROUP_BOX = 3;
-  const STYLE_TAB_STOP = 1, STYLE_DEFAULT_BUTTON = 2, STYLE_BORDER = 4, STYLE_READ_ONLY = 8, STYLE_CENTRED = 16;
-  const ID_OK = 1, ID_CANCEL = 2;
+  // Shared with the C++ side, made from its headers (glintvale_numbers.js).
+  const { EVENT_CONTROL, EVENT_BOX_DONE, CONTROL_BUTTON, CONTROL_EDIT, CONTROL_GROUP_BOX } = GV_NUMBERS;
+  const { STYLE_TAB_STOP, STYLE_DEFAULT_BUTTON, STYLE_BORDER, STYLE_READ_ONLY, STYLE_CENTRED } = GV_NUMBERS;
+  const { ID_OK, ID_CANCEL } = GV_NUMBERS;
 
   const post = shared.post;
   const modals = shared.modals;

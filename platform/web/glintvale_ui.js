@@ -12,17 +12,19 @@
 //   envMap           the bytes of env.map, null or a promise of either
 //   onTitle(text)    the window title changed
 //   onPresent()      a frame reached the canvas
+//   onNotice(text)   a line to show under the canvas ('' clears it)
 //   onEnd(status)    the viewer has ended
 
 var GV = (function () {
   'use strict';
 
-  // Shared with web_platform.cpp (the dialogs' own numbers are in
-  // glintvale_dialogs.js).
-  const EVENT_KEY = 1, EVENT_MOUSE = 2, EVENT_COMMAND = 3, EVENT_CLOSE = 4, EVENT_PAINT = 5,
-    EVENT_CONTROL = 6, EVENT_BOX_DONE = 7, EVENT_CHOOSER_DONE = 8, EVENT_OPEN_FILE = 9;
-  const MOUSE_MOVE = 0, MOUSE_PRESS = 1, MOUSE_RELEASE = 2;
-  const WIDTH = 600, HEIGHT = 400;
+  // The numbers shared with the C++ side, made from its headers at build
+  // time (glintvale_numbers.js).
+  const { EVENT_KEY, EVENT_MOUSE, EVENT_COMMAND, EVENT_CLOSE, EVENT_CHOOSER_DONE, EVENT_OPEN_FILE, EVENT_WHEEL } =
+    GV_NUMBERS;
+  const { MOUSE_MOVE, MOUSE_PRESS, MOUSE_RELEASE } = GV_NUMBERS;
+  const { KEY_SPACE, KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN } = GV_NUMBERS;
+  const { FRAME_WIDTH: WIDTH, FRAME_HEIGHT: HEIGHT } = GV_NUMBERS;
   // Where chosen and dropped files are copied, and the viewer's working
   // directory, where env.map lies.
   const WORK_FOLDER = '/work';
@@ -30,6 +32,11 @@ var GV = (function () {
   const page = Module['page'];
   const canvas = page.canvas;
   const context = canvas.getContext('2d', { alpha: false });
+  // Until the first frame the client area shows the button face, as the
+  // desktop editions' windows do.
+  const BUTTON_FACE = '#f0f0f0';
+  context.fillStyle = BUTTON_FACE;
+  context.fillRect(0, 0, canvas.width, canvas.height);
   const menubar = page.menubar;
 
   const queue = [];
@@ -241,12 +248,13 @@ var GV = (function () {
   // them: letters and digits as their capitals and digits, F1.. from 112, the
   // named keys below, and one code no handler knows for the rest.
   const NAMED_KEYS = {
-    ' ': 32, 'ArrowLeft': 37, 'ArrowUp': 38, 'ArrowRight': 39, 'ArrowDown': 40, 'Backspace': 8, 'Tab': 9,
+    ' ': KEY_SPACE, 'ArrowLeft': KEY_LEFT, 'ArrowUp': KEY_UP, 'ArrowRight': KEY_RIGHT, 'ArrowDown': KEY_DOWN,
+    'Backspace': 8, 'Tab': 9,
     'Enter': 13, 'Shift': 16, 'Control': 17, 'Pause': 19, 'CapsLock': 20, 'Escape': 27, 'PageUp': 33,
     'PageDown': 34, 'End': 35, 'Home': 36, 'Insert': 45, 'Delete': 46,
   };
   // Keys whose own browser action (scrolling the page) must not happen.
-  const VIEWER_KEEPS = new Set([32, 33, 34, 35, 36, 37, 38, 39, 40]);
+  const VIEWER_KEEPS = new Set([KEY_SPACE, 33, 34, 35, 36, KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN]);
 
   function keyCodeOf(event) {
     const key = event.key;
@@ -312,8 +320,17 @@ var GV = (function () {
     const x = Math.floor((event.clientX - box.left) * WIDTH / box.width);
     const y = Math.floor((event.clientY - box.top) * HEIGHT / box.height);
     if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) return;
-    post(EVENT_MOUSE, 0, action, (x & 0xFFFF) | ((y & 0xFFFF) << 16));
+    lastPoint = (x & 0xffff) | ((y & 0xffff) << 16);
+    post(EVENT_MOUSE, 0, action, lastPoint);
   }
+
+  // Fingers on the canvas by pointer id, with where each one is. One finger
+  // drags as the left button does; a second one turns the touch into a
+  // pinch, which acts as the wheel until every finger is lifted.
+  const touches = new Map();
+  let pinch = null; // { distance } while two fingers are down
+  let pinched = false; // a pinch happened; the fingers left drag nothing
+  let lastPoint = null; // the last position delivered for the drag
 
   function onPointerDown(event) {
     if (over || modalOpen() || event.button !== 0) return;
@@ -321,17 +338,91 @@ var GV = (function () {
     event.preventDefault();
     canvas.setPointerCapture(event.pointerId);
     canvas.focus({ preventScroll: true });
+    if (event.pointerType === 'touch') {
+      touches.set(event.pointerId, { x: event.clientX, y: event.clientY });
+      if (touches.size === 2) {
+        beginPinch();
+        return;
+      }
+      if (touches.size > 2 || pinched) return;
+    }
     postPointer(MOUSE_PRESS, event);
   }
   function onPointerMove(event) {
     if (over || modalOpen()) return;
+    if (event.pointerType === 'touch') {
+      if (!touches.has(event.pointerId)) return;
+      touches.set(event.pointerId, { x: event.clientX, y: event.clientY });
+      if (pinch !== null) {
+        movePinch();
+        return;
+      }
+      if (pinched) return;
+    }
     postPointer(MOUSE_MOVE, event);
   }
   function onPointerUp(event) {
     if (over || event.button !== 0) return;
     if (canvas.hasPointerCapture(event.pointerId)) canvas.releasePointerCapture(event.pointerId);
+    if (event.pointerType === 'touch') {
+      if (!touches.delete(event.pointerId)) return;
+      if (touches.size < 2) pinch = null;
+      const wasPinched = pinched;
+      if (touches.size === 0) pinched = false;
+      if (wasPinched) return;
+    }
     if (modalOpen()) return;
     postPointer(MOUSE_RELEASE, event);
+  }
+
+  function fingerDistance() {
+    const [a, b] = Array.from(touches.values());
+    return Math.hypot(a.x - b.x, a.y - b.y);
+  }
+
+  // The drag of the first finger ends where it was, so the view stays as it
+  // is when the pinch takes over.
+  function beginPinch() {
+    if (!pinched && lastPoint !== null) post(EVENT_MOUSE, 0, MOUSE_RELEASE, lastPoint);
+    pinched = true;
+    pinch = { distance: fingerDistance() };
+  }
+
+  // Fingers moving apart (the picture growing) are the wheel turned toward
+  // the screen: every PINCH_NOTCH pixels of change is one notch.
+  const PINCH_NOTCH = 40;
+  function movePinch() {
+    const distance = fingerDistance();
+    turnWheel(((distance - pinch.distance) * WHEEL_NOTCH) / PINCH_NOTCH);
+    pinch.distance = distance;
+  }
+
+  // ---- the wheel -----------------------------------------------------------
+
+  // The viewer counts the wheel in the desktop's unit: WHEEL_NOTCH per notch,
+  // positive when turned away from the user, whose deltaY is negative. A
+  // notch is 100 pixels (what Chromium scrolls for one), 3 lines (Firefox)
+  // or a page. Fractions are kept here and the viewer keeps what is short of
+  // a notch, so a slow touchpad scroll still moves.
+  const WHEEL_NOTCH = 120;
+  const WHEEL_UNITS = [WHEEL_NOTCH / 100, WHEEL_NOTCH / 3, WHEEL_NOTCH];
+  let wheelRest = 0;
+
+  function turnWheel(units) {
+    wheelRest += units;
+    const whole = Math.trunc(wheelRest);
+    if (whole === 0) return;
+    wheelRest -= whole;
+    post(EVENT_WHEEL, 0, whole, 0);
+  }
+
+  // A touchpad's pinch reaches the page as the wheel with Ctrl held, and is
+  // the wheel too; the browser's own zoom of the page does not happen.
+  function onWheel(event) {
+    if (over || modalOpen()) return;
+    event.preventDefault();
+    const unit = WHEEL_UNITS[event.deltaMode] || WHEEL_UNITS[0];
+    turnWheel(-event.deltaY * unit);
   }
 
   function onDocumentPointerDown(event) {
@@ -409,7 +500,11 @@ var GV = (function () {
     event.preventDefault();
     if (over || modalOpen()) return;
     const file = event.dataTransfer.files[0];
-    if (!/\.plg$/i.test(file.name)) return;
+    if (!/\.plg$/i.test(file.name)) {
+      notice(file.name + ' was not opened: only .plg files can be dropped here.');
+      return;
+    }
+    notice('');
     storeFile(file).then(function (name) {
       if (over || modalOpen()) return;
       chosenFile = name;
@@ -417,12 +512,26 @@ var GV = (function () {
     }, function (error) { err('Glintvale: ' + file.name + ': ' + error); });
   }
 
-  // bench.html and the tests open a file they fetched the same way.
+  // The page opens an object named in its address the same way, with the
+  // bytes it fetched.
   function openBytes(name, bytes) {
     const safe = safeName(name);
     FS.writeFile(WORK_FOLDER + '/' + safe, bytes);
     chosenFile = safe;
     post(EVENT_OPEN_FILE, 0, 0, 0);
+  }
+
+  // An object the page could not or would not fetch opens as a file that is
+  // not there, so the viewer answers with its own message. The name is kept
+  // in a folder that never exists, so it cannot meet a real file.
+  function openMissing(name) {
+    chosenFile = 'unavailable/' + safeName(name);
+    post(EVENT_OPEN_FILE, 0, 0, 0);
+  }
+
+  // One line under the canvas for what the page did not do and why.
+  function notice(text) {
+    if (page.onNotice) page.onNotice(text);
   }
 
   // ---- the canvas and the title -------------------------------------------
@@ -494,6 +603,7 @@ var GV = (function () {
     {target: canvas, type: 'pointermove', handler: onPointerMove},
     {target: canvas, type: 'pointerup', handler: onPointerUp},
     {target: canvas, type: 'pointercancel', handler: onPointerUp},
+    {target: canvas, type: 'wheel', handler: onWheel},
   ];
   for (const l of listeners) l.target.addEventListener(l.type, l.handler, l.capture === true);
 
@@ -501,7 +611,8 @@ var GV = (function () {
     post: post, nextEvent: nextEvent, addMenuPopup: addMenuPopup, addMenuItem: addMenuItem, setTitle: setTitle,
     present: present, showBox: showBox, beginDialog: beginDialog, addControl: addControl, showDialog: showDialog,
     closeModal: closeModal, setItemText: setItemText, getItemText: getItemText, openChooser: openChooser,
-    chosenName: chosenName, focusViewer: focusViewer, openBytes: openBytes, end: end, dispose: dispose,
+    chosenName: chosenName, focusViewer: focusViewer, openBytes: openBytes, openMissing: openMissing, end: end,
+    dispose: dispose,
     WORK_FOLDER: WORK_FOLDER,
   };
 })();

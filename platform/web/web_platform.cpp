@@ -18,13 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/web/web_platform.h"
+
 #include "display/display_surface.h"
 #include "platform/common/window_class.h"
 #include "platform/platform.h"
-#include "render/frame_driver.h"
+#include "platform/web/web_events.h"
 #include "resources/resources.h"
-#include "shell/main_window.h"
-#include "view/view_state.h"
 
 struct PlatformInstance {
     int unused;
@@ -42,27 +42,6 @@ struct PlatformWindow {
 };
 
 namespace {
-
-// What the page posts; the numbers are shared with glintvale_ui.js and
-// glintvale_dialogs.js.
-enum EventKind : int32_t {
-    EVENT_KEY = 1,           // wparam: key code
-    EVENT_MOUSE = 2,         // wparam: 0 move, 1 press, 2 release; lparam: packed point
-    EVENT_COMMAND = 3,       // wparam: menu item id
-    EVENT_CLOSE = 4,         // the main window's close was asked for
-    EVENT_PAINT = 5,         // the main window needs painting
-    EVENT_CONTROL = 6,       // target: dialog token; wparam: control id
-    EVENT_BOX_DONE = 7,      // target: box token
-    EVENT_CHOOSER_DONE = 8,  // target: chooser token; wparam: 1 chosen, 0 cancelled
-    EVENT_OPEN_FILE = 9,     // a file was dropped and is waiting in the file system
-};
-
-struct WebEvent {
-    int32_t kind;
-    int32_t target;
-    int32_t wparam;
-    int32_t lparam;
-};
 
 PlatformInstance g_instance = {0};
 PlatformWindow g_main_window;
@@ -139,9 +118,12 @@ void destroy_window(WindowHandle window) {
 }
 
 void deliver_mouse(WindowHandle window, int32_t action, intptr_t point) {
-    static constexpr uint32_t MESSAGES[] = {MSG_MOUSE_MOVE, MSG_BUTTON_DOWN, MSG_BUTTON_UP};
-    if (action < 0 || action > 2) return;
-    deliver(window, MESSAGES[action], 0, point);
+    switch (action) {
+        case MOUSE_MOVE: deliver(window, MSG_MOUSE_MOVE, 0, point); break;
+        case MOUSE_PRESS: deliver(window, MSG_BUTTON_DOWN, 0, point); break;
+        case MOUSE_RELEASE: deliver(window, MSG_BUTTON_UP, 0, point); break;
+        default: break;
+    }
 }
 
 // One event of the main loop, for the main window.
@@ -388,16 +370,4 @@ void platform_exit_process(int status) {
     std::exit(status);
 }
 
-// The page starts the viewer through this once env.map is in place.
-extern "C" EMSCRIPTEN_KEEPALIVE void glintvale_start() {
-    platform_exit_process(glintvale_entry(&g_instance, nullptr, "", 1));
-}
-
-// bench.html: one frame of the open object through the whole frame path,
-// then the turn glint bench makes between frames.
-extern "C" EMSCRIPTEN_KEEPALIVE void glintvale_bench_frame() {
-    WindowHandle window = live_main_window();
-    if (window == nullptr) return;
-    draw_frame(window);
-    g_view.yaw = keep_angle_in_range(g_view.yaw + 2);
-}
+InstanceHandle web_instance() { return &g_instance; }
