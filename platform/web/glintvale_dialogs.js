@@ -9,9 +9,18 @@ var makeDialogs = function (shared) {
   'use strict';
 
   // Shared with the C++ side, made from its headers (glintvale_numbers.js).
-  const { EVENT_CONTROL, EVENT_BOX_DONE, CONTROL_BUTTON, CONTROL_EDIT, CONTROL_GROUP_BOX } = GV_NUMBERS;
-  const { STYLE_TAB_STOP, STYLE_DEFAULT_BUTTON, STYLE_BORDER, STYLE_READ_ONLY, STYLE_CENTRED } = GV_NUMBERS;
-  const { ID_OK, ID_CANCEL } = GV_NUMBERS;
+  const EVENT_CONTROL = GV_NUMBERS.EVENT_CONTROL,
+    EVENT_BOX_DONE = GV_NUMBERS.EVENT_BOX_DONE,
+    CONTROL_BUTTON = GV_NUMBERS.CONTROL_BUTTON,
+    CONTROL_EDIT = GV_NUMBERS.CONTROL_EDIT,
+    CONTROL_GROUP_BOX = GV_NUMBERS.CONTROL_GROUP_BOX;
+  const STYLE_TAB_STOP = GV_NUMBERS.STYLE_TAB_STOP,
+    STYLE_DEFAULT_BUTTON = GV_NUMBERS.STYLE_DEFAULT_BUTTON,
+    STYLE_BORDER = GV_NUMBERS.STYLE_BORDER,
+    STYLE_READ_ONLY = GV_NUMBERS.STYLE_READ_ONLY,
+    STYLE_CENTRED = GV_NUMBERS.STYLE_CENTRED;
+  const ID_OK = GV_NUMBERS.ID_OK,
+    ID_CANCEL = GV_NUMBERS.ID_CANCEL;
 
   const post = shared.post;
   const modals = shared.modals;
@@ -64,6 +73,23 @@ var makeDialogs = function (shared) {
     return { element: element, client: client };
   }
 
+  // Tab and Shift+Tab go round the modal's own tab stops and never leave it
+  // for the page or the browser's own controls, so Esc and Enter keep
+  // reaching it, as in a desktop dialog.
+  function cycleTab(root, event) {
+    if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return false;
+    event.preventDefault();
+    const stops = Array.from(root.querySelectorAll('button, input')).filter(function (e) {
+      return e.tabIndex >= 0 && !e.disabled;
+    });
+    if (stops.length === 0) return true;
+    const step = event.shiftKey ? -1 : 1;
+    const at = stops.indexOf(document.activeElement);
+    const next = at < 0 ? (step > 0 ? 0 : stops.length - 1) : (at + step + stops.length) % stops.length;
+    stops[next].focus();
+    return true;
+  }
+
   function placeOverCanvas(element, left, top) {
     const box = canvas.getBoundingClientRect();
     element.style.margin = '0';
@@ -101,6 +127,7 @@ var makeDialogs = function (shared) {
     frame.client.append(body, buttons);
     // Enter, Esc and the close box all dismiss a box with one button.
     frame.element.addEventListener('keydown', function (event) {
+      if (cycleTab(frame.element, event)) return;
       if (event.key === 'Escape' || (event.key === 'Enter' && event.target !== ok) ||
           (event.key === 'F4' && event.altKey)) {
         event.preventDefault();
@@ -195,6 +222,7 @@ var makeDialogs = function (shared) {
   }
 
   function dialogKey(token, dialog, event) {
+    if (cycleTab(dialog.client, event)) return;
     const plain = !event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey;
     const target = event.target;
     if (plain && event.key === 'Enter') {

@@ -20,11 +20,23 @@ var GV = (function () {
 
   // The numbers shared with the C++ side, made from its headers at build
   // time (glintvale_numbers.js).
-  const { EVENT_KEY, EVENT_MOUSE, EVENT_COMMAND, EVENT_CLOSE, EVENT_CHOOSER_DONE, EVENT_OPEN_FILE, EVENT_WHEEL } =
-    GV_NUMBERS;
-  const { MOUSE_MOVE, MOUSE_PRESS, MOUSE_RELEASE } = GV_NUMBERS;
-  const { KEY_SPACE, KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN } = GV_NUMBERS;
-  const { FRAME_WIDTH: WIDTH, FRAME_HEIGHT: HEIGHT } = GV_NUMBERS;
+  const EVENT_KEY = GV_NUMBERS.EVENT_KEY,
+    EVENT_MOUSE = GV_NUMBERS.EVENT_MOUSE,
+    EVENT_COMMAND = GV_NUMBERS.EVENT_COMMAND,
+    EVENT_CLOSE = GV_NUMBERS.EVENT_CLOSE,
+    EVENT_CHOOSER_DONE = GV_NUMBERS.EVENT_CHOOSER_DONE,
+    EVENT_OPEN_FILE = GV_NUMBERS.EVENT_OPEN_FILE,
+    EVENT_WHEEL = GV_NUMBERS.EVENT_WHEEL;
+  const MOUSE_MOVE = GV_NUMBERS.MOUSE_MOVE,
+    MOUSE_PRESS = GV_NUMBERS.MOUSE_PRESS,
+    MOUSE_RELEASE = GV_NUMBERS.MOUSE_RELEASE;
+  const KEY_SPACE = GV_NUMBERS.KEY_SPACE,
+    KEY_LEFT = GV_NUMBERS.KEY_LEFT,
+    KEY_UP = GV_NUMBERS.KEY_UP,
+    KEY_RIGHT = GV_NUMBERS.KEY_RIGHT,
+    KEY_DOWN = GV_NUMBERS.KEY_DOWN;
+  const WIDTH = GV_NUMBERS.FRAME_WIDTH,
+    HEIGHT = GV_NUMBERS.FRAME_HEIGHT;
   // Where chosen and dropped files are copied, and the viewer's working
   // directory, where env.map lies.
   const WORK_FOLDER = '/work';
@@ -376,8 +388,8 @@ var GV = (function () {
   }
 
   function fingerDistance() {
-    const [a, b] = Array.from(touches.values());
-    return Math.hypot(a.x - b.x, a.y - b.y);
+    const fingers = Array.from(touches.values());
+    return Math.hypot(fingers[0].x - fingers[1].x, fingers[0].y - fingers[1].y);
   }
 
   // The drag of the first finger ends where it was, so the view stays as it
@@ -512,12 +524,14 @@ var GV = (function () {
     }, function (error) { err('Glintvale: ' + file.name + ': ' + error); });
   }
 
-  // The page opens an object named in its address the same way, with the
-  // bytes it fetched.
-  function openBytes(name, bytes) {
-    const safe = safeName(name);
-    FS.writeFile(WORK_FOLDER + '/' + safe, bytes);
-    chosenFile = safe;
+  // An object named in the page's address keeps its path below the working
+  // folder, so the title names it as the address does.
+  function openPath(path, bytes) {
+    const segments = String(path).split('/').map(safeName);
+    const name = segments.join('/');
+    if (segments.length > 1) FS.mkdirTree(WORK_FOLDER + '/' + segments.slice(0, -1).join('/'));
+    FS.writeFile(WORK_FOLDER + '/' + name, bytes);
+    chosenFile = name;
     post(EVENT_OPEN_FILE, 0, 0, 0);
   }
 
@@ -611,7 +625,7 @@ var GV = (function () {
     post: post, nextEvent: nextEvent, addMenuPopup: addMenuPopup, addMenuItem: addMenuItem, setTitle: setTitle,
     present: present, showBox: showBox, beginDialog: beginDialog, addControl: addControl, showDialog: showDialog,
     closeModal: closeModal, setItemText: setItemText, getItemText: getItemText, openChooser: openChooser,
-    chosenName: chosenName, focusViewer: focusViewer, openBytes: openBytes, openMissing: openMissing, end: end,
+    chosenName: chosenName, focusViewer: focusViewer, openPath: openPath, openMissing: openMissing, end: end,
     dispose: dispose,
     WORK_FOLDER: WORK_FOLDER,
   };

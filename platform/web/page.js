@@ -1,7 +1,8 @@
 // Starts the browser edition on its page: fetches env.map from the page's
 // folder, starts the viewer, shows its standard error and its end, and lets
 // the user restart it with an env.map of their own (the viewer reads the map
-// once, at start-up). bench.html times frames through the same start.
+// once, at start-up), opens an object named in its address (?object=), and
+// times frames through the same start (?bench=N).
 (function () {
   'use strict';
 
@@ -9,6 +10,7 @@
   const errorLog = element('stderr');
   const endLine = element('ended');
   let current = null;
+  let page = null; // what the running viewer was given
 
   // The runtime ends the process by throwing through whatever called into
   // it; that end is shown on the page, not reported as a fault.
@@ -44,11 +46,12 @@
     errorLog.hidden = true;
     endLine.textContent = '';
     endLine.hidden = true;
-    const page = {
+    page = {
       canvas: element('client'),
       menubar: element('menubar'),
       envMap: envMap,
       onPresent: null,
+      onNotice: notice,
       onEnd: function (status) {
         endLine.textContent = 'Glintvale has ended (exit status ' + status + '). Reload to start again.';
         endLine.hidden = false;
@@ -90,47 +93,195 @@
     });
   }
 
+  // ---- an object named in the address --------------------------------------
+
+  // ?object=objects/knot.plg opens that file of the page's own folder (or a
+  // folder below it) once the viewer runs. Anything that could reach past
+  // the folder (a scheme, an absolute path, a "..", an escape the server
+  // would decode) is refused before anything is fetched.
+  function objectOfAddress(parameters) {
+    const name = parameters.get('object');
+    if (name === null) return null;
+    const segments = name.split('/');
+    const reachesOut =
+      name === '' ||
+      /[\\:?#%\0]/.test(name) ||
+      segments.some(function (segment) {
+        return segment === '' || segment === '.' || segment === '..';
+      });
+    return { name: name, refused: reachesOut };
+  }
+
+  async function fetchObject(object) {
+    if (object.refused) {
+      notice('?object=' + object.name + ' was not opened: only files in the folder of this page can be opened.');
+      return null;
+    }
+    try {
+      const response = await fetch(object.name, { cache: 'no-store' });
+      if (response.ok) return new Uint8Array(await response.arrayBuffer());
+      notice(object.name + ' was not opened: the server answered ' + response.status + '.');
+    } catch (error) {
+      notice(object.name + ' was not opened: ' + error.message);
+    }
+    return null;
+  }
+
+  // The viewer opens it through its own open command; what could not be
+  // fetched opens as a file that is not there, so the viewer gives its own
+  // message for it.
+  async function openObject(modulePromise, object) {
+    const [module, bytes] = await Promise.all([modulePromise, fetchObject(object)]);
+    if (bytes === null) module.glintvale.openMissing(object.name);
+    else module.glintvale.openPath(object.name, bytes);
+    return module;
+  }
+
+  // ---- the canvas on the screen ---------------------------------------------
+
+  const canvas = element('client');
+  const frameWindow = element('window');
+
+  // The canvas is shown at its own 600 x 400 CSS pixels where they fit. A
+  // narrower screen gets the largest whole number of device pixels per
+  // frame pixel that fits, so the pixels stay hard; only below one device
+  // pixel per frame pixel is the frame shrunk smoothly.
+  function fitCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    const margins = frameWindow.offsetWidth - frameWindow.clientWidth + 2 * frameWindow.offsetLeft;
+    const room = document.documentElement.clientWidth - margins;
+    let width = canvas.width;
+    let smooth = false;
+    if (room < canvas.width) {
+      const deviceRoom = Math.floor(room * ratio);
+      const whole = Math.floor(deviceRoom / canvas.width);
+      // Device widths in steps of 3 keep the height a whole number too.
+      const device = whole >= 1 ? whole * canvas.width : Math.max(3, deviceRoom - (deviceRoom % 3));
+      smooth = whole < 1;
+      width = device / ratio;
+    }
+    canvas.style.width = width + 'px';
+    canvas.style.height = (width * canvas.height) / canvas.width + 'px';
+    canvas.classList.toggle('gv-smooth', smooth);
+    alignCanvas(ratio);
+  }
+
+  // At device scales such as 1.25 the canvas can start between two device
+  // pixels, and its edge column is blended with what lies beside it. The
+  // window is moved by the fraction, so the canvas starts on a device pixel.
+  function alignCanvas(ratio) {
+    frameWindow.style.left = '0px';
+    frameWindow.style.top = '0px';
+    const box = canvas.getBoundingClientRect();
+    const shift = function (position) {
+      const device = (position + (position === box.left ? window.scrollX : window.scrollY)) * ratio;
+      const fraction = device - Math.floor(device);
+      return fraction < 0.001 || fraction > 0.999 ? 0 : (1 - fraction) / ratio;
+    };
+    frameWindow.style.left = shift(box.left) + 'px';
+    frameWindow.style.top = shift(box.top) + 'px';
+  }
+
+  function keepCanvasFitted() {
+    fitCanvas();
+    window.addEventListener('resize', fitCanvas);
+    // The menu bar is built when the viewer starts, which moves the canvas.
+    new ResizeObserver(fitCanvas).observe(element('menubar'));
+    // A change of the device scale (another screen, a zoom) fires no resize
+    // in every browser; a query for the current scale ends when it changes.
+    const watchScale = function () {
+      matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)').addEventListener(
+        'change',
+        function () {
+          fitCanvas();
+          watchScale();
+        },
+        { once: true },
+      );
+    };
+    watchScale();
+  }
+
+  // ---- the line under the canvas ---------------------------------------------
+
+  function notice(text) {
+    const line = element('notice');
+    line.textContent = text;
+    line.hidden = text === '';
+  }
+
+  // Opened as a file, the page can fetch neither the module nor env.map.
+  function servedOrSaySo() {
+    if (location.protocol !== 'file:') return true;
+    notice(
+      'This page must be served, not opened as a file: run scripts/web serve in the source tree ' +
+        'and open the address it prints (or serve this folder with any web server).',
+    );
+    return false;
+  }
+
   function run() {
+    keepCanvasFitted();
+    if (!servedOrSaySo()) return Promise.resolve(null);
     useOwnEnvMap();
-    return start(fetchEnvMap());
+    const parameters = new URLSearchParams(location.search);
+    const frames = parameters.get('bench');
+    if (frames !== null) return bench(frames);
+    const started = start(fetchEnvMap());
+    const object = objectOfAddress(parameters);
+    return object === null ? started : openObject(started, object);
   }
 
   function median(values) {
-    const sorted = values.slice().sort(function (a, b) { return a - b; });
+    const sorted = values.slice().sort(function (a, b) {
+      return a - b;
+    });
     const middle = sorted.length >> 1;
     return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
   }
 
-  // bench.html?frames=N: opens objects/torus15k.plg as a drop would, then
-  // times N frames turning 2 degrees a frame, each through the whole frame
-  // path up to the canvas image, after one untimed frame as glint bench does.
-  async function bench() {
-    const parameters = new URLSearchParams(location.search);
-    const frames = Math.max(1, Math.min(100000, Number(parameters.get('frames')) || 200));
-    const module = await run();
-    const response = await fetch('objects/torus15k.plg', { cache: 'no-store' });
-    const bytes = new Uint8Array(await response.arrayBuffer());
-    await new Promise(function (resolve) {
-      module.page.onPresent = resolve;
-      module.glintvale.openBytes('torus15k.plg', bytes);
-    });
+  // ?bench=N: opens objects/torus15k.plg as ?object= would, then times N
+  // frames, each a right-arrow key press as a person would give it (2
+  // degrees of turn at the starting step, as glint bench turns), from the
+  // key to the frame on the canvas, after one untimed press as glint bench
+  // does. The result is one line of JSON in #bench-result.
+  async function bench(frames) {
+    const count = Math.max(1, Math.min(100000, Number(frames) || 200));
+    const presented = function () {
+      return new Promise(function (resolve) {
+        page.onPresent = resolve;
+      });
+    };
+    const started = start(fetchEnvMap());
+    const firstPresent = presented();
+    const module = await openObject(started, { name: 'objects/torus15k.plg', refused: false });
+    await firstPresent;
     const firstFrame = performance.now();
-    module.page.onPresent = null;
-    module._glintvale_bench_frame();
+    const press = function () {
+      const next = presented();
+      canvas.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', code: 'ArrowRight', bubbles: true }));
+      return next;
+    };
+    await press();
     const times = [];
-    for (let i = 0; i < frames; ++i) {
+    for (let i = 0; i < count; ++i) {
       const begin = performance.now();
-      module._glintvale_bench_frame();
+      await press();
       times.push(performance.now() - begin);
     }
+    page.onPresent = null;
     const result = {
-      frames: frames,
+      frames: count,
       median_ms: Number(median(times).toFixed(4)),
       min_ms: Number(Math.min.apply(null, times).toFixed(4)),
       first_frame_ms: Number(firstFrame.toFixed(1)),
     };
-    element('bench-result').textContent = JSON.stringify(result);
+    const line = document.createElement('pre');
+    line.id = 'bench-result';
+    line.textContent = JSON.stringify(result);
+    document.body.append(line);
+    return module;
   }
 
-  window.Glintvale = { run: run, bench: bench };
+  window.Glintvale = { run: run };
 })();

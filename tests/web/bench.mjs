@@ -1,6 +1,7 @@
-// Runs build/web's bench.html in headless chromium and prints its line of
-// JSON (frames, median_ms, min_ms, and first_frame_ms: from the start of
-// the page's load to the first frame of the opened object).
+// Runs the page's bench (index.html?bench=FRAMES, in page.js) in headless
+// chromium and prints its line of JSON (frames, median_ms, min_ms, and
+// first_frame_ms: from the start of the page's load to the first frame of
+// the opened object).
 //
 //   node tests/web/bench.mjs [FRAMES]     (default 1000)
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -19,12 +20,12 @@ if (!Number.isInteger(frames) || frames < 1 || frames > 100000) {
 }
 
 const scratch = mkdtempSync(join(tmpdir(), 'glintvale-bench-'));
-const server = await serveFolder(process.env.GLINT_WEB_DIR || join(source, 'build/web'), 0);
+const server = await serveFolder(process.env.GLINT_WEB_DIR || join(source, 'build/web-build/page'), 0);
 const browser = await launchBrowser(join(scratch, 'profile'));
 try {
   const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${server.address().port}/bench.html?frames=${frames}`);
-  await page.waitForFunction(() => document.getElementById('bench-result').textContent !== '',
+  await page.goto(`http://127.0.0.1:${server.address().port}/index.html?bench=${frames}`);
+  await page.waitForSelector('#bench-result',
     { timeout: 60000 + frames * 50 });
   console.log(await page.$eval('#bench-result', (element) => element.textContent));
 } finally {

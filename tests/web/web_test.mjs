@@ -5,7 +5,7 @@
 // palette.
 //
 //   GLINT_EXE        the glint that renders the reference frames
-//   GLINT_WEB_DIR    the built page (default: build/web of the source tree)
+//   GLINT_WEB_DIR    the built page (default: build/web-build/page of the source tree)
 //   CHROMIUM         the browser (default: /usr/bin/chromium)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -20,7 +20,7 @@ import { readPng, rgbAt } from './png.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, '../..');
-const webFolder = process.env.GLINT_WEB_DIR || join(source, 'build/web');
+const webFolder = process.env.GLINT_WEB_DIR || join(source, 'build/web-build/page');
 const glint = process.env.GLINT_EXE || join(source, 'build/release/tools/glint/glint');
 const torus = join(source, 'tests/e2e/data/torus.plg');
 const malformed = join(source, 'tests/e2e/data/missing_vertex.plg');
