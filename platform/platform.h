@@ -31,7 +31,17 @@ enum Message : uint32_t {
     MSG_BUTTON_DOWN,  // left button pressed; lparam as above
     MSG_BUTTON_UP,    // left button released; lparam as above
     MSG_INIT_DIALOG,  // dialog procedures: before the dialog is shown
+    // The mouse wheel turned over the client area. wparam: the turn as a
+    // signed 32-bit number (static_cast<int32_t>(wparam)) in 120ths of a
+    // notch, positive when the wheel turned away from the user; a
+    // high-resolution wheel or a touchpad sends parts of a notch. lparam: 0.
+    // Backends pass the window system's delta unchanged; the shell decides
+    // what a notch does.
+    MSG_MOUSE_WHEEL,
 };
+
+// One notch of the mouse wheel in MSG_MOUSE_WHEEL's unit.
+constexpr int32_t WHEEL_NOTCH = 120;
 
 // Key codes as the key-down message carries them.
 enum : uint32_t {
