@@ -123,7 +123,9 @@ void platform_end_dialog(WindowHandle dialog, intptr_t result);
 // The file-open chooser with one filter (filter_name, pattern), starting in
 // initial_folder with path's current contents as the file name. Returns
 // true with the chosen path in path (at most capacity - 1 characters), or
-// false on cancel or failure, leaving path alone.
+// false on cancel or failure, leaving path alone. When a backend has set a
+// pending open (platform/common/pending_open.h: a file named on the command
+// line or dropped), that path is the answer and no dialog is shown.
 bool platform_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
                                const char* initial_folder, char* path, size_t capacity);
 
