@@ -5,8 +5,12 @@
 // boxes, modal dialogs built from the templates in resources/, a file-open
 // chooser, the window title, synchronous paints, the display's palette size
 // and the window's drawing target. Backends are chosen at link time:
-// platform/qt (the real window), platform/scripted (headless, for tests) and
-// platform/offscreen (glint: a window that is only an image).
+// platform/qt (the Linux viewer, on Qt 6 Widgets), platform/win32 (the
+// Windows viewer, on the Win32 API), platform/web (the browser edition, on
+// an HTML page), platform/scripted (headless, for the shell tests) and
+// platform/offscreen (glint: a window that is only an image). What they
+// share before their own part lives in platform/common: the calls below
+// that take strings are settled there once (backend_calls.h).
 #pragma once
 
 #include <cstddef>
