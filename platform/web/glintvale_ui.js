@@ -36,7 +36,8 @@ var GV = (function () {
     KEY_RIGHT = GV_NUMBERS.KEY_RIGHT,
     KEY_DOWN = GV_NUMBERS.KEY_DOWN;
   const WIDTH = GV_NUMBERS.FRAME_WIDTH,
-    HEIGHT = GV_NUMBERS.FRAME_HEIGHT;
+    HEIGHT = GV_NUMBERS.FRAME_HEIGHT,
+    WHEEL_NOTCH = GV_NUMBERS.WHEEL_NOTCH;
   // Where chosen and dropped files are copied, and the viewer's working
   // directory, where env.map lies.
   const WORK_FOLDER = '/work';
@@ -416,7 +417,6 @@ var GV = (function () {
   // notch is 100 pixels (what Chromium scrolls for one), 3 lines (Firefox)
   // or a page. Fractions are kept here and the viewer keeps what is short of
   // a notch, so a slow touchpad scroll still moves.
-  const WHEEL_NOTCH = 120;
   const WHEEL_UNITS = [WHEEL_NOTCH / 100, WHEEL_NOTCH / 3, WHEEL_NOTCH];
   let wheelRest = 0;
 

@@ -22,6 +22,7 @@
 
 #include "display/display_surface.h"
 #include "platform/common/backend_calls.h"
+#include "platform/common/pending_open.h"
 #include "platform/common/window_class.h"
 #include "platform/platform.h"
 #include "platform/web/web_events.h"
@@ -57,10 +58,6 @@ int g_quit_code = 0;
 // present_frame wrote it.
 uint32_t g_target_pixels[FRAME_PIXELS];
 DrawingTarget g_target = {g_target_pixels, FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH};
-
-// A dropped file answers the next chooser of the open command instead of the
-// browser's own chooser, so a drop opens through the same command.
-bool g_dropped_file_waiting = false;
 
 }  // namespace
 
@@ -127,6 +124,29 @@ void deliver_mouse(WindowHandle window, int32_t action, intptr_t point) {
     }
 }
 
+// The name the page stored its file under, into path; false when there is
+// none or it does not fit, never a shortened name that might be another file.
+bool copy_chosen_name(char* path, size_t capacity) {
+    char name[PENDING_OPEN_CAPACITY];
+    const int32_t length = web_chosen_name(name, static_cast<int32_t>(sizeof name));
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof name || static_cast<size_t>(length) >= capacity)
+        return false;
+    std::memcpy(path, name, static_cast<size_t>(length) + 1);
+    return true;
+}
+
+// A dropped file, or one named in the page's address, is in the file system:
+// it opens through the open command, whose chooser takes it as the pending
+// open instead of showing the browser's own.
+void open_waiting_file(WindowHandle window) {
+    char name[PENDING_OPEN_CAPACITY];
+    if (!copy_chosen_name(name, sizeof name)) return;
+    set_pending_open(name);
+    deliver(window, MSG_COMMAND, CMD_OPEN, 0);
+    // A command that did not ask for a file leaves nothing waiting.
+    clear_pending_open();
+}
+
 // One event of the main loop, for the main window.
 void dispatch_to_main_window(const WebEvent& event) {
     WindowHandle window = live_main_window();
@@ -139,12 +159,8 @@ void dispatch_to_main_window(const WebEvent& event) {
         case EVENT_COMMAND: deliver(window, MSG_COMMAND, static_cast<uint32_t>(event.wparam), 0); break;
         case EVENT_CLOSE: deliver(window, MSG_CLOSE, 0, 0); break;
         case EVENT_PAINT: deliver(window, MSG_PAINT, 0, 0); break;
-        case EVENT_OPEN_FILE:
-            g_dropped_file_waiting = true;
-            deliver(window, MSG_COMMAND, CMD_OPEN, 0);
-            // A command that did not ask for a file leaves nothing waiting.
-            g_dropped_file_waiting = false;
-            break;
+        case EVENT_WHEEL: deliver(window, MSG_MOUSE_WHEEL, static_cast<uint32_t>(event.wparam), 0); break;
+        case EVENT_OPEN_FILE: open_waiting_file(window); break;
         default: break;
     }
 }
@@ -316,27 +332,13 @@ void platform_end_dialog(WindowHandle dialog, intptr_t result) {
 
 bool backend_choose_open_file(WindowHandle owner, const char*, const char* pattern, const char*, char* path,
                               size_t capacity) {
-    bool chosen = false;
-    if (g_dropped_file_waiting) {
-        g_dropped_file_waiting = false;
-        chosen = true;
-    } else {
-        // The page copies the chosen file into the working directory of the
-        // in-memory file system before it answers.
-        const int32_t token = web_open_chooser(accept_of(pattern));
-        WebEvent answer;
-        chosen = wait_for_modal_event(EVENT_CHOOSER_DONE, token, &answer) && answer.wparam == 1;
-        reactivate(owner);
-    }
-    if (!chosen) return false;
-    char name[4096];
-    const int32_t length = web_chosen_name(name, static_cast<int32_t>(sizeof name));
-    // A name that does not fit is a failure, never a shortened name that
-    // might be another file.
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof name || static_cast<size_t>(length) >= capacity)
-        return false;
-    std::memcpy(path, name, static_cast<size_t>(length) + 1);
-    return true;
+    // The page copies the chosen file into the working directory of the
+    // in-memory file system before it answers.
+    const int32_t token = web_open_chooser(accept_of(pattern));
+    WebEvent answer;
+    const bool chosen = wait_for_modal_event(EVENT_CHOOSER_DONE, token, &answer) && answer.wparam == 1;
+    reactivate(owner);
+    return chosen && copy_chosen_name(path, capacity);
 }
 
 void backend_set_window_title(WindowHandle window, const char* title) {
