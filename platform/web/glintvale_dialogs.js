@@ -41,8 +41,12 @@ var makeDialogs = function (shared) {
     const baseY = Math.max(1, height);
     return {
       font: font,
-      x: function (units) { return Math.floor((units * baseX + 2) / 4); },
-      y: function (units) { return Math.floor((units * baseY + 4) / 8); },
+      x: function (units) {
+        return Math.floor((units * baseX + 2) / 4);
+      },
+      y: function (units) {
+        return Math.floor((units * baseY + 4) / 8);
+      },
     };
   }
 
@@ -69,7 +73,9 @@ var makeDialogs = function (shared) {
     client.className = 'gv-client';
     element.append(bar, client);
     // Esc is the close box; the browser's own closing never happens.
-    element.addEventListener('cancel', function (event) { event.preventDefault(); });
+    element.addEventListener('cancel', function (event) {
+      event.preventDefault();
+    });
     return { element: element, client: client };
   }
 
@@ -99,7 +105,9 @@ var makeDialogs = function (shared) {
 
   function showBox(text, caption, stop) {
     const token = shared.newToken();
-    const done = function () { post(EVENT_BOX_DONE, token, 0, 0); };
+    const done = function () {
+      post(EVENT_BOX_DONE, token, 0, 0);
+    };
     const frame = makeFrame('alertdialog', caption, done);
     frame.element.classList.add('gv-box');
     const body = document.createElement('div');
@@ -128,8 +136,11 @@ var makeDialogs = function (shared) {
     // Enter, Esc and the close box all dismiss a box with one button.
     frame.element.addEventListener('keydown', function (event) {
       if (cycleTab(frame.element, event)) return;
-      if (event.key === 'Escape' || (event.key === 'Enter' && event.target !== ok) ||
-          (event.key === 'F4' && event.altKey)) {
+      if (
+        event.key === 'Escape' ||
+        (event.key === 'Enter' && event.target !== ok) ||
+        (event.key === 'F4' && event.altKey)
+      ) {
         event.preventDefault();
         done();
       }
@@ -144,15 +155,25 @@ var makeDialogs = function (shared) {
   function beginDialog(caption, fontName, points, x, y, width, height, overMainWindow) {
     const token = shared.newToken();
     const units = dialogUnits(fontName, points);
-    const frame = makeFrame('dialog', caption, function () { post(EVENT_CONTROL, token, ID_CANCEL, 0); });
+    const frame = makeFrame('dialog', caption, function () {
+      post(EVENT_CONTROL, token, ID_CANCEL, 0);
+    });
     frame.client.style.width = units.x(width) + 'px';
     frame.client.style.height = units.y(height) + 'px';
     frame.client.style.font = units.font;
     const dialog = {
-      element: frame.element, client: frame.client, units: units, controls: [], defaultId: ID_OK,
-      left: units.x(x), top: units.y(y), overMainWindow: overMainWindow,
+      element: frame.element,
+      client: frame.client,
+      units: units,
+      controls: [],
+      defaultId: ID_OK,
+      left: units.x(x),
+      top: units.y(y),
+      overMainWindow: overMainWindow,
     };
-    frame.element.addEventListener('keydown', function (event) { dialogKey(token, dialog, event); });
+    frame.element.addEventListener('keydown', function (event) {
+      dialogKey(token, dialog, event);
+    });
     modals.set(token, dialog);
     return token;
   }
@@ -169,7 +190,9 @@ var makeDialogs = function (shared) {
         element.classList.add('gv-default');
         dialog.defaultId = id;
       }
-      element.addEventListener('click', function () { post(EVENT_CONTROL, token, id, 0); });
+      element.addEventListener('click', function () {
+        post(EVENT_CONTROL, token, id, 0);
+      });
     } else if (kind === CONTROL_EDIT) {
       element = document.createElement('input');
       element.type = 'text';
@@ -194,7 +217,7 @@ var makeDialogs = function (shared) {
     const focusable = kind === CONTROL_BUTTON || kind === CONTROL_EDIT;
     // Tab visits the tab stops in template order; other fields take the
     // focus only from a click.
-    if (focusable) element.tabIndex = (style & STYLE_TAB_STOP) ? 0 : -1;
+    if (focusable) element.tabIndex = style & STYLE_TAB_STOP ? 0 : -1;
     element.classList.add('gv-control');
     element.style.left = dialog.units.x(x) + 'px';
     element.style.top = dialog.units.y(y) + 'px';
@@ -215,7 +238,7 @@ var makeDialogs = function (shared) {
     dialog.element.showModal();
     if (focusFirst) {
       const first = dialog.controls.find(function (c) {
-        return (c.kind === CONTROL_BUTTON || c.kind === CONTROL_EDIT) && (c.style & STYLE_TAB_STOP);
+        return (c.kind === CONTROL_BUTTON || c.kind === CONTROL_EDIT) && c.style & STYLE_TAB_STOP;
       });
       if (first) first.element.focus();
     }
@@ -256,7 +279,9 @@ var makeDialogs = function (shared) {
   function controlOf(token, id) {
     const dialog = modals.get(token);
     if (!dialog || !dialog.controls) return null;
-    const control = dialog.controls.find(function (c) { return c.id === id; });
+    const control = dialog.controls.find(function (c) {
+      return c.id === id;
+    });
     return control || null;
   }
 
@@ -289,7 +314,12 @@ var makeDialogs = function (shared) {
   }
 
   return {
-    showBox: showBox, beginDialog: beginDialog, addControl: addControl, showDialog: showDialog,
-    setItemText: setItemText, getItemText: getItemText, closeModal: closeModal,
+    showBox: showBox,
+    beginDialog: beginDialog,
+    addControl: addControl,
+    showDialog: showDialog,
+    setItemText: setItemText,
+    getItemText: getItemText,
+    closeModal: closeModal,
   };
 };

@@ -54,9 +54,9 @@ var GV = (function () {
 
   const queue = [];
   let waiter = null;
-  let over = false;          // ended or disposed: no more events
+  let over = false; // ended or disposed: no more events
   let nextToken = 1;
-  const modals = new Map();  // token -> { element, ... }; insertion order is stacking order
+  const modals = new Map(); // token -> { element, ... }; insertion order is stacking order
   let chosenFile = '';
   let image = null;
 
@@ -84,7 +84,9 @@ var GV = (function () {
     });
   }
 
-  function modalOpen() { return modals.size > 0; }
+  function modalOpen() {
+    return modals.size > 0;
+  }
 
   // ---- text with mnemonics ---------------------------------------------
 
@@ -119,7 +121,7 @@ var GV = (function () {
 
   // ---- the menu bar ----------------------------------------------------
 
-  const popups = [];  // { top, menu, items: [element] }
+  const popups = []; // { top, menu, items: [element] }
   let openPopup = -1;
 
   function addMenuPopup(text) {
@@ -167,8 +169,12 @@ var GV = (function () {
     item.tabIndex = -1;
     labelInto(item, text);
     item.dataset.command = String(id);
-    item.addEventListener('click', function () { choose(item); });
-    item.addEventListener('pointerenter', function () { item.focus(); });
+    item.addEventListener('click', function () {
+      choose(item);
+    });
+    item.addEventListener('pointerenter', function () {
+      item.focus();
+    });
     popup.menu.append(item);
     popup.items.push(item);
   }
@@ -222,11 +228,15 @@ var GV = (function () {
     const popup = popups[index];
     const onTop = target === popup.top;
     const key = event.key;
-    const step = function (delta) { return (index + delta + popups.length) % popups.length; };
+    const step = function (delta) {
+      return (index + delta + popups.length) % popups.length;
+    };
     let handled = true;
     if (key === 'Escape' || key === 'F10' || key === 'Alt') {
-      if (!onTop && key === 'Escape') { closeMenus(false); popup.top.focus(); }
-      else closeMenus(true);
+      if (!onTop && key === 'Escape') {
+        closeMenus(false);
+        popup.top.focus();
+      } else closeMenus(true);
     } else if (key === 'ArrowLeft' || key === 'ArrowRight') {
       const other = step(key === 'ArrowLeft' ? -1 : 1);
       if (openPopup !== -1 || !onTop) showPopup(other, !onTop);
@@ -243,10 +253,14 @@ var GV = (function () {
     } else if (key.length === 1 && !event.ctrlKey && !event.metaKey) {
       const letter = key.toLowerCase();
       if (onTop) {
-        const other = popups.findIndex(function (p) { return p.top.dataset.mnemonic === letter; });
+        const other = popups.findIndex(function (p) {
+          return p.top.dataset.mnemonic === letter;
+        });
         if (other >= 0) showPopup(other, true);
       } else {
-        const item = popup.items.find(function (i) { return i.dataset.mnemonic === letter; });
+        const item = popup.items.find(function (i) {
+          return i.dataset.mnemonic === letter;
+        });
         if (item) choose(item);
       }
     } else if (key !== 'Tab') {
@@ -261,10 +275,25 @@ var GV = (function () {
   // them: letters and digits as their capitals and digits, F1.. from 112, the
   // named keys below, and one code no handler knows for the rest.
   const NAMED_KEYS = {
-    ' ': KEY_SPACE, 'ArrowLeft': KEY_LEFT, 'ArrowUp': KEY_UP, 'ArrowRight': KEY_RIGHT, 'ArrowDown': KEY_DOWN,
-    'Backspace': 8, 'Tab': 9,
-    'Enter': 13, 'Shift': 16, 'Control': 17, 'Pause': 19, 'CapsLock': 20, 'Escape': 27, 'PageUp': 33,
-    'PageDown': 34, 'End': 35, 'Home': 36, 'Insert': 45, 'Delete': 46,
+    ' ': KEY_SPACE,
+    ArrowLeft: KEY_LEFT,
+    ArrowUp: KEY_UP,
+    ArrowRight: KEY_RIGHT,
+    ArrowDown: KEY_DOWN,
+    Backspace: 8,
+    Tab: 9,
+    Enter: 13,
+    Shift: 16,
+    Control: 17,
+    Pause: 19,
+    CapsLock: 20,
+    Escape: 27,
+    PageUp: 33,
+    PageDown: 34,
+    End: 35,
+    Home: 36,
+    Insert: 45,
+    Delete: 46,
   };
   // Keys whose own browser action (scrolling the page) must not happen.
   const VIEWER_KEEPS = new Set([KEY_SPACE, 33, 34, 35, 36, KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN]);
@@ -280,14 +309,18 @@ var GV = (function () {
     if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, key)) return NAMED_KEYS[key];
     if (/^Key[A-Z]$/.test(event.code)) return event.code.charCodeAt(3);
     if (/^Digit[0-9]$/.test(event.code)) return event.code.charCodeAt(5);
-    return 0xFF;
+    return 0xff;
   }
 
   // Elements of the page around the viewer that take Enter, Space and Tab
   // themselves (the env.map control).
   function isPageControl(element) {
-    return element instanceof HTMLElement && element !== canvas && !menubar.contains(element) &&
-      (element.tagName === 'BUTTON' || element.tagName === 'INPUT' || element.tagName === 'A');
+    return (
+      element instanceof HTMLElement &&
+      element !== canvas &&
+      !menubar.contains(element) &&
+      (element.tagName === 'BUTTON' || element.tagName === 'INPUT' || element.tagName === 'A')
+    );
   }
 
   let altAlone = false;
@@ -295,16 +328,32 @@ var GV = (function () {
   function onKeyDown(event) {
     if (over || modalOpen()) return;
     if (event.key !== 'Alt') altAlone = false;
-    if (menubar.contains(event.target)) { menuKey(event); return; }
-    if (event.key === 'F10' && !event.altKey) { event.preventDefault(); focusMenubar(); return; }
-    if (event.key === 'Alt' || event.key === 'AltGraph') { altAlone = !event.repeat || altAlone; event.preventDefault(); return; }
+    if (menubar.contains(event.target)) {
+      menuKey(event);
+      return;
+    }
+    if (event.key === 'F10' && !event.altKey) {
+      event.preventDefault();
+      focusMenubar();
+      return;
+    }
+    if (event.key === 'Alt' || event.key === 'AltGraph') {
+      altAlone = !event.repeat || altAlone;
+      event.preventDefault();
+      return;
+    }
     if (event.altKey) {
       // Alt combinations belong to the window: Alt+F4 closes it, Alt+letter
       // opens the menu with that mnemonic.
       event.preventDefault();
-      if (event.key === 'F4') { post(EVENT_CLOSE, 0, 0, 0); return; }
+      if (event.key === 'F4') {
+        post(EVENT_CLOSE, 0, 0, 0);
+        return;
+      }
       const letter = event.key.length === 1 ? event.key.toLowerCase() : '';
-      const index = popups.findIndex(function (p) { return letter !== '' && p.top.dataset.mnemonic === letter; });
+      const index = popups.findIndex(function (p) {
+        return letter !== '' && p.top.dataset.mnemonic === letter;
+      });
       if (index >= 0) showPopup(index, true);
       return;
     }
@@ -330,8 +379,8 @@ var GV = (function () {
   function postPointer(action, event) {
     const box = canvas.getBoundingClientRect();
     if (box.width <= 0 || box.height <= 0) return;
-    const x = Math.floor((event.clientX - box.left) * WIDTH / box.width);
-    const y = Math.floor((event.clientY - box.top) * HEIGHT / box.height);
+    const x = Math.floor(((event.clientX - box.left) * WIDTH) / box.width);
+    const y = Math.floor(((event.clientY - box.top) * HEIGHT) / box.height);
     if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) return;
     lastPoint = (x & 0xffff) | ((y & 0xffff) << 16);
     post(EVENT_MOUSE, 0, action, lastPoint);
@@ -481,24 +530,41 @@ var GV = (function () {
       modals.delete(token);
       post(EVENT_CHOOSER_DONE, token, chosen ? 1 : 0, 0);
     };
-    input.addEventListener('cancel', function () { answer(false); });
+    input.addEventListener('cancel', function () {
+      answer(false);
+    });
     input.addEventListener('change', function () {
       const file = input.files && input.files[0];
-      if (!file) { answer(false); return; }
-      storeFile(file).then(function (name) { chosenFile = name; answer(true); },
-        function (error) { err('Glintvale: ' + file.name + ': ' + error); answer(false); });
+      if (!file) {
+        answer(false);
+        return;
+      }
+      storeFile(file).then(
+        function (name) {
+          chosenFile = name;
+          answer(true);
+        },
+        function (error) {
+          err('Glintvale: ' + file.name + ': ' + error);
+          answer(false);
+        },
+      );
     });
     // A browser shows its chooser only in answer to the user; without that
     // (a command that did not come from a click or a key) it is a cancel.
     if (navigator.userActivation && !navigator.userActivation.isActive) {
-      setTimeout(function () { answer(false); }, 0);
+      setTimeout(function () {
+        answer(false);
+      }, 0);
     } else {
       input.click();
     }
     return token;
   }
 
-  function chosenName() { return chosenFile; }
+  function chosenName() {
+    return chosenFile;
+  }
 
   // A dropped .plg file opens through the open command, as if chosen.
   function onDragOver(event) {
@@ -517,11 +583,16 @@ var GV = (function () {
       return;
     }
     notice('');
-    storeFile(file).then(function (name) {
-      if (over || modalOpen()) return;
-      chosenFile = name;
-      post(EVENT_OPEN_FILE, 0, 0, 0);
-    }, function (error) { err('Glintvale: ' + file.name + ': ' + error); });
+    storeFile(file).then(
+      function (name) {
+        if (over || modalOpen()) return;
+        chosenFile = name;
+        post(EVENT_OPEN_FILE, 0, 0, 0);
+      },
+      function (error) {
+        err('Glintvale: ' + file.name + ': ' + error);
+      },
+    );
   }
 
   // An object named in the page's address keeps its path below the working
@@ -566,11 +637,21 @@ var GV = (function () {
   // ---- dialogs and message boxes (glintvale_dialogs.js) ---------------------
 
   const dialogs = makeDialogs({
-    post: post, modals: modals, canvas: canvas, labelInto: labelInto, closeMenus: closeMenus,
-    newToken: function () { return nextToken++; },
+    post: post,
+    modals: modals,
+    canvas: canvas,
+    labelInto: labelInto,
+    closeMenus: closeMenus,
+    newToken: function () {
+      return nextToken++;
+    },
   });
-  const showBox = dialogs.showBox, beginDialog = dialogs.beginDialog, addControl = dialogs.addControl,
-    showDialog = dialogs.showDialog, setItemText = dialogs.setItemText, getItemText = dialogs.getItemText,
+  const showBox = dialogs.showBox,
+    beginDialog = dialogs.beginDialog,
+    addControl = dialogs.addControl,
+    showDialog = dialogs.showDialog,
+    setItemText = dialogs.setItemText,
+    getItemText = dialogs.getItemText,
     closeModal = dialogs.closeModal;
 
   // ---- start and end -------------------------------------------------------
@@ -608,24 +689,39 @@ var GV = (function () {
   // Every listener of this instance, in one table so that removing them
   // when the viewer ends cannot miss one that was added.
   const listeners = [
-    {target: document, type: 'keydown', handler: onKeyDown},
-    {target: document, type: 'keyup', handler: onKeyUp},
-    {target: document, type: 'pointerdown', handler: onDocumentPointerDown, capture: true},
-    {target: document, type: 'dragover', handler: onDragOver},
-    {target: document, type: 'drop', handler: onDrop},
-    {target: canvas, type: 'pointerdown', handler: onPointerDown},
-    {target: canvas, type: 'pointermove', handler: onPointerMove},
-    {target: canvas, type: 'pointerup', handler: onPointerUp},
-    {target: canvas, type: 'pointercancel', handler: onPointerUp},
-    {target: canvas, type: 'wheel', handler: onWheel},
+    { target: document, type: 'keydown', handler: onKeyDown },
+    { target: document, type: 'keyup', handler: onKeyUp },
+    { target: document, type: 'pointerdown', handler: onDocumentPointerDown, capture: true },
+    { target: document, type: 'dragover', handler: onDragOver },
+    { target: document, type: 'drop', handler: onDrop },
+    { target: canvas, type: 'pointerdown', handler: onPointerDown },
+    { target: canvas, type: 'pointermove', handler: onPointerMove },
+    { target: canvas, type: 'pointerup', handler: onPointerUp },
+    { target: canvas, type: 'pointercancel', handler: onPointerUp },
+    { target: canvas, type: 'wheel', handler: onWheel },
   ];
   for (const l of listeners) l.target.addEventListener(l.type, l.handler, l.capture === true);
 
   return {
-    post: post, nextEvent: nextEvent, addMenuPopup: addMenuPopup, addMenuItem: addMenuItem, setTitle: setTitle,
-    present: present, showBox: showBox, beginDialog: beginDialog, addControl: addControl, showDialog: showDialog,
-    closeModal: closeModal, setItemText: setItemText, getItemText: getItemText, openChooser: openChooser,
-    chosenName: chosenName, focusViewer: focusViewer, openPath: openPath, openMissing: openMissing, end: end,
+    post: post,
+    nextEvent: nextEvent,
+    addMenuPopup: addMenuPopup,
+    addMenuItem: addMenuItem,
+    setTitle: setTitle,
+    present: present,
+    showBox: showBox,
+    beginDialog: beginDialog,
+    addControl: addControl,
+    showDialog: showDialog,
+    closeModal: closeModal,
+    setItemText: setItemText,
+    getItemText: getItemText,
+    openChooser: openChooser,
+    chosenName: chosenName,
+    focusViewer: focusViewer,
+    openPath: openPath,
+    openMissing: openMissing,
+    end: end,
     dispose: dispose,
     WORK_FOLDER: WORK_FOLDER,
   };
@@ -642,12 +738,18 @@ Module['quit'] = function (status, toThrow) {
 // The runtime becomes ready, and the page starts the viewer, only once
 // env.map is in the working folder (or known to be missing). The page's
 // fetch of it runs while the module itself loads.
-Module['preRun'] = [].concat(Module['preRun'] || [], [function () {
-  FS.mkdirTree(GV.WORK_FOLDER);
-  FS.chdir(GV.WORK_FOLDER);
-  addRunDependency('env.map');
-  Promise.resolve(Module['page'].envMap).then(function (map) {
-    if (map) FS.writeFile(GV.WORK_FOLDER + '/env.map', map);
-  }).finally(function () { removeRunDependency('env.map'); });
-}]);
+Module['preRun'] = [].concat(Module['preRun'] || [], [
+  function () {
+    FS.mkdirTree(GV.WORK_FOLDER);
+    FS.chdir(GV.WORK_FOLDER);
+    addRunDependency('env.map');
+    Promise.resolve(Module['page'].envMap)
+      .then(function (map) {
+        if (map) FS.writeFile(GV.WORK_FOLDER + '/env.map', map);
+      })
+      .finally(function () {
+        removeRunDependency('env.map');
+      });
+  },
+]);
 Module['glintvale'] = GV;

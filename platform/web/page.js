@@ -6,7 +6,9 @@
 (function () {
   'use strict';
 
-  const element = function (id) { return document.getElementById(id); };
+  const element = function (id) {
+    return document.getElementById(id);
+  };
   const errorLog = element('stderr');
   const endLine = element('ended');
   let current = null;
@@ -14,7 +16,9 @@
 
   // The runtime ends the process by throwing through whatever called into
   // it; that end is shown on the page, not reported as a fault.
-  function isExit(reason) { return reason && reason.name === 'ExitStatus'; }
+  function isExit(reason) {
+    return reason && reason.name === 'ExitStatus';
+  }
   window.addEventListener('unhandledrejection', function (event) {
     if (isExit(event.reason)) event.preventDefault();
   });
@@ -61,29 +65,39 @@
     document.body.classList.remove('gv-ended');
     return createGlintvale({
       page: page,
-      print: function (line) { console.log(line); },
+      print: function (line) {
+        console.log(line);
+      },
       printErr: writeError,
-    }).then(function (module) {
-      current = module;
-      Promise.resolve().then(function () {
-        return module.ccall('glintvale_start', null, [], [], { async: true });
-      }).catch(function (reason) {
-        if (!isExit(reason)) writeError('Glintvale stopped: ' + reason);
-      });
-      return module;
-    }, function (reason) {
-      // The module itself did not load (glintvale.wasm missing, a browser
-      // without WebAssembly SIMD): say so rather than show an empty window.
-      writeError('Glintvale could not start: ' + reason);
-      throw reason;
-    });
+    }).then(
+      function (module) {
+        current = module;
+        Promise.resolve()
+          .then(function () {
+            return module.ccall('glintvale_start', null, [], [], { async: true });
+          })
+          .catch(function (reason) {
+            if (!isExit(reason)) writeError('Glintvale stopped: ' + reason);
+          });
+        return module;
+      },
+      function (reason) {
+        // The module itself did not load (glintvale.wasm missing, a browser
+        // without WebAssembly SIMD): say so rather than show an empty window.
+        writeError('Glintvale could not start: ' + reason);
+        throw reason;
+      },
+    );
   }
 
   function useOwnEnvMap() {
     const input = element('own-env-file');
     const button = element('own-env');
     if (!input || !button) return;
-    button.addEventListener('click', function () { input.value = ''; input.click(); });
+    button.addEventListener('click', function () {
+      input.value = '';
+      input.click();
+    });
     input.addEventListener('change', async function () {
       const file = input.files && input.files[0];
       if (!file) return;
