@@ -156,33 +156,32 @@
   const canvas = element('client');
   const frameWindow = element('window');
 
-  // The canvas is shown at its own 600 x 400 CSS pixels where they fit. A
-  // narrower screen gets the largest whole number of device pixels per
-  // frame pixel that fits, so the pixels stay hard; only below one device
-  // pixel per frame pixel is the frame shrunk smoothly.
+  // The canvas is shown at a whole number of device pixels per frame pixel,
+  // so every frame pixel is the same square of device pixels: the most that
+  // fit in its own 600 x 400 CSS pixels and in the screen's width (at device
+  // scale 1 or 2 that is 600 x 400; at 1.25 or 1.5, one device pixel each).
+  // Only a screen narrower than the frame's own pixels shrinks it smoothly.
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
-    const margins = frameWindow.offsetWidth - frameWindow.clientWidth + 2 * frameWindow.offsetLeft;
-    const room = document.documentElement.clientWidth - margins;
-    let width = canvas.width;
-    let smooth = false;
-    if (room < canvas.width) {
-      const deviceRoom = Math.floor(room * ratio);
-      const whole = Math.floor(deviceRoom / canvas.width);
-      // Device widths in steps of 3 keep the height a whole number too.
-      const device = whole >= 1 ? whole * canvas.width : Math.max(3, deviceRoom - (deviceRoom % 3));
-      smooth = whole < 1;
-      width = device / ratio;
-    }
+    const bodyMargins = 2 * parseFloat(getComputedStyle(document.body).marginLeft);
+    const borders = frameWindow.offsetWidth - frameWindow.clientWidth;
+    const room = Math.min(canvas.width, document.documentElement.clientWidth - bodyMargins - borders);
+    const deviceRoom = Math.floor(room * ratio);
+    const whole = Math.floor(deviceRoom / canvas.width);
+    // Device widths in steps of 3 keep the height a whole number too.
+    const device = whole >= 1 ? whole * canvas.width : Math.max(3, deviceRoom - (deviceRoom % 3));
+    const width = device / ratio;
     canvas.style.width = width + 'px';
     canvas.style.height = (width * canvas.height) / canvas.width + 'px';
-    canvas.classList.toggle('gv-smooth', smooth);
+    canvas.classList.toggle('gv-smooth', whole < 1);
     alignCanvas(ratio);
   }
 
   // At device scales such as 1.25 the canvas can start between two device
   // pixels, and its edge column is blended with what lies beside it. The
   // window is moved by the fraction, so the canvas starts on a device pixel.
+  // (Layout keeps positions in 64ths of a pixel; the browser snaps what is
+  // left over.)
   function alignCanvas(ratio) {
     frameWindow.style.left = '0px';
     frameWindow.style.top = '0px';

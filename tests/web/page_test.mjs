@@ -1,0 +1,421 @@
+// The browser page around the viewer, in Debian's chromium: what it opens
+// from its address and offers, the wheel and a pinch, the pointer's
+// buttons, the modal dialogs' focus, its fit on narrow and scaled screens,
+// and the lines it writes under the canvas. Frames are compared with
+// `glint render` as in web_test.mjs.
+//
+//   GLINT_SHARED_NUMBERS   the generator of the page's shared numbers, built
+//                          for this machine (the release build's)
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { serveFolder } from '../../platform/web/serve.mjs';
+import { launchBrowser } from './browser.mjs';
+import {
+  TITLE_PREFIX,
+  WAIT,
+  address,
+  canvasMismatches,
+  canvasPoint,
+  expectFrame,
+  menu,
+  modal,
+  openThroughChooser,
+  openViewer,
+  settle,
+  source,
+  waitForTitle,
+  waitForViewer,
+  waitGone,
+  webFolder,
+} from './viewer_page.mjs';
+
+const torus = join(source, 'tests/e2e/data/torus.plg');
+const samples = join(source, 'assets/objects');
+const OPEN_FAILED = "I can't open the file - Share locking maybe?.";
+// torus.plg has extent 400: distance 600, zoom step 5.
+const TORUS_VIEW = { yaw: 0, pitch: 60, distance: 600 };
+
+let browser;
+let server;
+let requests = []; // the paths the page asked the server for
+let scratch;
+
+before(async () => {
+  scratch = mkdtempSync(join(tmpdir(), 'glintvale-page-'));
+  server = await serveFolder(webFolder, 0, (path) => {
+    requests.push(path);
+    return false;
+  });
+  browser = await launchBrowser(join(scratch, 'profile'));
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  server?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+async function openTorus(url = address(server)) {
+  const page = await openViewer(browser, url);
+  await waitForViewer(page);
+  await openThroughChooser(page, torus);
+  await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+  return page;
+}
+
+async function closeClean(page) {
+  assert.deepEqual(page.faults, []);
+  await page.close();
+}
+
+const noticeOf = (page) => page.$eval('#notice', (element) => (element.hidden ? '' : element.textContent));
+
+describe('the page shares its numbers with the C++ side', () => {
+  // The numbers are made from the headers at build time; this catches a
+  // stale module, a name the page takes that the headers do not define, and
+  // a number written into a page script by hand again.
+  test('the module in glintvale.js is what the headers say, and the page keeps no copy', () => {
+    const generator = process.env.GLINT_SHARED_NUMBERS;
+    assert.ok(generator, 'GLINT_SHARED_NUMBERS names the generator built for this machine');
+    const fresh = join(scratch, 'numbers.js');
+    execFileSync(generator, [fresh]);
+    const numbersOf = (text) => {
+      const block = /GV_NUMBERS\s*=\s*Object\.freeze\(\{([^}]*)\}\)/.exec(text);
+      assert.ok(block, 'a GV_NUMBERS module');
+      return Object.fromEntries([...block[1].matchAll(/(\w+)\s*:\s*(-?\d+)/g)].map((m) => [m[1], Number(m[2])]));
+    };
+    const headers = numbersOf(readFileSync(fresh, 'utf8'));
+    const built = numbersOf(readFileSync(join(webFolder, 'glintvale.js'), 'utf8'));
+    assert.deepEqual(built, headers, 'the built page against the headers');
+
+    const scripts = readdirSync(join(source, 'platform/web')).filter((name) => name.endsWith('.js'));
+    for (const name of scripts) {
+      const text = readFileSync(join(source, 'platform/web', name), 'utf8');
+      for (const [, used] of text.matchAll(/GV_NUMBERS\.(\w+)/g)) {
+        assert.ok(used in headers, `${name} takes ${used}, which the headers do not define`);
+      }
+      for (const shared of Object.keys(headers)) {
+        assert.doesNotMatch(text, new RegExp(`\\b${shared}\\s*=\\s*-?\\d`), `${name} keeps its own ${shared}`);
+      }
+    }
+  });
+});
+
+describe('the page', () => {
+  test('shows the button face before any object, as the desktop windows do', async () => {
+    const page = await openViewer(browser, address(server));
+    await waitForViewer(page);
+    const grey = { image: solidImage(600, 400, [240, 240, 240]), file: null };
+    assert.equal(await canvasMismatches(page, grey, 'the canvas before any object'), 0);
+    await closeClean(page);
+  });
+
+  test('opens ?object= from its own folder through the open command, with the viewer first frame', async () => {
+    const page = await openViewer(browser, address(server, 'index.html?object=objects/knot.plg'));
+    await waitForTitle(page, `${TITLE_PREFIX}(objects/knot.plg)`);
+    await expectFrame(page, scratch, join(samples, 'knot.plg'), {}, 'the object of the address');
+    // The viewer takes its keys as after File / Open.
+    await page.keyboard.press('w');
+    await settle(page);
+    await expectFrame(page, scratch, join(samples, 'knot.plg'), { wireframe: true }, 'wireframe after ?object=');
+    assert.equal(await noticeOf(page), '');
+    await closeClean(page);
+  });
+
+  // What could reach past the page's folder is never fetched; it opens as
+  // a file that is not there, so the viewer answers with its own message
+  // and ends as it does for a file it cannot open.
+  const refused = [
+    ['a parent folder', '../env.map'],
+    ['an absolute path', '/env.map'],
+    ['another address', 'http://127.0.0.1:1/objects/knot.plg'],
+    ['a ".." inside', 'objects/../env.map'],
+    ['an escape the server would decode', '%2e%2e/env.map'],
+    ['a backslash', 'objects\\knot.plg'],
+    ['an empty segment', 'objects//knot.plg'],
+  ];
+  for (const [what, name] of refused) {
+    test(`refuses ?object= naming ${what} with the viewer's own message`, async () => {
+      requests = [];
+      const page = await openViewer(browser, address(server, `index.html?object=${encodeURIComponent(name)}`));
+      const box = await modal(page, 'alertdialog', 'Fatal Error!');
+      assert.match(await box.evaluate((element) => element.textContent), new RegExp(escapeRegExp(OPEN_FAILED)));
+      assert.match(await noticeOf(page), /was not opened: only files in the folder of this page can be opened/);
+      const pageFiles = ['/index.html', '/page.css', '/page.js', '/glintvale.js', '/glintvale.wasm', '/env.map'];
+      const others = requests.filter((path) => !pageFiles.includes(path) && path !== '/glintvale.svg');
+      assert.deepEqual(others, [], 'fetched beyond the page');
+      assert.equal(requests.filter((path) => path === '/env.map').length, 1, 'env.map fetched once');
+      await (await box.waitForSelector('aria/OK[role="button"]')).click();
+      await page.waitForSelector('#ended:not([hidden])', WAIT);
+      assert.match(await page.$eval('#ended', (element) => element.textContent), /exit status 0/);
+      await closeClean(page);
+    });
+  }
+
+  test('a missing object of its own folder gives the viewer message and the server answer', async () => {
+    const page = await openViewer(browser, address(server, 'index.html?object=objects/none.plg'));
+    const box = await modal(page, 'alertdialog', 'Fatal Error!');
+    assert.match(await box.evaluate((element) => element.textContent), new RegExp(escapeRegExp(OPEN_FAILED)));
+    assert.equal(await noticeOf(page), 'objects/none.plg was not opened: the server answered 404.');
+    await closeClean(page);
+  });
+
+  test('offers every bundled sample, each opening through ?object=', async () => {
+    const page = await openViewer(browser, address(server));
+    await waitForViewer(page);
+    const links = await page.$$eval('#samples a', (all) => all.map((a) => [a.textContent, a.getAttribute('href')]));
+    const bundled = readdirSync(samples)
+      .filter((name) => name.endsWith('.plg'))
+      .sort();
+    assert.deepEqual(
+      links,
+      bundled.map((name) => [name, `?object=objects/${name}`]),
+    );
+    await Promise.all([page.waitForNavigation(), page.click('#samples a[href="?object=objects/cube.plg"]')]);
+    await waitForTitle(page, `${TITLE_PREFIX}(objects/cube.plg)`);
+    await expectFrame(page, scratch, join(samples, 'cube.plg'), {}, 'a sample from the list');
+    await closeClean(page);
+  });
+
+  test('says in a line under the canvas why a dropped file that is not .plg was not opened', async () => {
+    const page = await openViewer(browser, address(server));
+    await waitForViewer(page);
+    const drop = (name, content) =>
+      page.evaluate(
+        (fileName, bytes) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([new Uint8Array(bytes)], fileName));
+          for (const type of ['dragover', 'drop']) {
+            document
+              .getElementById('client')
+              .dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+          }
+        },
+        name,
+        content,
+      );
+    await drop('notes.txt', [...Buffer.from('not an object')]);
+    await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);
+    assert.equal(await noticeOf(page), 'notes.txt was not opened: only .plg files can be dropped here.');
+    assert.equal(await page.title(), 'Glintvale');
+    // A .plg dropped next opens, and the line goes.
+    await drop('torus.plg', [...readFileSync(torus)]);
+    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    assert.equal(await noticeOf(page), '');
+    await closeClean(page);
+  });
+
+  test('opened as a file, says that it must be served and how', async () => {
+    const page = await openViewer(browser, pathToFileURL(join(webFolder, 'index.html')).href);
+    await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);
+    assert.match(await noticeOf(page), /must be served.*scripts\/web serve/);
+    assert.equal(await page.$eval('#stderr', (element) => element.hidden), true, 'a fault was written');
+    await closeClean(page);
+  });
+});
+
+describe('the wheel and the pointer', () => {
+  // One notch toward the screen is SPACE, away V; parts of a notch add up.
+  test('the wheel over the canvas steps the distance by whole notches, keeping the rest', async () => {
+    const page = await openTorus();
+    const view = { ...TORUS_VIEW };
+    await page.mouse.move(...(await canvasPoint(page, 300, 200)));
+    const steps = [
+      // deltaY in pixels (100 a notch), the distance after it
+      [-100, 595],
+      [250, 605], // two and a half notches away: 60 units wait
+      [50, 610], // the other half makes the third
+    ];
+    for (const [deltaY, distance] of steps) {
+      await page.mouse.wheel({ deltaY });
+      await settle(page);
+      view.distance = distance;
+      await expectFrame(page, scratch, torus, view, `the wheel by ${deltaY}`);
+    }
+    // Outside the client area the wheel is not the viewer's.
+    await page.mouse.move(...(await canvasPoint(page, 300, 450)));
+    await page.mouse.wheel({ deltaY: -300 });
+    await settle(page);
+    await expectFrame(page, scratch, torus, view, 'the wheel outside the canvas');
+    await closeClean(page);
+  });
+
+  test('a pinch acts as the wheel: a touchpad pinch (Ctrl and the wheel) and two fingers on the canvas', async () => {
+    const page = await openTorus();
+    const view = { ...TORUS_VIEW };
+    await page.mouse.move(...(await canvasPoint(page, 300, 200)));
+    await page.keyboard.down('Control');
+    await page.mouse.wheel({ deltaY: -100 });
+    await page.keyboard.up('Control');
+    await settle(page);
+    view.distance = 595;
+    await expectFrame(page, scratch, torus, view, 'a touchpad pinch');
+    assert.equal(await page.evaluate(() => window.visualViewport.scale), 1, 'the page was zoomed');
+
+    // Two fingers 80 pixels further apart: two notches toward the screen,
+    // and the first finger's touch turned nothing.
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+    const [ax, ay] = await canvasPoint(page, 250, 200);
+    const [bx, by] = await canvasPoint(page, 350, 200);
+    const touch = (type, points) =>
+      cdp.send('Input.dispatchTouchEvent', {
+        type,
+        touchPoints: points.map(([x, y], id) => ({ x, y, id })),
+      });
+    await touch('touchStart', [[ax, ay]]);
+    await touch('touchStart', [
+      [ax, ay],
+      [bx, by],
+    ]);
+    for (let i = 1; i <= 4; ++i) {
+      await touch('touchMove', [
+        [ax, ay],
+        [bx + 20 * i, by],
+      ]);
+    }
+    await touch('touchEnd', []);
+    await settle(page);
+    view.distance = 585;
+    await expectFrame(page, scratch, torus, view, 'a two-finger pinch');
+    await closeClean(page);
+  });
+
+  // Only the left button drags, as on the desktop.
+  for (const button of ['right', 'middle']) {
+    test(`a drag with the ${button} button turns nothing`, async () => {
+      const page = await openTorus();
+      await page.mouse.move(...(await canvasPoint(page, 300, 200)));
+      await page.mouse.down({ button });
+      await page.mouse.move(...(await canvasPoint(page, 330, 170)), { steps: 3 });
+      await page.mouse.up({ button });
+      await settle(page);
+      await expectFrame(page, scratch, torus, TORUS_VIEW, `a ${button} drag`);
+      await closeClean(page);
+    });
+  }
+});
+
+describe('modal dialogs', () => {
+  const focusInside = (page, name) =>
+    page.evaluate(
+      (label) => document.querySelector(`dialog[aria-label="${label}"]`).contains(document.activeElement),
+      name,
+    );
+
+  test('Tab and Shift+Tab stay inside the Input dialog, and Esc and Enter still answer', async () => {
+    const page = await openTorus();
+    await menu(page, 'Options', 'Left/Right Step...');
+    await modal(page, 'dialog', 'Input');
+    for (const key of ['Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'Tab']) {
+      await page.keyboard.press(key);
+      assert.ok(await focusInside(page, 'Input'), 'Tab left the dialog');
+    }
+    await page.keyboard.down('Shift');
+    for (let i = 0; i < 5; ++i) {
+      await page.keyboard.press('Tab');
+      assert.ok(await focusInside(page, 'Input'), 'Shift+Tab left the dialog');
+    }
+    await page.keyboard.up('Shift');
+    await page.keyboard.press('Escape');
+    await waitGone(page, 'dialog', 'Input');
+
+    // The About box answers Enter after a round of Tabs.
+    await menu(page, 'Help', 'About...');
+    await modal(page, 'dialog', 'Information');
+    for (let i = 0; i < 4; ++i) {
+      await page.keyboard.press('Tab');
+      assert.ok(await focusInside(page, 'Information'), 'Tab left the About box');
+    }
+    await page.keyboard.press('Enter');
+    await waitGone(page, 'dialog', 'Information');
+    await closeClean(page);
+  });
+});
+
+describe('narrow and scaled screens', () => {
+  // A phone's 390 pixels: the page is laid out at the screen's width (the
+  // viewport tag), and the canvas fits it, at a whole number of device
+  // pixels per frame pixel where one fits.
+  const phones = [
+    { deviceScaleFactor: 1, smooth: true },
+    { deviceScaleFactor: 3, smooth: false },
+  ];
+  for (const phone of phones) {
+    test(`fits a 390 pixel wide screen at device scale ${phone.deviceScaleFactor}`, async () => {
+      const page = await browser.newPage();
+      page.faults = [];
+      page.on('pageerror', (error) => page.faults.push(error.message));
+      await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, ...phone });
+      await page.goto(address(server, 'index.html?object=objects/cube.plg'));
+      await waitForTitle(page, `${TITLE_PREFIX}(objects/cube.plg)`);
+      const layout = await page.evaluate(() => {
+        const box = document.getElementById('client').getBoundingClientRect();
+        return {
+          width: document.documentElement.clientWidth,
+          scrollWidth: document.documentElement.scrollWidth,
+          left: box.left,
+          right: box.right,
+          canvasWidth: box.width,
+          canvasHeight: box.height,
+          smooth: document.getElementById('client').classList.contains('gv-smooth'),
+        };
+      });
+      assert.equal(layout.width, 390, 'laid out at the screen width');
+      assert.ok(layout.scrollWidth <= 390, `the page scrolls sideways: ${layout.scrollWidth}`);
+      assert.ok(layout.left >= 0 && layout.right <= 390, `the canvas does not fit: ${JSON.stringify(layout)}`);
+      const ratio = phone.deviceScaleFactor;
+      assert.ok(
+        Math.abs(layout.canvasWidth * ratio * 2 - layout.canvasHeight * ratio * 3) < 0.2,
+        'the frame keeps its shape',
+      );
+      assert.equal(layout.smooth, phone.smooth);
+      // One device pixel per frame pixel where that fits; smooth only below.
+      if (!phone.smooth) assert.equal(layout.canvasWidth * phone.deviceScaleFactor, 600);
+      await closeClean(page);
+    });
+  }
+
+  // At 1.25 and 1.5 the canvas is one device pixel per frame pixel, and it
+  // starts on a device pixel, so no edge column or row is blended with the
+  // border or the menu bar beside it. (Chromium's screenshots of a clip at
+  // these scales sample its edges themselves, so the layout is checked.)
+  for (const deviceScaleFactor of [1.25, 1.5]) {
+    test(`the canvas lies on whole device pixels at device scale ${deviceScaleFactor}`, async () => {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 900, height: 700, deviceScaleFactor });
+      await page.goto(address(server));
+      await waitForViewer(page);
+      await settle(page);
+      const box = await page.evaluate(() => {
+        const r = document.getElementById('client').getBoundingClientRect();
+        return { x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height };
+      });
+      const device = Object.fromEntries(Object.entries(box).map(([name, value]) => [name, value * deviceScaleFactor]));
+      for (const [name, value] of Object.entries(device)) {
+        assert.ok(Math.abs(value - Math.round(value)) < 0.02, `${name} ${value} is not on a device pixel`);
+      }
+      assert.deepEqual(
+        [Math.round(device.width), Math.round(device.height)],
+        [600, 400],
+        'device pixels per frame pixel',
+      );
+      await page.close();
+    });
+  }
+});
+
+function solidImage(width, height, rgb) {
+  const pixels = new Uint8Array(width * height * 3);
+  for (let i = 0; i < pixels.length; i += 3) pixels.set(rgb, i);
+  return { width, height, channels: 3, pixels };
+}
+
+function escapeRegExp(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}

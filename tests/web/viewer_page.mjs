@@ -1,0 +1,119 @@
+// What the browser tests do with the viewer's page: open it in a fresh tab,
+// drive its menus and modals, and compare the canvas with `glint render`
+// through the display palette, pixel for pixel.
+//
+//   GLINT_EXE        the glint that renders the reference frames
+//   GLINT_WEB_DIR    the built page (default: build/web-build/page of the source tree)
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { readPng, rgbAt } from './png.mjs';
+
+export const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const webFolder = process.env.GLINT_WEB_DIR || join(source, 'build/web-build/page');
+export const glint = process.env.GLINT_EXE || join(source, 'build/release/tools/glint/glint');
+export const envMap = join(webFolder, 'env.map');
+const failures = join(source, 'build/web-test-failures');
+
+export const TITLE_PREFIX = '3D Environment map of object: ';
+export const WAIT = { timeout: 10000 };
+
+export const address = (server, page = 'index.html') => `http://127.0.0.1:${server.address().port}/${page}`;
+
+// A fresh tab with the page loaded; faults of the page's own scripts are
+// collected in page.faults for the test to check.
+export async function openViewer(browser, url) {
+  const page = await browser.newPage();
+  page.faults = [];
+  page.on('pageerror', (error) => page.faults.push(error.message));
+  await page.goto(url);
+  return page;
+}
+
+export async function waitForViewer(page) {
+  await page.waitForSelector('aria/File[role="menuitem"]', WAIT);
+}
+
+export async function waitForTitle(page, title) {
+  await page.waitForFunction((wanted) => document.title === wanted, WAIT, title);
+}
+
+export async function menu(page, popup, item) {
+  await (await page.waitForSelector(`aria/${popup}[role="menuitem"]`, WAIT)).click();
+  await (await page.waitForSelector(`aria/${item}[role="menuitem"]`, { ...WAIT, visible: true })).click();
+}
+
+export async function openThroughChooser(page, file) {
+  const [chooser] = await Promise.all([page.waitForFileChooser(WAIT), menu(page, 'File', 'Open PLG...')]);
+  await chooser.accept([file]);
+}
+
+// A modal element by role and accessible name, once it is shown.
+export async function modal(page, role, name) {
+  return page.waitForSelector(`aria/${name}[role="${role}"]`, { ...WAIT, visible: true });
+}
+
+export async function waitGone(page, role, name) {
+  await page.waitForSelector(`aria/${name}[role="${role}"]`, { ...WAIT, hidden: true });
+}
+
+// Events reach the viewer through the page's queue; two animation frames
+// are enough for everything queued so far to be drawn.
+export async function settle(page) {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+// A position on the canvas in frame pixels, in page coordinates.
+export async function canvasPoint(page, x, y) {
+  const box = await (await page.$('#client')).boundingBox();
+  return [box.x + (x * box.width) / 600, box.y + (y * box.height) / 400];
+}
+
+// glint render of an object: the viewer's first frame, or the view given
+// ({ yaw, pitch, distance, wireframe }).
+export function referenceFrame(scratch, object, view = {}) {
+  const output = join(scratch, 'reference.png');
+  const args = ['render', object, '-o', output, '--env', envMap];
+  for (const name of ['yaw', 'pitch', 'distance'])
+    if (view[name] !== undefined) args.push(`--${name}`, String(view[name]));
+  if (view.wireframe) args.push('--wireframe');
+  execFileSync(glint, args, { stdio: ['ignore', 'ignore', 'inherit'] });
+  return { image: readPng(readFileSync(output)), file: output };
+}
+
+// How the canvas differs from an image of the frame's size: 0, or the
+// count and the first pixel that differs, with both images kept in
+// build/web-test-failures.
+export async function canvasMismatches(page, expected, what) {
+  const shotBytes = Buffer.from(await (await page.$('#client')).screenshot({ type: 'png' }));
+  const shot = readPng(shotBytes);
+  assert.equal(shot.width, expected.image.width, `canvas width (${shot.width} x ${shot.height})`);
+  assert.equal(shot.height, expected.image.height, `canvas height (${shot.width} x ${shot.height})`);
+  let count = 0;
+  let first = '';
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      const got = rgbAt(shot, x, y);
+      const want = rgbAt(expected.image, x, y);
+      if (got[0] !== want[0] || got[1] !== want[1] || got[2] !== want[2]) {
+        if (count++ === 0) first = ` first at (${x}, ${y}): ${got} instead of ${want}`;
+      }
+    }
+  }
+  if (count === 0) return 0;
+  const name = what.replace(/[^A-Za-z0-9]+/g, '-');
+  mkdirSync(failures, { recursive: true });
+  writeFileSync(join(failures, `${name}.canvas.png`), shotBytes);
+  if (expected.file) copyFileSync(expected.file, join(failures, `${name}.expected.png`));
+  return `${count} pixels differ;${first} (images in ${failures})`;
+}
+
+export async function expectFrame(page, scratch, object, view, what) {
+  assert.equal(
+    await canvasMismatches(page, referenceFrame(scratch, object, view), what),
+    0,
+    `${what}: ${JSON.stringify(view)}`,
+  );
+}
