@@ -107,11 +107,19 @@ describe('the page shares its numbers with the C++ side', () => {
 });
 
 describe('the page', () => {
-  test('shows the button face before any object, as the desktop windows do', async () => {
+  test('shows the button face before any object, as the desktop windows do, and has an icon', async () => {
     const page = await openViewer(browser, address(server));
     await waitForViewer(page);
     const grey = { image: solidImage(600, 400, [240, 240, 240]), file: null };
     assert.equal(await canvasMismatches(page, grey, 'the canvas before any object'), 0);
+    // Its icon is in the page itself, and is a picture.
+    const icon = await page.$eval('link[rel="icon"]', async (link) => {
+      const image = new Image();
+      image.src = link.href;
+      await image.decode();
+      return [link.href.slice(0, 19), image.naturalWidth, image.naturalHeight];
+    });
+    assert.deepEqual(icon, ['data:image/svg+xml,', 64, 64]);
     await closeClean(page);
   });
 
@@ -147,7 +155,7 @@ describe('the page', () => {
       assert.match(await box.evaluate((element) => element.textContent), new RegExp(escapeRegExp(OPEN_FAILED)));
       assert.match(await noticeOf(page), /was not opened: only files in the folder of this page can be opened/);
       const pageFiles = ['/index.html', '/page.css', '/page.js', '/glintvale.js', '/glintvale.wasm', '/env.map'];
-      const others = requests.filter((path) => !pageFiles.includes(path) && path !== '/glintvale.svg');
+      const others = requests.filter((path) => !pageFiles.includes(path));
       assert.deepEqual(others, [], 'fetched beyond the page');
       assert.equal(requests.filter((path) => path === '/env.map').length, 1, 'env.map fetched once');
       await (await box.waitForSelector('aria/OK[role="button"]')).click();
