@@ -50,6 +50,7 @@
     errorLog.hidden = true;
     endLine.textContent = '';
     endLine.hidden = true;
+    notice('');
     page = {
       canvas: element('client'),
       menubar: element('menubar'),
@@ -103,7 +104,7 @@
       if (!file) return;
       const bytes = new Uint8Array(await file.arrayBuffer());
       element('env-name').textContent = 'env.map: ' + file.name;
-      start(bytes);
+      startWithAddress(bytes);
     });
   }
 
@@ -240,8 +241,14 @@
     const parameters = new URLSearchParams(location.search);
     const frames = parameters.get('bench');
     if (frames !== null) return bench(frames);
-    const started = start(fetchEnvMap());
-    const object = objectOfAddress(parameters);
+    return startWithAddress(fetchEnvMap());
+  }
+
+  // The viewer, with the object the address names, if any; a restart with
+  // another env.map opens it again.
+  function startWithAddress(envMap) {
+    const started = start(envMap);
+    const object = objectOfAddress(new URLSearchParams(location.search));
     return object === null ? started : openObject(started, object);
   }
 

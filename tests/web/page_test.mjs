@@ -165,6 +165,21 @@ describe('the page', () => {
     });
   }
 
+  test('a restart with an env.map of the user opens the object of the address again', async () => {
+    const noMap = await serveFolder(webFolder, 0, (path) => path === '/env.map');
+    try {
+      const page = await openViewer(browser, address(noMap, 'index.html?object=objects/cube.plg'));
+      await page.waitForSelector('#ended:not([hidden])', WAIT);
+      const [chooser] = await Promise.all([page.waitForFileChooser(WAIT), page.click('#own-env')]);
+      await chooser.accept([join(webFolder, 'env.map')]);
+      await waitForTitle(page, `${TITLE_PREFIX}(objects/cube.plg)`);
+      await expectFrame(page, scratch, join(samples, 'cube.plg'), {}, 'the object after a restart');
+      await closeClean(page);
+    } finally {
+      noMap.close();
+    }
+  });
+
   test('a missing object of its own folder gives the viewer message and the server answer', async () => {
     const page = await openViewer(browser, address(server, 'index.html?object=objects/none.plg'));
     const box = await modal(page, 'alertdialog', 'Fatal Error!');
