@@ -241,7 +241,8 @@ TEST(ReadPlg, ObjectsThatAddToTheStoreAlwaysPrintTheirLine) {
 
 TEST(ReadPlg, ProgressLinesCanBeTurnedOff) {
     g_plg_progress_lines = false;
-    const Outcome outcome = read_text(triangle_object(1) + "1 3 0 1 2\n" + empty_objects(PLG_QUIET_EMPTY_OBJECTS_AFTER + 1));
+    const Outcome outcome =
+        read_text(triangle_object(1) + "1 3 0 1 2\n" + empty_objects(PLG_QUIET_EMPTY_OBJECTS_AFTER + 1));
     g_plg_progress_lines = true;
     ASSERT_EQ(outcome.code, PLG_OK);
     EXPECT_EQ(outcome.progress, "");
@@ -258,7 +259,7 @@ TEST(ReadPlg, HeaderWordsEndAtTheWhiteSpaceScanfKnows) {
     const Case cases[] = {
         {"a\v0\f0\n", "Reading a with 0 vertexes and 0 polygons...\n"},
         {"\r\t a \r 0\t\t0 x\n", "Reading a with 0 vertexes and 0 polygons...\n"},
-        {"a\xa0" "b 0 0\n", "Reading a\xa0" "b with 0 vertexes and 0 polygons...\n"},
+        {"a\xa0z 0 0\n", "Reading a\xa0z with 0 vertexes and 0 polygons...\n"},
         {"a,0 0 0\n", "Reading a,0 with 0 vertexes and 0 polygons...\n"},
         {"na\x01me 0 0\n", "Reading na\x01me with 0 vertexes and 0 polygons...\n"},
     };

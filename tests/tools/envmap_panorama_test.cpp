@@ -180,10 +180,11 @@ TEST(EnvmapPanorama, TwoToOneWithinOnePercentOfTheWidth) {
         bool panorama;
     };
     const Case cases[] = {
-        {2, 1, true},       {2048, 1024, true},  {2000, 1010, true}, {2020, 1000, true}, {2000, 990, true},
-        {1980, 1000, false}, {2000, 1011, false}, {2022, 1000, false}, {1, 1, false},    {64, 64, false},
+        {2, 1, true},        {2048, 1024, true},  {2000, 1010, true},  {2020, 1000, true}, {2000, 990, true},
+        {1980, 1000, false}, {2000, 1011, false}, {2022, 1000, false}, {1, 1, false},      {64, 64, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(is_equirectangular(c.width, c.height), c.panorama) << c.width << " x " << c.height;
+    for (const Case& c : cases)
+        EXPECT_EQ(is_equirectangular(c.width, c.height), c.panorama) << c.width << " x " << c.height;
 }
 
 // Without --panorama a 2:1 picture is packed as asked, with one line that
@@ -208,8 +209,9 @@ TEST(EnvmapPanorama, ATwoToOnePictureWithoutPanoramaGetsAHint) {
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const auto result = run_glint(folder, arguments);
         EXPECT_EQ(result.status, 0) << result.err;
-        const std::string hint = "glint envmap pack: six.png is 256 x 128, the shape of an equirectangular panorama; "
-                                 "'--panorama six.png' maps it as one\n";
+        const std::string hint =
+            "glint envmap pack: six.png is 256 x 128, the shape of an equirectangular panorama; "
+            "'--panorama six.png' maps it as one\n";
         EXPECT_EQ(result.err, c.hint ? hint : "") << c.arguments[0];
         EXPECT_TRUE(std::filesystem::exists(folder / "env.map"));
         std::filesystem::remove(folder / "env.map");

@@ -150,7 +150,7 @@ TEST(PictureInput, ACmykJpegReadsInItsColours) {
             const uint8_t* p = read.picture.rgb.data() + (static_cast<size_t>(y) * 64 + x) * 3;
             return std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8;
         };
-        EXPECT_TRUE(near(8, 16, 0, 255, 255)) << stored;    // cyan
+        EXPECT_TRUE(near(8, 16, 0, 255, 255)) << stored;   // cyan
         EXPECT_TRUE(near(56, 16, 127, 0, 127)) << stored;  // magenta, half black
     }
 }
@@ -161,8 +161,9 @@ TEST(PictureInput, APictureTooLongOnOneSideIsRefusedForThatSide) {
         int width, height;
         const char* expected;
     };
-    for (const Case& c : {Case{100000, 1, "a picture of 100000 x 1 pixels is wider than the 65535 pixels glint decodes"},
-                          Case{1, 70000, "a picture of 1 x 70000 pixels is higher than the 65535 pixels glint decodes"}}) {
+    for (const Case& c :
+         {Case{100000, 1, "a picture of 100000 x 1 pixels is wider than the 65535 pixels glint decodes"},
+          Case{1, 70000, "a picture of 1 x 70000 pixels is higher than the 65535 pixels glint decodes"}}) {
         const fs::path path = folder / "long.png";
         const std::vector<uint8_t> rgb(static_cast<size_t>(c.width) * c.height * 3, 200);
         std::string error;

@@ -154,8 +154,7 @@ void cmyk_row_to_rgb(const uint8_t* cmyk, int32_t width, bool inverted, uint8_t*
 }
 
 bool reads_as_rgb(J_COLOR_SPACE space) {
-    return space == JCS_GRAYSCALE || space == JCS_RGB || space == JCS_YCbCr || space == JCS_CMYK ||
-           space == JCS_YCCK;
+    return space == JCS_GRAYSCALE || space == JCS_RGB || space == JCS_YCbCr || space == JCS_CMYK || space == JCS_YCCK;
 }
 
 bool read_jpeg_rgb(FILE* file, const char* path, RgbPicture* picture, std::string* error) {
