@@ -120,9 +120,9 @@ std::string parse_step(const std::string& line, const std::vector<std::string>& 
     }
     if (verb == "view") {
         step->verb = WalkVerb::VIEW;
-        if (n == 8 && w[1] == "yaw" && w[3] == "pitch" && w[5] == "distance" &&
-            parse_int(w[2], &step->view.yaw) && parse_int(w[4], &step->view.pitch) &&
-            parse_int(w[6], &step->view.distance) && one_of(w[7], {"solid", "wireframe"})) {
+        if (n == 8 && w[1] == "yaw" && w[3] == "pitch" && w[5] == "distance" && parse_int(w[2], &step->view.yaw) &&
+            parse_int(w[4], &step->view.pitch) && parse_int(w[6], &step->view.distance) &&
+            one_of(w[7], {"solid", "wireframe"})) {
             step->view.wireframe = w[7] == "wireframe";
             return "";
         }

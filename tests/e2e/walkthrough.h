@@ -24,8 +24,8 @@ enum class WalkVerb {
     CLICK,  // click X Y: to
     MOVE,   // move X Y: to
     MENUBAR,
-    ABOUT,     // name: enter | close
-    OPTIONS,   // name: left-right | up-down | zoom
+    ABOUT,    // name: enter | close
+    OPTIONS,  // name: left-right | up-down | zoom
     FIELD_SHOWS,
     FIELD_TYPE,
     DIALOG,  // name: ok | enter | cancel | esc | close

@@ -19,8 +19,8 @@ const std::string CHOOSER_TITLE = "^Open$";
 
 // The scenario's key names as xdotool's key symbols.
 const std::map<std::string, std::string> KEY_SYMBOLS = {
-    {"Left", "Left"}, {"Right", "Right"}, {"Up", "Up"}, {"Down", "Down"},
-    {"Space", "space"}, {"V", "v"},       {"W", "w"},   {"Escape", "Escape"},
+    {"Left", "Left"},   {"Right", "Right"}, {"Up", "Up"}, {"Down", "Down"},
+    {"Space", "space"}, {"V", "v"},         {"W", "w"},   {"Escape", "Escape"},
 };
 
 // The Options popup's items from the top, as the scenario names them.
