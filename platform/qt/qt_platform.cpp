@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/common/backend_calls.h"
 #include "platform/common/window_class.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_standard_dialogs.h"
@@ -86,8 +87,8 @@ uint16_t platform_register_class(const WindowClass* window_class) {
     return 1;
 }
 
-WindowHandle platform_create_window(const char* class_name, const char* title, int32_t client_width,
-                                    int32_t client_height) {
+WindowHandle backend_create_window(const char* class_name, const char* title, int32_t client_width,
+                                   int32_t client_height) {
     if (!is_kept_window_class(g_class, class_name)) return nullptr;
     if (client_width <= 0 || client_height <= 0 || qApp == nullptr) return nullptr;
 
@@ -153,10 +154,9 @@ WindowHandle platform_focus_window() {
     return fallback != nullptr && fallback->isVisible() ? g_focus_fallback : nullptr;
 }
 
-void platform_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
+void backend_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
     const QMessageBox::Icon icon = kind == MESSAGE_BOX_STOP ? QMessageBox::Critical : QMessageBox::NoIcon;
-    QMessageBox box(icon, QString::fromUtf8(caption != nullptr ? caption : ""),
-                    QString::fromUtf8(text != nullptr ? text : ""), QMessageBox::Ok, widget_of(owner));
+    QMessageBox box(icon, QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::Ok, widget_of(owner));
     box.setTextFormat(Qt::PlainText);
     fit_box_to_caption(&box);
     box.exec();
@@ -170,9 +170,9 @@ intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHa
     return run_template_dialog(dialog_template, owner, procedure, init_param);
 }
 
-void platform_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
+void backend_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
     QWidget* widget = dialog_item_widget(dialog, control_id);
-    const QString value = QString::fromUtf8(text != nullptr ? text : "");
+    const QString value = QString::fromUtf8(text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -211,9 +211,8 @@ void platform_end_dialog(WindowHandle dialog, intptr_t result) {
     dialog->result = result;
 }
 
-bool platform_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
-                               const char* initial_folder, char* path, size_t capacity) {
-    if (path == nullptr || capacity == 0) return false;
+bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
+                              const char* initial_folder, char* path, size_t capacity) {
     // Qt's own dialog, not the desktop's: it behaves the same everywhere,
     // under Xvfb included.
     QFileDialog dialog(widget_of(owner));
@@ -221,9 +220,8 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // The chooser does not insist that the file exist; opening it decides.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(filter_name != nullptr ? filter_name : ""),
-                                                       QString::fromUtf8(pattern != nullptr ? pattern : "*")));
-    if (initial_folder != nullptr && initial_folder[0] != '\0') dialog.setDirectory(QFile::decodeName(initial_folder));
+    dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(filter_name), QString::fromUtf8(pattern)));
+    if (initial_folder[0] != '\0') dialog.setDirectory(QFile::decodeName(initial_folder));
     // The previous choice as the file name; a full path also picks its folder.
     if (path[0] != '\0') dialog.selectFile(QFile::decodeName(path));
     size_file_chooser(&dialog);
@@ -241,8 +239,8 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
     return true;
 }
 
-void platform_set_window_title(WindowHandle window, const char* title) {
-    if (QWidget* widget = widget_of(window)) widget->setWindowTitle(QString::fromUtf8(title != nullptr ? title : ""));
+void backend_set_window_title(WindowHandle window, const char* title) {
+    if (QWidget* widget = widget_of(window)) widget->setWindowTitle(QString::fromUtf8(title));
 }
 
 // Qt validates the update region itself.
