@@ -145,7 +145,7 @@ protected:
 TEST_F(ViewerWindowTest, ReplaysThePersonsWalkThrough) {
     std::vector<WalkStep> steps;
     std::string error;
-    ASSERT_TRUE(read_walkthrough(walkthrough_path(), &steps, &error)) << error;
+    ASSERT_TRUE(read_walkthrough(scenario_path(), &steps, &error)) << error;
     install_environment_map();
     start_viewer();
     const Window window = wait_for_main_window();

@@ -149,17 +149,26 @@ std::string parse_step(const std::string& line, const std::vector<std::string>& 
 
 }  // namespace
 
-std::string walkthrough_path() { return std::string(GLINT_SOURCE_DIR) + "/tests/scenarios/walkthrough.txt"; }
+std::string scenario_path(const std::string& name) {
+    return std::string(GLINT_SOURCE_DIR) + "/tests/scenarios/" + name;
+}
 
 bool read_walkthrough(const std::string& path, std::vector<WalkStep>* steps, std::string* error) {
     std::ifstream in(path);
-    if (!in) {
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf())) {
         *error = "cannot read " + path;
         return false;
     }
+    return read_walkthrough_text(text.str(), path, steps, error);
+}
+
+bool read_walkthrough_text(const std::string& text, const std::string& name, std::vector<WalkStep>* steps,
+                           std::string* error) {
     steps->clear();
+    std::istringstream lines(text);
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    for (int number = 1; std::getline(lines, line); ++number) {
         std::istringstream split(line);
         std::vector<std::string> words;
         for (std::string word; split >> word;) words.push_back(word);
@@ -168,7 +177,7 @@ bool read_walkthrough(const std::string& path, std::vector<WalkStep>* steps, std
         step.line = number;
         const std::string problem = parse_step(line, words, &step);
         if (!problem.empty()) {
-            *error = path + ":" + std::to_string(number) + ": " + problem;
+            *error = name + ":" + std::to_string(number) + ": " + problem;
             return false;
         }
         steps->push_back(step);

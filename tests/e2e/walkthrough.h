@@ -51,13 +51,16 @@ struct WalkStep {
     View view = {0, 0, 0, false};
 };
 
-// tests/scenarios/walkthrough.txt of the source tree.
-std::string walkthrough_path();
+// tests/scenarios/<name> of the source tree.
+std::string scenario_path(const std::string& name = "walkthrough.txt");
 
 // The steps of a scenario file; false with *error naming the line and the
 // problem when a line is not a step of the grammar, so that a step one
 // driver does not know fails before anything runs.
 bool read_walkthrough(const std::string& path, std::vector<WalkStep>* steps, std::string* error);
+// The same for a scenario's text; NAME stands for the file in messages.
+bool read_walkthrough_text(const std::string& text, const std::string& name, std::vector<WalkStep>* steps,
+                           std::string* error);
 
 // "walkthrough.txt:12", for the messages of a failed step.
 std::string walk_step_place(const WalkStep& step);

@@ -68,12 +68,17 @@ function parseStep(line, w) {
 // The steps of the scenario file, each with its line number; throws naming
 // the line when one is not a step, before anything runs.
 export function readWalkthrough(path) {
+  return readWalkthroughText(readFileSync(path, 'utf8'), path);
+}
+
+// The same for a scenario's text; `name` stands for the file in messages.
+export function readWalkthroughText(text, name) {
   const steps = [];
-  readFileSync(path, 'utf8').split('\n').forEach((line, index) => {
+  text.split('\n').forEach((line, index) => {
     const words = line.trim().split(/\s+/).filter((word) => word !== '');
     if (words.length === 0 || words[0].startsWith('#')) return;
     const step = parseStep(line, words);
-    if (typeof step === 'string') throw new Error(`${path}:${index + 1}: ${step}`);
+    if (typeof step === 'string') throw new Error(`${name}:${index + 1}: ${step}`);
     steps.push({ line: index + 1, ...step });
   });
   return steps;

@@ -17,7 +17,7 @@ import { fileURLToPath } from 'node:url';
 import { serveFolder } from '../../platform/web/serve.mjs';
 import { launchBrowser } from './browser.mjs';
 import { readPng, rgbAt } from './png.mjs';
-import { readWalkthrough, replayWalkthrough } from './walkthrough.mjs';
+import { readWalkthrough, readWalkthroughText, replayWalkthrough } from './walkthrough.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, '../..');
@@ -168,6 +168,15 @@ describe('the browser edition', () => {
     });
     assert.deepEqual(page.faults, []);
     await page.close();
+  });
+
+  test('the walk-through\'s reader refuses every line that is not a step, naming its line', () => {
+    const lines = readFileSync(join(source, 'tests/scenarios/not_steps.txt'), 'utf8').split('\n')
+      .filter((line) => line !== '' && !line.startsWith('#'));
+    assert.ok(lines.length > 20);
+    for (const line of lines) {
+      assert.throws(() => readWalkthroughText(`title Glintvale\n${line}\n`, 'case'), /^Error: case:2: /, line);
+    }
   });
 
   test('a malformed object gives the fatal-error box, then the end with status 0', async () => {
