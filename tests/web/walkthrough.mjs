@@ -272,7 +272,11 @@ async function play(page, step, next, state, edition, printed, where) {
     case 'exit':
       // The page's window has no close box: Alt+F4 is its close request.
       if (step.name === 'menu') await edition.menu(page, 'File', 'Exit');
-      else await page.keyboard.press('Alt+F4');
+      else {
+        await page.keyboard.down('Alt');
+        await page.keyboard.press('F4');
+        await page.keyboard.up('Alt');
+      }
       assert.equal(await edition.endLine(page), edition.ended(0));
       break;
     case 'output':
