@@ -87,6 +87,7 @@ export function readWalkthroughText(text, name) {
 // Replays the steps in the page. `edition` lends what the browser tests
 // already have: menu(page, popup, item), modal(page, role, name),
 // button(page, scope, name), waitGone(page, role, name), settle(page),
+// canvasPoint(page, x, y) (a client pixel in page coordinates),
 // expectFrame(page, view, what), endLine(page), objectPath(name) (the file
 // the chooser is given), objectTitle(name), ended(status).
 export async function replayWalkthrough(page, steps, edition) {
@@ -105,11 +106,6 @@ export async function replayWalkthrough(page, steps, edition) {
   }
 }
 
-async function canvasPoint(page, { x, y }) {
-  const box = await (await page.$('#client')).boundingBox();
-  return [box.x + x, box.y + y];
-}
-
 async function throughChooser(page, edition, answer) {
   const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }),
     edition.menu(page, 'File', 'Open PLG...')]);
@@ -118,6 +114,7 @@ async function throughChooser(page, edition, answer) {
 }
 
 async function play(page, step, next, state, edition, printed, where) {
+  const at = ({ x, y }) => edition.canvasPoint(page, x, y);
   const focused = () => page.evaluate(() => document.activeElement.textContent);
   const scroll = () => page.evaluate(() => [window.scrollX, window.scrollY]);
   switch (step.verb) {
@@ -167,10 +164,10 @@ async function play(page, step, next, state, edition, printed, where) {
       break;
     case 'drag': {
       const half = { x: (step.from.x + step.to.x) / 2, y: (step.from.y + step.to.y) / 2 };
-      await page.mouse.move(...await canvasPoint(page, step.from));
+      await page.mouse.move(...await at(step.from));
       await page.mouse.down();
-      await page.mouse.move(...await canvasPoint(page, half));
-      await page.mouse.move(...await canvasPoint(page, step.to));
+      await page.mouse.move(...await at(half));
+      await page.mouse.move(...await at(step.to));
       await page.mouse.up();
       await edition.settle(page);
       break;
@@ -178,27 +175,27 @@ async function play(page, step, next, state, edition, printed, where) {
     case 'drag-out':
       // With the pointer captured, the moves and the release outside the
       // canvas are not delivered.
-      await page.mouse.move(...await canvasPoint(page, step.from));
+      await page.mouse.move(...await at(step.from));
       await page.mouse.down();
-      await page.mouse.move(...await canvasPoint(page, step.to));
-      await page.mouse.move(...await canvasPoint(page, { x: CLIENT.width + 60, y: step.to.y }));
+      await page.mouse.move(...await at(step.to));
+      await page.mouse.move(...await at({ x: CLIENT.width + 60, y: step.to.y }));
       await page.mouse.up();
-      await page.mouse.move(...await canvasPoint(page, step.to));
+      await page.mouse.move(...await at(step.to));
       await edition.settle(page);
       break;
     case 'click':
-      await page.mouse.move(...await canvasPoint(page, step.to));
+      await page.mouse.move(...await at(step.to));
       await page.mouse.down();
       await page.mouse.up();
       await edition.settle(page);
       break;
     case 'move':
-      await page.mouse.move(...await canvasPoint(page, step.to));
+      await page.mouse.move(...await at(step.to));
       await edition.settle(page);
       break;
     case 'wheel':
       // One wheel event a notch; away from the user scrolls up (negative).
-      await page.mouse.move(...await canvasPoint(page, step.to));
+      await page.mouse.move(...await at(step.to));
       for (let k = 0; k < Math.abs(step.count); ++k) await page.mouse.wheel({ deltaY: step.count > 0 ? -100 : 100 });
       await edition.settle(page);
       break;

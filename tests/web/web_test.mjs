@@ -162,7 +162,7 @@ describe('the browser edition', () => {
     const page = await openViewer(address(server));
     await waitForViewer(page);
     await replayWalkthrough(page, steps, {
-      menu, modal, button, waitGone, settle, endLine, expectFrame, readPng, rgbAt, ended: ENDED,
+      menu, modal, button, waitGone, settle, canvasPoint, endLine, expectFrame, readPng, rgbAt, ended: ENDED,
       objectPath: (name) => join(source, 'tests/e2e/data', name),
       objectTitle: (name) => `${TITLE_PREFIX}(${name})`,
     });
