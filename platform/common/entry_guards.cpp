@@ -1,6 +1,7 @@
 // platform.h's calls that take strings, settled once for every backend
 // before its own part runs (backend_calls.h).
 #include "platform/common/backend_calls.h"
+#include "platform/common/pending_open.h"
 
 namespace {
 
@@ -23,7 +24,19 @@ void platform_set_item_text(WindowHandle dialog, int32_t control_id, const char*
 
 bool platform_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
                                const char* initial_folder, char* path, size_t capacity) {
-    if (path == nullptr || capacity == 0) return false;
+    if (path == nullptr || capacity == 0) {
+        // Nothing can take a pending open now; it must not answer some
+        // later chooser instead.
+        clear_pending_open();
+        return false;
+    }
+    // A file named on the command line or dropped is the answer; the
+    // dialog is not shown.
+    switch (take_pending_open(path, capacity)) {
+        case PendingOpen::taken: return true;
+        case PendingOpen::too_long: return false;
+        case PendingOpen::none: break;
+    }
     return backend_choose_open_file(owner, text_or_empty(filter_name), pattern != nullptr ? pattern : "*",
                                     text_or_empty(initial_folder), path, capacity);
 }

@@ -14,14 +14,13 @@
 #include "platform/qt/qt_platform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QScreen>
 
 #include <cstdio>
@@ -52,32 +51,11 @@ int g_quit_code = 0;
 InstanceHandle qt_instance() { return &g_instance; }
 
 QIcon glintvale_window_icon() {
+    // Every size the build rendered from the one SVG; Qt picks the nearest
+    // for each place the icon is shown.
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 64.0, size / 64.0);
-        // A polished ball with its equator and a meridian, and a glint.
-        QRadialGradient ball(QPointF(24, 22), 40, QPointF(22, 18));
-        ball.setColorAt(0.0, QColor(255, 255, 255));
-        ball.setColorAt(0.25, QColor(120, 190, 240));
-        ball.setColorAt(0.6, QColor(30, 80, 160));
-        ball.setColorAt(1.0, QColor(10, 20, 50));
-        painter.setPen(QPen(QColor(10, 20, 50), 1.5));
-        painter.setBrush(ball);
-        painter.drawEllipse(QPointF(32, 32), 28, 28);
-        painter.setPen(QPen(QColor(255, 255, 255, 110), 1.2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QPointF(32, 32), 28, 9);
-        painter.drawEllipse(QPointF(32, 32), 11, 28);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255));
-        painter.drawEllipse(QPointF(21, 18), 4, 4);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    const QDir icons(QStringLiteral(":/icons"));
+    for (const QString& name : icons.entryList(QDir::Files)) icon.addFile(icons.filePath(name));
     return icon;
 }
 

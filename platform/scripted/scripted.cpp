@@ -3,6 +3,7 @@
 #include "platform/scripted/scripted.h"
 
 #include "platform/common/backend_calls.h"
+#include "platform/common/pending_open.h"
 
 #include <cstring>
 #include <deque>
@@ -122,6 +123,7 @@ struct OpenDialogGuard {
 
 void scripted_reset() {
     g_state = State{};
+    clear_pending_open();
     std::memset(g_target_pixels, 0, sizeof g_target_pixels);
 }
 
