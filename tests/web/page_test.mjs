@@ -21,6 +21,8 @@ import {
   address,
   canvasMismatches,
   canvasPoint,
+  dropFile,
+  endLine,
   expectFrame,
   menu,
   modal,
@@ -159,8 +161,7 @@ describe('the page', () => {
       assert.deepEqual(others, [], 'fetched beyond the page');
       assert.equal(requests.filter((path) => path === '/env.map').length, 1, 'env.map fetched once');
       await (await box.waitForSelector('aria/OK[role="button"]')).click();
-      await page.waitForSelector('#ended:not([hidden])', WAIT);
-      assert.match(await page.$eval('#ended', (element) => element.textContent), /exit status 0/);
+      assert.match(await endLine(page), /exit status 0/);
       await closeClean(page);
     });
   }
@@ -208,26 +209,12 @@ describe('the page', () => {
   test('says in a line under the canvas why a dropped file that is not .plg was not opened', async () => {
     const page = await openViewer(browser, address(server));
     await waitForViewer(page);
-    const drop = (name, content) =>
-      page.evaluate(
-        (fileName, bytes) => {
-          const transfer = new DataTransfer();
-          transfer.items.add(new File([new Uint8Array(bytes)], fileName));
-          for (const type of ['dragover', 'drop']) {
-            document
-              .getElementById('client')
-              .dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
-          }
-        },
-        name,
-        content,
-      );
-    await drop('notes.txt', [...Buffer.from('not an object')]);
+    await dropFile(page, 'notes.txt', Buffer.from('not an object'));
     await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);
     assert.equal(await noticeOf(page), 'notes.txt was not opened: only .plg files can be dropped here.');
     assert.equal(await page.title(), 'Glintvale');
     // A .plg dropped next opens, and the line goes.
-    await drop('torus.plg', [...readFileSync(torus)]);
+    await dropFile(page, 'torus.plg', readFileSync(torus));
     await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
     assert.equal(await noticeOf(page), '');
     await closeClean(page);

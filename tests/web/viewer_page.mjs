@@ -55,6 +55,33 @@ export async function modal(page, role, name) {
   return page.waitForSelector(`aria/${name}[role="${role}"]`, { ...WAIT, visible: true });
 }
 
+export async function button(page, scope, name) {
+  return scope.waitForSelector(`aria/${name}[role="button"]`, { ...WAIT, visible: true });
+}
+
+// The page's line for the viewer's end, once it is shown.
+export async function endLine(page) {
+  await page.waitForSelector('#ended:not([hidden])', WAIT);
+  return page.$eval('#ended', (element) => element.textContent);
+}
+
+// A file dropped on the canvas, as a person drags one from a file manager.
+export async function dropFile(page, name, bytes) {
+  await page.evaluate(
+    (fileName, content) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(content)], fileName));
+      for (const type of ['dragover', 'drop']) {
+        document
+          .getElementById('client')
+          .dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }
+    },
+    name,
+    [...bytes],
+  );
+}
+
 export async function waitGone(page, role, name) {
   await page.waitForSelector(`aria/${name}[role="${role}"]`, { ...WAIT, hidden: true });
 }
