@@ -5,7 +5,7 @@
 // `glint render` as in web_test.mjs.
 //
 //   GLINT_SHARED_NUMBERS   the generator of the page's shared numbers, built
-//                          for this machine (the release build's)
+//                          for this machine (default: the release build's)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -82,8 +82,7 @@ describe('the page shares its numbers with the C++ side', () => {
   // stale module, a name the page takes that the headers do not define, and
   // a number written into a page script by hand again.
   test('the module in glintvale.js is what the headers say, and the page keeps no copy', () => {
-    const generator = process.env.GLINT_SHARED_NUMBERS;
-    assert.ok(generator, 'GLINT_SHARED_NUMBERS names the generator built for this machine');
+    const generator = process.env.GLINT_SHARED_NUMBERS || join(source, 'build/release/tests/web/web_shared_numbers');
     const fresh = join(scratch, 'numbers.js');
     execFileSync(generator, [fresh]);
     const numbersOf = (text) => {
