@@ -40,9 +40,20 @@ struct IndexedFrame {
     std::vector<uint8_t> indices, palette;
 };
 
-// The frame glint render draws of the object: what the thumbnail shows.
-IndexedFrame rendered_frame(const std::filesystem::path& folder, const std::string& object) {
-    EXPECT_EQ(run_glint(folder, {"render", object, "-o", "frame.png"}).status, 0);
+// The distance from which a thumbnail was drawn, as its report says.
+std::string distance_of(const std::string& report) {
+    const size_t at = report.find(", distance ");
+    if (at == std::string::npos) return "";
+    const size_t start = at + std::strlen(", distance ");
+    return report.substr(start, report.find(')', start) - start);
+}
+
+// The frame glint render draws of the object from the thumbnail's view
+// (the first view's direction at the thumbnail's distance): what the
+// thumbnail shows.
+IndexedFrame rendered_frame(const std::filesystem::path& folder, const std::string& object,
+                            const std::string& distance) {
+    EXPECT_EQ(run_glint(folder, {"render", object, "--distance", distance, "-o", "frame.png"}).status, 0);
     IndexedFrame frame;
     int32_t width = 0, height = 0;
     std::string error;
@@ -55,10 +66,10 @@ IndexedFrame rendered_frame(const std::filesystem::path& folder, const std::stri
 TEST(Thumbnail, AtFullSizeIsTheFirstFrameWithItsBackgroundTransparent) {
     const std::filesystem::path folder = scratch_folder("full");
     tool_support::write_fixture_env_map(folder / "env.map");
-    const IndexedFrame frame = rendered_frame(folder, sample_object("knot.plg"));
     const auto result = run_glint(folder, {"thumbnail", sample_object("knot.plg"), "knot.png", "--size", "600"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("Wrote knot.png (600 x 400)"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Wrote knot.png (600 x 400, distance "), std::string::npos) << result.out;
+    const IndexedFrame frame = rendered_frame(folder, sample_object("knot.plg"), distance_of(result.out));
     RgbaPicture thumbnail;
     ASSERT_TRUE(read_rgba(folder / "knot.png", &thumbnail));
     ASSERT_EQ(thumbnail.width, 600);
@@ -84,10 +95,11 @@ TEST(Thumbnail, AtFullSizeIsTheFirstFrameWithItsBackgroundTransparent) {
 TEST(Thumbnail, ScaledDownEachPixelAveragesWhatItCovers) {
     const std::filesystem::path folder = scratch_folder("half");
     tool_support::write_fixture_env_map(folder / "env.map");
-    const IndexedFrame frame = rendered_frame(folder, sample_object("torus15k.plg"));
     // 300 x 200: each pixel is a square of four frame pixels.
-    ASSERT_EQ(run_glint(folder, {"thumbnail", sample_object("torus15k.plg"), "-o", "half.png", "--size", "300"}).status,
-              0);
+    const auto result =
+        run_glint(folder, {"thumbnail", sample_object("torus15k.plg"), "-o", "half.png", "--size", "300"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const IndexedFrame frame = rendered_frame(folder, sample_object("torus15k.plg"), distance_of(result.out));
     RgbaPicture thumbnail;
     ASSERT_TRUE(read_rgba(folder / "half.png", &thumbnail));
     ASSERT_EQ(thumbnail.width, 300);

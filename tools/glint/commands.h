@@ -3,6 +3,10 @@
 // 1 a fault in the input, 2 a usage error.
 #pragma once
 
+#include <span>
+
+struct CommandSpec;
+
 int command_check(int argc, char** argv);
 int command_render(int argc, char** argv);
 int command_turntable(int argc, char** argv);
@@ -11,3 +15,32 @@ int command_shape(int argc, char** argv);
 int command_envmap(int argc, char** argv);
 int command_convert(int argc, char** argv);
 int command_thumbnail(int argc, char** argv);
+
+// Each command's table of options (cli.h), from which its parsing, its
+// --help, the manual page and the bash completion are made.
+const CommandSpec& check_spec();
+const CommandSpec& render_spec();
+const CommandSpec& turntable_spec();
+const CommandSpec& bench_spec();
+const CommandSpec& shape_spec();
+const CommandSpec& envmap_spec();
+const CommandSpec& envmap_pack_spec();
+const CommandSpec& envmap_unpack_spec();
+const CommandSpec& envmap_info_spec();
+const CommandSpec& envmap_scene_spec();
+const CommandSpec& convert_spec();
+const CommandSpec& thumbnail_spec();
+
+struct GlintCommand {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* summary;
+    const CommandSpec& (*spec)();
+    // The words after the command that name a subcommand, each with its
+    // table (envmap pack, ...); empty for most commands.
+    std::span<const CommandSpec& (*const)()> subcommands;
+    std::span<const char* const> subcommand_names;
+};
+
+// glint's commands in the order `glint --help` lists them.
+std::span<const GlintCommand> glint_commands();

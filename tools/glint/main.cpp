@@ -5,37 +5,19 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 
 namespace {
 
-struct Subcommand {
-    const char* name;
-    int (*run)(int argc, char** argv);
-    const char* summary;
-};
-
-constexpr Subcommand SUBCOMMANDS[] = {
-    {"check", command_check, "read a PLG file as the viewer does and report on it"},
-    {"render", command_render, "draw the viewer's frame of an object into a PNG"},
-    {"turntable", command_turntable, "an animated GIF of an object turning"},
-    {"bench", command_bench, "time the viewer's frames of an object"},
-    {"shape", command_shape, "make primitive objects (cube, sphere, torus, ...)"},
-    {"envmap", command_envmap, "pack, unpack and inspect env.map files"},
-    {"convert", command_convert, "turn OBJ, STL, PLY, glTF, ... models into PLG objects"},
-    {"thumbnail", command_thumbnail, "a small picture of an object's first frame, for file managers"},
-};
-
 void print_help(FILE* out) {
     std::fprintf(out,
                  "Usage: glint COMMAND [ARGUMENTS]\n"
                  "\n"
                  "The command-line companion of the Glintvale viewer. Commands:\n");
-    for (const Subcommand& subcommand : SUBCOMMANDS) {
-        std::fprintf(out, "  %-10s %s\n", subcommand.name, subcommand.summary);
+    for (const GlintCommand& command : glint_commands()) {
+        std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
     }
     std::fprintf(out,
                  "\n"
@@ -44,32 +26,22 @@ void print_help(FILE* out) {
                  "\n"
                  "Every option that takes a value may be given as --name VALUE or --name=VALUE;\n"
                  "every command that writes a file takes -o FILE (or --output FILE), and '-o -'\n"
-                 "writes to standard output. Exit status: 0 done, 1 a fault, 2 a usage error.\n");
+                 "writes to standard output; '--' ends the options, so a file name after it may\n"
+                 "start with '-'. Exit status: 0 done, 1 a fault, 2 a usage error.\n");
 }
 
-const Subcommand* find_subcommand(const char* name) {
-    for (const Subcommand& subcommand : SUBCOMMANDS) {
-        if (std::strcmp(name, subcommand.name) == 0) return &subcommand;
+const GlintCommand* find_subcommand(const char* name) {
+    for (const GlintCommand& command : glint_commands()) {
+        if (std::strcmp(name, command.name) == 0) return &command;
     }
     return nullptr;
 }
 
 int unknown_command(const char* name) {
     std::fprintf(stderr, "glint: unknown command '%s'; the commands are:", name);
-    for (const Subcommand& subcommand : SUBCOMMANDS) std::fprintf(stderr, " %s", subcommand.name);
+    for (const GlintCommand& command : glint_commands()) std::fprintf(stderr, " %s", command.name);
     std::fprintf(stderr, "\nTry 'glint --help'.\n");
     return 2;
-}
-
-// Runs the command on its arguments after the one convention of every
-// command (--name=value, --output) is applied.
-int run_subcommand(const Subcommand& subcommand, int argc, char** argv) {
-    std::vector<std::string> words;
-    if (!normalise_arguments(subcommand.name, argc, argv, &words)) return 2;
-    std::vector<char*> pointers;
-    for (std::string& word : words) pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-    return subcommand.run(static_cast<int>(words.size()), pointers.data());
 }
 
 int dispatch(int argc, char** argv) {
@@ -90,16 +62,16 @@ int dispatch(int argc, char** argv) {
             print_help(stdout);
             return 0;
         }
-        const Subcommand* subcommand = find_subcommand(argv[2]);
+        const GlintCommand* subcommand = find_subcommand(argv[2]);
         if (subcommand == nullptr) return unknown_command(argv[2]);
         // "glint help envmap pack" is "glint envmap pack --help".
         char help[] = "--help";
         char* help_argv[] = {argv[2], argc > 3 ? argv[3] : help, help, nullptr};
         return subcommand->run(argc > 3 ? 3 : 2, help_argv);
     }
-    const Subcommand* subcommand = find_subcommand(argv[1]);
+    const GlintCommand* subcommand = find_subcommand(argv[1]);
     if (subcommand == nullptr) return unknown_command(argv[1]);
-    return run_subcommand(*subcommand, argc - 1, argv + 1);
+    return subcommand->run(argc - 1, argv + 1);
 }
 
 // Whatever went to standard output must have arrived: a report that was

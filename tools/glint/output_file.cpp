@@ -181,6 +181,32 @@ bool open_direct(OutputFile* out, std::string* error) {
     return true;
 }
 
+// An empty regular file with no other name is written into itself: a
+// thumbnailer creates it, keeps it open and reads the picture back through
+// its own descriptor, which a rename over the name would leave reading the
+// old, empty file. Nothing is lost if the write fails: the file is cut back
+// to empty. False (nothing opened) when the file is not such a file by the
+// time it is open, so the caller replaces it as any other.
+bool open_in_place(OutputFile* out, const struct stat& named) {
+    const int descriptor = open(out->path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct stat opened;
+    if (fstat(descriptor, &opened) != 0 || !same_file(opened, named) || !S_ISREG(opened.st_mode) ||
+        opened.st_size != 0 || opened.st_nlink != 1) {
+        close(descriptor);
+        return false;
+    }
+    out->descriptor = descriptor;
+    out->in_place = true;
+    if (!attach_stream(out)) {
+        close(descriptor);
+        out->descriptor = -1;
+        out->in_place = false;
+        return false;
+    }
+    return true;
+}
+
 bool open_temporary(OutputFile* out, const struct stat* existing, std::string* error) {
     if (!follow_links(out->path, &out->destination)) {
         *error = reason(out->path, "cannot write", errno);
@@ -262,6 +288,7 @@ bool open_output(OutputFile* out, const char* path, std::initializer_list<const 
             *error = reason(out->path, "cannot write", errno);
             return false;
         }
+        if (status.st_size == 0 && status.st_nlink == 1 && open_in_place(out, status)) return true;
         return open_temporary(out, &status, error);
     }
     if (errno != ENOENT) {
@@ -286,6 +313,22 @@ bool commit_output(OutputFile* out, std::string* error) {
     std::fclose(out->stream);
     out->stream = nullptr;
     int failure = flushed ? 0 : (out->write_errno != 0 ? out->write_errno : EIO);
+    if (out->in_place) {
+        if (failure == 0 && fsync(out->descriptor) != 0) failure = errno;
+        if (failure != 0) {
+            *error = reason(out->path, "cannot write", failure);
+            discard_output(out);
+            return false;
+        }
+        out->in_place = false;
+        if (close(out->descriptor) != 0) failure = errno;
+        out->descriptor = -1;
+        if (failure != 0) {
+            *error = reason(out->path, "cannot write", failure);
+            return false;
+        }
+        return true;
+    }
     if (out->temporary.empty()) {
         // Standard output, a device or a FIFO: written in place.
         if (!out->to_stdout && out->descriptor >= 0 && close(out->descriptor) != 0 && failure == 0) failure = errno;
@@ -325,6 +368,11 @@ void discard_output(OutputFile* out) {
         std::fclose(out->stream);
         out->stream = nullptr;
     }
+    // A file written in place goes back to the empty file it was.
+    if (out->in_place && out->descriptor >= 0 && ftruncate(out->descriptor, 0) != 0) {
+        // Nothing more can be done for it; the failure was reported.
+    }
+    out->in_place = false;
     if (out->descriptor >= 0 && !out->to_stdout) close(out->descriptor);
     out->descriptor = -1;
     out->to_stdout = false;
