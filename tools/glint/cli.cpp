@@ -120,6 +120,9 @@ std::string option_right(const OptionSpec& option) {
     std::string extra;
     if (option.kind == ValueKind::number && option.shows_range)
         extra = std::to_string(option.low) + " to " + std::to_string(option.high);
+    // A choice whose value has a name lists its words here.
+    if (option.kind == ValueKind::choice && option.value_name != nullptr)
+        extra = "one of " + listed(words_of(option.choices));
     std::string fallback = option.default_text;
     if (fallback.empty() && option.kind == ValueKind::number && option.has_fallback)
         fallback = std::to_string(option.fallback);

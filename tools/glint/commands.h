@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 struct CommandSpec;
 
@@ -44,3 +45,16 @@ struct GlintCommand {
 
 // glint's commands in the order `glint --help` lists them.
 std::span<const GlintCommand> glint_commands();
+
+// `glint --help`: the commands with their summaries and the convention
+// every command shares.
+std::string glint_overview();
+
+// The manual page's examples: a command line (glint's arguments, blank-
+// separated, no quoting) and what it does. A test runs each through the
+// parser, so an example cannot name an option glint no longer takes.
+struct GlintExample {
+    const char* arguments;
+    const char* what;
+};
+std::span<const GlintExample> glint_examples();

@@ -11,24 +11,7 @@
 
 namespace {
 
-void print_help(FILE* out) {
-    std::fprintf(out,
-                 "Usage: glint COMMAND [ARGUMENTS]\n"
-                 "\n"
-                 "The command-line companion of the Glintvale viewer. Commands:\n");
-    for (const GlintCommand& command : glint_commands()) {
-        std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
-    }
-    std::fprintf(out,
-                 "\n"
-                 "'glint help COMMAND' (or 'glint COMMAND --help') describes each command.\n"
-                 "'glint --version' prints the version.\n"
-                 "\n"
-                 "Every option that takes a value may be given as --name VALUE or --name=VALUE;\n"
-                 "every command that writes a file takes -o FILE (or --output FILE), and '-o -'\n"
-                 "writes to standard output; '--' ends the options, so a file name after it may\n"
-                 "start with '-'. Exit status: 0 done, 1 a fault, 2 a usage error.\n");
-}
+void print_help(FILE* out) { std::fputs(glint_overview().c_str(), out); }
 
 const GlintCommand* find_subcommand(const char* name) {
     for (const GlintCommand& command : glint_commands()) {
