@@ -278,7 +278,9 @@ TEST(CommandLine, EveryWriterTakesItsOutputAfterTheInputOrAfterDashO) {
 // looks like glint's own.
 TEST(CommandLine, EveryLineThatQuotesANameEscapesIt) {
     const fs::path folder = folder_with_cube("quoted_names");
-    const std::string hostile = "n\x1b[2J\xc2\x9b" "31m\nglint: fake";
+    const std::string hostile =
+        "n\x1b[2J\xc2\x9b"
+        "31m\nglint: fake";
     write_file(folder / (hostile + ".plg"), read_file(folder / "cube.plg"));
     const std::string shown = "n\\x1B[2J\\xC2\\x9B31m\\x0Aglint: fake";
     struct Case {
