@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -236,6 +237,37 @@ TEST(ManPage, EveryExampleIsACommandLineGlintAccepts) {
         const auto dashes = std::find(words.begin(), words.end(), "--");
         words.insert(dashes, "--help");
         EXPECT_EQ(status_of(words), 0) << example.arguments;
+    }
+}
+
+// README's list of commands names every option of every command, each in
+// the entry (or entries) that quote the command's own usage.
+TEST(Readme, TheCommandListNamesEveryOption) {
+    const std::string readme = shell_output("cat '" + std::string(GLINT_SOURCE_DIR) + "/README.md'");
+    const size_t start = readme.find("## The companion tool `glint`");
+    ASSERT_NE(start, std::string::npos);
+    const std::string section = readme.substr(start, readme.find("\n### ", start) - start);
+    // The entries: paragraphs of the list, each starting "- ".
+    std::vector<std::string> entries;
+    for (size_t at = section.find("\n- "); at != std::string::npos;) {
+        const size_t next = section.find("\n- ", at + 1);
+        entries.push_back(section.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    for (const GlintCommand& command : glint_commands()) {
+        std::vector<const CommandSpec*> specs = {&command.spec()};
+        for (const auto& subcommand : command.subcommands) specs.push_back(&subcommand());
+        for (const CommandSpec* spec : specs) {
+            std::string entry;
+            for (const std::string& text : entries)
+                if (text.find("`glint " + std::string(spec->name) + " ") != std::string::npos) entry += text;
+            if (command.subcommands.size() > 0 && spec == &command.spec()) continue;
+            EXPECT_FALSE(entry.empty()) << spec->name;
+            for (const OptionSpec& option : spec->options) {
+                if (std::strcmp(option.name, "--output") == 0) continue;  // the paragraph above says it for all
+                EXPECT_NE(entry.find(option.name), std::string::npos) << spec->name << " " << option.name;
+            }
+        }
     }
 }
 
