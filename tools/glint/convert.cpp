@@ -84,9 +84,9 @@ const CommandSpec& convert_spec() {
     static const CommandSpec spec{
         .name = "convert",
         .usage =
-            "glint convert MODEL OBJECT.plg [--extent N] [--max-triangles N] [--name NAME]\n"
+            "glint convert MODEL -o OBJECT.plg [--extent N] [--max-triangles N] [--name NAME]\n"
             "              [--up AXIS] [--import-memory MB] [--import-seconds S]\n"
-            "glint convert MODEL -o OBJECT.plg [...]",
+            "glint convert MODEL OBJECT.plg [...]",
         .description =
             "Turns a model of any format that assimp reads (OBJ, STL, PLY, OFF, glTF,\n"
             "3DS, ...) into a PLG file for the viewer: polygons triangulated, identical\n"
