@@ -56,19 +56,6 @@ int fault(const char* command, const char* format, ...) {
     return 1;
 }
 
-bool parse_option_value(const char* command, const char* option, const char* text, int32_t low, int32_t high,
-                        int32_t* value) {
-    if (text == nullptr) {
-        usage_error(command, "%s needs a value", option);
-        return false;
-    }
-    if (!parse_int32(text, value) || *value < low || *value > high) {
-        usage_error(command, "%s wants a whole number from %d to %d, not '%s'", option, low, high, text);
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 std::vector<std::string> words_of(const char* text) {

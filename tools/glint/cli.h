@@ -21,11 +21,6 @@ int usage_error(const char* command, const char* format, ...);
 // Prints "glint COMMAND: message" on stderr; returns 1, the fault status.
 int fault(const char* command, const char* format, ...);
 
-// Reads a whole decimal option value in [low, high]; on failure prints the
-// usage error and returns false (the caller returns 2).
-bool parse_option_value(const char* command, const char* option, const char* text, int32_t low, int32_t high,
-                        int32_t* value);
-
 // The one command-line convention of every glint command, applied by
 // parse_command_line from the command's table of options:
 // - "--name=value" is "--name value"; a flag given a value ("--json=1")
