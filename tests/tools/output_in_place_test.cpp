@@ -3,6 +3,7 @@
 // through its own descriptor; cut back to empty when the write is given
 // up. Every other existing file is still replaced whole.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/tools/glint_child.h"
 #include "tests/tools/tool_support.h"
 #include "tools/glint/output_file.h"
 
@@ -88,6 +90,21 @@ TEST(OutputInPlace, OtherFilesAreStillReplacedWhole) {
     ASSERT_TRUE(write_through_writer(linked, "new", true));
     EXPECT_EQ(read_file(linked), "new");
     EXPECT_EQ(read_file(other), "");
+}
+
+// A signal in the middle of the write is a failure like any other: the
+// empty file is empty again, not half a picture for the thumbnailer.
+TEST(OutputInPlace, ASignalDuringTheWriteLeavesTheFileEmpty) {
+    const fs::path folder = tool_support::folder_with_cube("in_place_signal");
+    const fs::path gif = folder / "spin.gif";
+    write_file(gif, "");
+    const glint_child::Child child = glint_child::start_glint(
+        folder, {"turntable", tool_support::sample_object("torus15k.plg"), "--frames", "3600", "spin.gif"});
+    for (int i = 0; i < 2000 && fs::file_size(gif) == 0; ++i) usleep(5000);
+    ASSERT_GT(fs::file_size(gif), 0u) << "frames are written into the file itself";
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(glint_child::wait_for(folder, child).status, -SIGTERM);
+    EXPECT_EQ(fs::file_size(gif), 0u);
 }
 
 }  // namespace

@@ -28,7 +28,19 @@ TemporarySlot g_slots[SLOT_COUNT];
 
 constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The empty file being written in place, which a signal cuts back to
+// empty as a failed write does (-1 when there is none), and its writer.
+volatile sig_atomic_t g_in_place_descriptor = -1;
+pid_t g_in_place_owner = 0;
+
+void empty_in_place_file() {
+    if (g_in_place_descriptor >= 0 && g_in_place_owner == getpid() && ftruncate(g_in_place_descriptor, 0) != 0) {
+        // Nothing more can be done from here.
+    }
+}
+
 extern "C" void remove_temporaries_and_stop(int signal_number) {
+    empty_in_place_file();
     const pid_t self = getpid();
     for (TemporarySlot& slot : g_slots) {
         if (slot.active && slot.owner == self) unlink(slot.path);
@@ -45,6 +57,8 @@ extern "C" void remove_temporaries_and_stop(int signal_number) {
 // The core ends the process with exit() on some faults (an env.map it
 // refuses), which runs no destructors.
 void remove_temporaries_at_exit() {
+    empty_in_place_file();
+    g_in_place_descriptor = -1;
     const pid_t self = getpid();
     for (TemporarySlot& slot : g_slots) {
         if (slot.active && slot.owner == self) unlink(slot.path);
@@ -196,9 +210,16 @@ bool open_in_place(OutputFile* out, const struct stat& named) {
         close(descriptor);
         return false;
     }
-    out->descriptor = descriptor;
-    out->in_place = true;
+    install_signal_handlers_once();
+    {
+        SignalsBlocked blocked;
+        out->descriptor = descriptor;
+        out->in_place = true;
+        g_in_place_owner = getpid();
+        g_in_place_descriptor = descriptor;
+    }
     if (!attach_stream(out)) {
+        g_in_place_descriptor = -1;
         close(descriptor);
         out->descriptor = -1;
         out->in_place = false;
@@ -320,7 +341,11 @@ bool commit_output(OutputFile* out, std::string* error) {
             discard_output(out);
             return false;
         }
-        out->in_place = false;
+        {
+            SignalsBlocked blocked;
+            out->in_place = false;
+            g_in_place_descriptor = -1;
+        }
         if (close(out->descriptor) != 0) failure = errno;
         out->descriptor = -1;
         if (failure != 0) {
@@ -372,7 +397,11 @@ void discard_output(OutputFile* out) {
     if (out->in_place && out->descriptor >= 0 && ftruncate(out->descriptor, 0) != 0) {
         // Nothing more can be done for it; the failure was reported.
     }
-    out->in_place = false;
+    if (out->in_place) {
+        SignalsBlocked blocked;
+        out->in_place = false;
+        g_in_place_descriptor = -1;
+    }
     if (out->descriptor >= 0 && !out->to_stdout) close(out->descriptor);
     out->descriptor = -1;
     out->to_stdout = false;
