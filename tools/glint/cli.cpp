@@ -166,6 +166,9 @@ bool accept_value(const char* command, const std::string& shown_name, const Opti
             for (const std::string& word : words) {
                 if (word == value) return true;
             }
+            for (const std::string& word : words_of(option.also_accepted)) {
+                if (word == value) return true;
+            }
             usage_error(command, "%s wants %s, not '%s'", shown_name.c_str(), listed(words).c_str(), value.c_str());
             return false;
         }

@@ -48,14 +48,15 @@ struct OptionSpec {
     const char* name = nullptr;  // the long form, "--env"
     char short_form = 0;         // 'o' for -o, else 0
     ValueKind kind = ValueKind::flag;
-    const char* value_name = nullptr;  // in help: "FILE", "N" (choices are shown as a|b|c)
-    std::string help;                  // one line; the range and default are added
-    int32_t low = 0, high = 0;         // numbers: the accepted range
-    bool shows_range = true;           // numbers: whether help names the range
-    int32_t fallback = 0;              // numbers: the value when not given
-    bool has_fallback = false;         // numbers: whether `fallback` is shown as the default
-    const char* choices = nullptr;     // choices: the accepted words, blank-separated
-    std::string default_text;          // the default as shown, when it is not `fallback`
+    const char* value_name = nullptr;     // in help: "FILE", "N" (choices are shown as a|b|c)
+    std::string help;                     // one line; the range and default are added
+    int32_t low = 0, high = 0;            // numbers: the accepted range
+    bool shows_range = true;              // numbers: whether help names the range
+    int32_t fallback = 0;                 // numbers: the value when not given
+    bool has_fallback = false;            // numbers: whether `fallback` is shown as the default
+    const char* choices = nullptr;        // choices: the accepted words, blank-separated
+    const char* also_accepted = nullptr;  // choices: other spellings of them, accepted but not listed
+    std::string default_text;             // the default as shown, when it is not `fallback`
 };
 
 struct CommandSpec {

@@ -124,6 +124,7 @@ const CommandSpec& convert_spec() {
                  .value_name = "AXIS",
                  .help = "the model's up axis; most formats have y, most CAD and 3D-printing STL files z",
                  .choices = "x y z -x -y -z",
+                 .also_accepted = "+x +y +z",
                  .default_text = "y"},
                 whole_number("--import-memory", "MB",
                              "memory the model's reader may use; a damaged file that needs more is refused",
