@@ -297,6 +297,7 @@ TEST(CommandLine, EveryLineThatQuotesANameEscapesIt) {
         {{"bench", hostile + ".plg", "--frames", "1"}, shown + ".plg: 1 solid frame", false},
         {{"envmap", "unpack", "env.map", hostile + ".tex"}, "Wrote " + shown + ".tex: the 256", false},
         {{"check", "missing" + hostile + ".plg"}, "missing" + shown + ".plg: cannot open", true},
+        {{"paint" + hostile}, "unknown command 'paint" + shown + "'", true},
     };
     for (const Case& c : cases) {
         const Finished result = run(folder, c.arguments);

@@ -105,7 +105,7 @@ private:
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
         if (woken_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; })) return;
-        std::fprintf(stderr, "glint envmap pack: scaling, quantising and compressing %s...", input_);
+        std::fprintf(stderr, "glint envmap pack: scaling, quantising and compressing %s...", printable(input_).c_str());
         std::fflush(stderr);
         shown_ = true;
     }

@@ -21,7 +21,7 @@ const GlintCommand* find_subcommand(const char* name) {
 }
 
 int unknown_command(const char* name) {
-    std::fprintf(stderr, "glint: unknown command '%s'; the commands are:", name);
+    std::fprintf(stderr, "glint: unknown command '%s'; the commands are:", printable(name).c_str());
     for (const GlintCommand& command : glint_commands()) std::fprintf(stderr, " %s", command.name);
     std::fprintf(stderr, "\nTry 'glint --help'.\n");
     return 2;
@@ -80,10 +80,11 @@ int main(int argc, char** argv) {
     try {
         status = dispatch(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "glint %s: out of memory (the input is too large for this machine)\n", command);
+        std::fprintf(stderr, "glint %s: out of memory (the input is too large for this machine)\n",
+                     printable(command).c_str());
         status = 1;
     } catch (const std::exception& exception) {
-        std::fprintf(stderr, "glint %s: %s\n", command, exception.what());
+        std::fprintf(stderr, "glint %s: %s\n", printable(command).c_str(), printable(exception.what()).c_str());
         status = 1;
     }
     return finish_standard_output(status);
