@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display_surface.h"
+#include "model/plg_reader.h"
 #include "render/frame_driver.h"
 #include "render/mesh_in_use.h"
 #include "render/view_transform.h"
@@ -158,5 +159,8 @@ const CommandSpec& thumbnail_spec() {
 }
 
 int command_thumbnail(int argc, char** argv) {
+    // File managers run thumbnailers on every file they show and keep what
+    // they print: a line per object of the file says nothing there.
+    g_plg_progress_lines = false;
     return run_frame_command(thumbnail_spec(), argc, argv, nullptr, "which OUTPUT.png?", draw_thumbnail);
 }
