@@ -84,7 +84,7 @@ export function serveFolder(folder, port = 0, hide = () => false) {
       'Content-Length': served.size,
       'Cache-Control': 'no-store',
       // Cross-origin isolation: the page's clock then ticks in microseconds
-      // rather than tenths of milliseconds, which bench.html needs.
+      // rather than tenths of milliseconds, which the page's bench (index.html?bench=N) needs.
       'Cross-Origin-Opener-Policy': 'same-origin',
       'Cross-Origin-Embedder-Policy': 'require-corp',
     });
