@@ -56,8 +56,9 @@ TEST(Install, DesktopEntryStartsTheViewerInTheInstalledDataFolder) {
     const auto fields = desktop_entry_fields(entry);
     EXPECT_EQ(fields.at("Type"), "Application");
     EXPECT_EQ(fields.at("Icon"), "glintvale");
-    // The program is quoted, so a prefix with a space still names it.
-    EXPECT_EQ(fields.at("Exec"), "\"" + prefix + "/bin/glintvale\"");
+    // The program is quoted, so a prefix with a space still names it; %f is
+    // the file a file manager opens with it.
+    EXPECT_EQ(fields.at("Exec"), "\"" + prefix + "/bin/glintvale\" %f");
     const std::string data = fields.at("Path");
     EXPECT_EQ(data, prefix + "/share/glintvale");
     EXPECT_TRUE(std::filesystem::is_regular_file(data + "/env.map"));
