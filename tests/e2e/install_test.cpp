@@ -176,7 +176,7 @@ TEST(Install, ARelativePrefixIsNamedByItsAbsolutePath) {
         << read_file(folder.file("install.log"));
     const std::string prefix = std::filesystem::canonical(folder.path()).string() + "/local";
     const auto entry = desktop_entry_fields(read_file(prefix + "/share/applications/glintvale.desktop"));
-    EXPECT_EQ(entry.at("Exec"), "\"" + prefix + "/bin/glintvale\"");
+    EXPECT_EQ(entry.at("Exec"), "\"" + prefix + "/bin/glintvale\" %f");
     EXPECT_EQ(entry.at("Path"), prefix + "/share/glintvale");
     const auto thumbnailer =
         desktop_entry_fields(first_group(read_file(prefix + "/share/thumbnailers/glintvale.thumbnailer")));
