@@ -175,6 +175,24 @@ TEST_F(ViewerOpenTest, ADroppedPlgFileOpensAsIfChosenAndOtherDropsAreIgnored) {
     close_expecting_status_zero(window);
 }
 
+TEST_F(ViewerOpenTest, ADropWhileADialogIsUpIsRefused) {
+    start_viewer({});
+    const Window window = wait_for_window(MAIN_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    // Help / About...: the main window takes no input until it is closed.
+    xdotool("key alt+h sleep 0.15 key a");
+    ASSERT_NE(wait_for_window("^Information$"), 0u) << "no About box";
+    int x = 0, y = 0;
+    x_.client_origin(window, CLIENT_HEIGHT, &x, &y);
+    const DropOutcome outcome = drop_files(window, x + 20, y + 380, {folder_.file("objects/torus.plg")}, 5000);
+    EXPECT_TRUE(outcome.aware);
+    EXPECT_FALSE(outcome.accepted);
+    xdotool("key o");
+    ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
+    EXPECT_EQ(x_.window_title(window), "Glintvale");
+    close_expecting_status_zero(window);
+}
+
 TEST_F(ViewerOpenTest, EachWheelNotchIsOneZoomStep) {
     start_viewer({"objects/torus.plg"});
     const Window window = wait_for_window(OBJECT_TITLE);

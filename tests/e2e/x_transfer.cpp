@@ -153,10 +153,14 @@ DropOutcome drop_files(Window window, int x, int y, const std::vector<std::strin
 
     send_message(display, window, atoms.enter, static_cast<long>(source), used << 24, static_cast<long>(atoms.uri_list),
                  0, 0);
-    send_message(display, window, atoms.position, static_cast<long>(source), 0, (static_cast<long>(x) << 16) | y,
-                 static_cast<long>(time), static_cast<long>(atoms.action_copy));
-    XClientMessageEvent status{};
-    if (wait_for_message(display, source, atoms.status, atoms, uri_list, deadline, &status)) {
+    // The pointer arrives and moves on a little, as a hand's drag does; the
+    // answer to the last position is the one that counts.
+    for (int step = 0; step < 3; ++step) {
+        const long at = (static_cast<long>(x - 2 + 2 * step) << 16) | (y - 2 + 2 * step);
+        send_message(display, window, atoms.position, static_cast<long>(source), 0, at, static_cast<long>(time),
+                     static_cast<long>(atoms.action_copy));
+        XClientMessageEvent status{};
+        if (!wait_for_message(display, source, atoms.status, atoms, uri_list, deadline, &status)) break;
         outcome.accepted = (status.data.l[1] & 1) != 0;
     }
     if (outcome.accepted) {
