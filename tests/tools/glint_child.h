@@ -33,6 +33,10 @@ struct Child {
 
 struct Limits {
     rlim_t file_size = RLIM_INFINITY;
+    // Under the limit SIGXFSZ is ignored, so that writes past it fail as on
+    // a full disk; true leaves its default (ending the process) to glint,
+    // as a shell's ulimit -f does.
+    bool file_size_signal_default = false;
     rlim_t address_space = RLIM_INFINITY;
     // Run as the user nobody when the test runs as root, where a file's own
     // permission bits would stop nothing; any other user is held by them
@@ -94,7 +98,7 @@ inline Child start_glint(const fs::path& folder, const std::vector<std::string>&
         if (limits.file_size != RLIM_INFINITY) {
             // Writes past the limit then fail with EFBIG, as on a full disk,
             // instead of ending the process.
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, limits.file_size_signal_default ? SIG_DFL : SIG_IGN);
             const rlimit limit{limits.file_size, limits.file_size};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
