@@ -2,7 +2,8 @@
 // small object opened once, then per input a sequence of messages — any key
 // code, button presses, moves and releases at any packed position, the
 // Options dialogs answered with any 32-bit step (extremes favoured), 0 and
-// text it refuses, the About box, paints and unknown commands.
+// text it refuses, the About box, paints, wheel turns of any delta and
+// unknown commands.
 //
 // Checks beyond the sanitizers: after every message the angles are within
 // -360..360 (so no table lookup can leave the tables whatever the steps),
@@ -20,6 +21,7 @@
 #include "fuzz/harness.h"
 #include "model/mesh.h"
 #include "platform/scripted/scripted.h"
+#include "shell/controls.h"
 #include "shell/main_window.h"
 #include "view/view_state.h"
 
@@ -129,6 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint32_t KEYS[] = {KEY_SPACE, KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_V, KEY_W};
     fuzz::InputReader in{data, size};
     g_view = g_opened_view;
+    // No part of a wheel notch carried over from the previous input.
+    forget_wheel_turn();
     for (int n = 0; n < MAX_MESSAGES && !in.at_end(); ++n) {
         const uint8_t op = in.byte();
         switch (op % 8) {
@@ -146,12 +150,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 scripted_queue_dialog_button(in.byte() & 1 ? DialogButton::escape : DialogButton::enter);
                 send(MSG_COMMAND, CMD_ABOUT, 0);
                 break;
-            default:
-                if (in.byte() & 1)
+            default: {
+                const uint8_t choice = in.byte();
+                if ((choice & 3) == 3)
+                    send(MSG_MOUSE_WHEEL, static_cast<uintptr_t>(static_cast<uint32_t>(in.int32())), 0);
+                else if (choice & 1)
                     send(MSG_PAINT, 0, 0);
                 else
                     send(MSG_COMMAND, 2000 + in.byte(), 0);
                 break;
+            }
         }
     }
     fuzz::check(std::memcmp(g_row_offsets, g_frame_buffer.row_offsets, sizeof g_row_offsets) == 0,

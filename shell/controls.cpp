@@ -125,17 +125,21 @@ intptr_t handle_button_up(WindowHandle window, int32_t x, int32_t y) {
 
 // A slow scroll on a fine wheel comes in parts of a notch; kept, they add
 // up to a notch as a coarse wheel's one turn does. A turn back first takes
-// back what the other way had gathered. Each notch is the key's own effect;
-// the frame follows once, after all the notches of this turn, since nobody
-// could see the ones between (and a window system's odd delta of millions
-// of notches costs no more than one frame).
+// back what the other way had gathered. The frame follows once, after all
+// the notches of this turn, since nobody could see the ones between.
 intptr_t handle_mouse_wheel(WindowHandle window, int32_t delta) {
     const int64_t turned = int64_t{g_wheel_remainder} + delta;
     const int64_t notches = turned / WHEEL_NOTCH;
     g_wheel_remainder = static_cast<int32_t>(turned % WHEEL_NOTCH);
     if (notches == 0) return 0;
-    const uint32_t key = notches > 0 ? KEY_SPACE : KEY_V;
-    for (int64_t n = notches < 0 ? -notches : notches; n > 0; --n) apply_key(key);
+    // n presses of SPACE or V move the distance by n zoom steps, each in the
+    // low 32 bits: one press with a step n times as large, so a window
+    // system's odd delta of millions of notches costs no more than a press.
+    const uint32_t presses = static_cast<uint32_t>(notches < 0 ? -notches : notches);
+    const int32_t step = g_view.step_zoom;
+    g_view.step_zoom = static_cast<int32_t>(static_cast<uint32_t>(step) * presses);
+    apply_key(notches > 0 ? KEY_SPACE : KEY_V);
+    g_view.step_zoom = step;
     draw_frame(window);
     return 0;
 }

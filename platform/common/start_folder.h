@@ -16,5 +16,12 @@ bool folder_has_env_map(const std::string& folder);
 
 // The rule above; true when it moved. An empty data_folder, one without an
 // env.map, or a move that fails leaves the viewer where it is, to report
-// the missing env.map as it does without an installation.
-bool move_to_data_folder_without_env_map(const std::string& data_folder);
+// the missing env.map as it does without an installation. When it moves, a
+// relative *file_argument (the file named on the command line, relative to
+// the folder the viewer was started in) is made to name the same file from
+// the new folder.
+bool move_to_data_folder_without_env_map(const std::string& data_folder, std::string* file_argument = nullptr);
+
+// Whether path names a file without reference to the working folder: "/x"
+// and "\\x", and a drive's "C:..." as Windows reads it.
+bool is_absolute_path(const std::string& path);

@@ -1,17 +1,16 @@
 // The viewer's main(): Qt's application object, then the shell's entry
 // routine, which registers the class, opens the window and runs the loop.
 #include <QApplication>
+#include <cstdio>
 #include <string>
 
 #include "platform/common/start_folder.h"
+#include "platform/common/viewer_arguments.h"
 #include "platform/installed/data_folder.h"
 #include "platform/qt/qt_platform.h"
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
-    // Started elsewhere than a folder with an env.map, an installed viewer
-    // moves to the installed data folder.
-    move_to_data_folder_without_env_map(installed_data_folder());
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Glintvale"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
@@ -21,6 +20,18 @@ int main(int argc, char** argv) {
     // The shell ends the loop itself when its window is destroyed; a message
     // box shown before the window exists must not end it either.
     QApplication::setQuitOnLastWindowClosed(false);
-    // The command line is not the viewer's: Qt has taken its own options.
+    // What Qt has left of the command line after taking its own options
+    // (-platform, -style and the like): nothing, or the file to open.
+    const ViewerArguments arguments = check_viewer_arguments(argc, argv);
+    if (arguments.start == ViewerStart::refused) {
+        std::fprintf(stderr, "%s\n", arguments.message);
+        return VIEWER_USAGE_STATUS;
+    }
+    std::string file = arguments.start == ViewerStart::open_file ? arguments.path : "";
+    // Started elsewhere than a folder with an env.map, an installed viewer
+    // moves to the installed data folder; the file keeps naming what it
+    // named where the viewer was started.
+    move_to_data_folder_without_env_map(installed_data_folder(), &file);
+    if (!file.empty()) qt_open_after_start(file.c_str());
     return glintvale_entry(qt_instance(), nullptr, "", 1);
 }

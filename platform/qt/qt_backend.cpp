@@ -4,6 +4,9 @@
 #include <QPalette>
 #include <QVariant>
 
+#include "platform/common/pending_open.h"
+#include "resources/resources.h"
+
 namespace qt_backend {
 
 namespace {
@@ -66,5 +69,17 @@ void destroy_window(WindowHandle window) {
 }
 
 QColor button_face_colour() { return QApplication::palette().color(QPalette::Active, QPalette::Button); }
+
+void open_through_open_command(WindowHandle window, const QByteArray& path) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [window, path] {
+            set_pending_open(path.constData());
+            deliver(window, MSG_COMMAND, CMD_OPEN, 0);
+            // Whatever the command did, no later chooser may answer with it.
+            clear_pending_open();
+        },
+        Qt::QueuedConnection);
+}
 
 }  // namespace qt_backend

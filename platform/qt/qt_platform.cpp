@@ -46,9 +46,14 @@ KeptWindowClass g_class = {};
 bool g_quit_posted = false;
 int g_quit_code = 0;
 
+// The command line's file, until the main window is first shown.
+QByteArray g_open_after_start;
+
 }  // namespace
 
 InstanceHandle qt_instance() { return &g_instance; }
+
+void qt_open_after_start(const char* path) { g_open_after_start = QByteArray(path != nullptr ? path : ""); }
 
 QIcon glintvale_window_icon() {
     // Every size the build rendered from the one SVG; Qt picks the nearest
@@ -98,6 +103,11 @@ void platform_show_window(WindowHandle window) {
     if (window->client != nullptr) window->client->setFocus(Qt::ActiveWindowFocusReason);
     // The first paint happens now, as the window appears.
     deliver(window, MSG_PAINT, 0, 0);
+    // Then, from the message loop, the file the viewer was started with.
+    if (!window->is_dialog && !g_open_after_start.isEmpty()) {
+        open_through_open_command(window, g_open_after_start);
+        g_open_after_start.clear();
+    }
 }
 
 int platform_run_message_loop() {

@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cmath>
@@ -99,6 +105,18 @@ protected:
         if (event->button() == Qt::LeftButton) deliver_mouse(MSG_BUTTON_UP, event);
     }
 
+    // The vertical turn, in Qt's unit, which is the message's: 120 per
+    // notch, positive away from the user. Only the client area gets it.
+    void wheelEvent(QWheelEvent* event) override {
+        const int delta = event->angleDelta().y();
+        if (delta == 0) {
+            event->ignore();
+            return;
+        }
+        deliver(window_, MSG_MOUSE_WHEEL, static_cast<uintptr_t>(static_cast<uint32_t>(delta)), 0);
+        event->accept();
+    }
+
 private:
     // Qt grabs the mouse while a button is down; positions outside the
     // client area are dropped so moves and releases there never reach the
@@ -116,15 +134,52 @@ private:
     bool own_update_pending_ = false;
 };
 
+// The file a drop offers to open: the first of the dropped files, when it
+// is a local .plg file; empty for anything else (other files, text, a
+// remote address), which the window ignores.
+QByteArray dropped_plg_file(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return QByteArray();
+    const QUrl first = data->urls().first();
+    if (!first.isLocalFile()) return QByteArray();
+    const QString path = first.toLocalFile();
+    if (!path.endsWith(QStringLiteral(".plg"), Qt::CaseInsensitive)) return QByteArray();
+    return QFile::encodeName(path);
+}
+
 // The top-level main window: the menu bar over the client area, fixed size.
 class MainWindowWidget : public QWidget {
 public:
     explicit MainWindowWidget(WindowHandle window)
         : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-          window_(window) {}
+          window_(window) {
+        setAcceptDrops(true);
+    }
 
 protected:
+    // A .plg file dropped anywhere on the window opens as if chosen in
+    // File / Open. While a dialog or a box is up the window takes none, as
+    // it takes no other input then.
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (QApplication::activeModalWidget() == nullptr && !dropped_plg_file(event->mimeData()).isEmpty()) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+
+    void dropEvent(QDropEvent* event) override {
+        const QByteArray path = dropped_plg_file(event->mimeData());
+        if (path.isEmpty() || QApplication::activeModalWidget() != nullptr) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        open_through_open_command(window_, path);
+    }
+
     // The close box and Alt+F4 ask the procedure; its default handling
     // destroys the window.
     void closeEvent(QCloseEvent* event) override {

@@ -61,7 +61,7 @@ trap cleanup_unpacked EXIT
 dpkg-deb -x "$deb" "$unpacked"
 # The install step writes paths into these two; they must be the system's,
 # not those of the folder the package was staged in.
-grep -qxF 'Exec="/usr/bin/glintvale"' "$unpacked/usr/share/applications/glintvale.desktop" ||
+grep -qxF 'Exec="/usr/bin/glintvale" %f' "$unpacked/usr/share/applications/glintvale.desktop" ||
   fail "desktop entry: $(grep Exec "$unpacked/usr/share/applications/glintvale.desktop")"
 grep -qxF 'Path=/usr/share/glintvale' "$unpacked/usr/share/applications/glintvale.desktop" || fail "desktop entry Path"
 grep -qxF 'Exec="/usr/bin/glint" thumbnail --env "/usr/share/glintvale/env.map" --size %s %i %o' \

@@ -56,8 +56,9 @@ TEST(Install, DesktopEntryStartsTheViewerInTheInstalledDataFolder) {
     const auto fields = desktop_entry_fields(entry);
     EXPECT_EQ(fields.at("Type"), "Application");
     EXPECT_EQ(fields.at("Icon"), "glintvale");
-    // The program is quoted, so a prefix with a space still names it.
-    EXPECT_EQ(fields.at("Exec"), "\"" + prefix + "/bin/glintvale\"");
+    // The program is quoted, so a prefix with a space still names it; %f is
+    // the file a file manager opens with it.
+    EXPECT_EQ(fields.at("Exec"), "\"" + prefix + "/bin/glintvale\" %f");
     const std::string data = fields.at("Path");
     EXPECT_EQ(data, prefix + "/share/glintvale");
     EXPECT_TRUE(std::filesystem::is_regular_file(data + "/env.map"));
@@ -175,7 +176,7 @@ TEST(Install, ARelativePrefixIsNamedByItsAbsolutePath) {
         << read_file(folder.file("install.log"));
     const std::string prefix = std::filesystem::canonical(folder.path()).string() + "/local";
     const auto entry = desktop_entry_fields(read_file(prefix + "/share/applications/glintvale.desktop"));
-    EXPECT_EQ(entry.at("Exec"), "\"" + prefix + "/bin/glintvale\"");
+    EXPECT_EQ(entry.at("Exec"), "\"" + prefix + "/bin/glintvale\" %f");
     EXPECT_EQ(entry.at("Path"), prefix + "/share/glintvale");
     const auto thumbnailer =
         desktop_entry_fields(first_group(read_file(prefix + "/share/thumbnailers/glintvale.thumbnailer")));

@@ -78,4 +78,37 @@ TEST_F(StartFolderTest, ADataFolderEndingInASeparatorIsTheSameFolder) {
     EXPECT_TRUE(folder_has_env_map((root_ / "data").string()));
 }
 
+TEST_F(StartFolderTest, AFileNamedRelativeToTheStartKeepsNamingItAfterAMove) {
+    make(root_ / "started here", Holds::nothing);
+    make(root_ / "data", Holds::map);
+    struct Case {
+        std::string given, after_move;
+    };
+    const fs::path started = root_ / "started here";
+    for (const Case& c :
+         {Case{"knot.plg", (started / "knot.plg").string()}, Case{"sub/knot.plg", (started / "sub/knot.plg").string()},
+          Case{"/elsewhere/knot.plg", "/elsewhere/knot.plg"}, Case{"", ""}}) {
+        fs::current_path(started);
+        std::string argument = c.given;
+        ASSERT_TRUE(move_to_data_folder_without_env_map((root_ / "data").string(), &argument)) << c.given;
+        EXPECT_EQ(argument, c.after_move) << c.given;
+    }
+}
+
+TEST_F(StartFolderTest, AFileNamedWhereTheViewerStaysIsLeftAsGiven) {
+    make(root_ / "here", Holds::map);
+    make(root_ / "data", Holds::map);
+    fs::current_path(root_ / "here");
+    std::string argument = "knot.plg";
+    EXPECT_FALSE(move_to_data_folder_without_env_map((root_ / "data").string(), &argument));
+    EXPECT_EQ(argument, "knot.plg");
+}
+
+TEST(AbsolutePath, IsTheRootOrADriveOnEitherSystem) {
+    for (const char* absolute : {"/a.plg", "\\a.plg", "\\\\server\\a.plg", "C:\\a.plg", "c:/a.plg", "Z:a.plg"})
+        EXPECT_TRUE(is_absolute_path(absolute)) << absolute;
+    for (const char* relative : {"a.plg", "./a.plg", "../a.plg", "1:a.plg", "", "C"})
+        EXPECT_FALSE(is_absolute_path(relative)) << relative;
+}
+
 }  // namespace

@@ -1,0 +1,304 @@
+// The Qt viewer given a file: named on its command line, dropped on its
+// window; its wheel; and its frame on a scaled screen. Each test starts its
+// own Xvfb and the glintvale binary in a folder of its own, and compares the
+// client area with `glint render` of the same view.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/viewer_session.h"
+#include "tests/e2e/x_session.h"
+#include "tests/e2e/x_transfer.h"
+
+namespace {
+
+constexpr int WINDOW_TIMEOUT_MS = 15000;
+
+// torus.plg opens at yaw 0, pitch 60, distance 600.
+constexpr View TORUS_START = {0, 60, TORUS_DISTANCE, false};
+
+std::string object_title(const std::string& path) { return "3D Environment map of object: (" + path + ")"; }
+
+class ViewerOpenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::string(GLINTVALE_EXE), "") << "the viewer is not part of this build";
+        std::string error;
+        ASSERT_TRUE(x_.start(folder_.file("xvfb.log"), &error)) << error;
+        ASSERT_EQ(mkdir(folder_.file("home").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(folder_.file("runtime").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(folder_.file("objects").c_str(), 0755), 0);
+        // The shipped env.map: any map will do, glint renders with the same.
+        std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map", folder_.file("env.map"));
+        install_test_object(folder_.path(), "torus.plg");
+        install_test_object(folder_.path(), "missing_vertex.plg");
+    }
+
+    void TearDown() override {
+        viewer_.kill_now();
+        x_.stop();
+        if (HasFailure()) {
+            folder_.keep();
+            std::cerr << "test files kept in " << folder_.path() << "\n";
+        }
+    }
+
+    void start_viewer(const std::vector<std::string>& arguments,
+                      std::vector<std::pair<std::string, std::string>> environment = {}) {
+        environment.push_back({"HOME", folder_.file("home")});
+        environment.push_back({"XDG_RUNTIME_DIR", folder_.file("runtime")});
+        environment.push_back({"QT_QPA_PLATFORM", "xcb"});
+        std::vector<std::string> argv = {GLINTVALE_EXE};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ASSERT_TRUE(
+            viewer_.start(argv, folder_.path(), environment, folder_.file("viewer.out"), folder_.file("viewer.err")));
+    }
+
+    Window wait_for_window(const std::string& title_regex) {
+        const Window window = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
+        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window));
+        return window;
+    }
+
+    std::vector<uint32_t> reference(const View& view) { return reference_frame(folder_.path(), "torus.plg", view); }
+
+    size_t mismatches(Window window, const View& view, int scale = 1) {
+        return frame_mismatches(x_, window, reference(view), scale, folder_.path(), &saved_);
+    }
+
+    // The pointer over the client area, where the wheel turns the object.
+    void point_into_client(Window window, int scale = 1) {
+        int x = 0, y = 0;
+        x_.client_origin(window, scale * CLIENT_HEIGHT, &x, &y);
+        xdotool("mousemove " + std::to_string(x + scale * 300) + " " + std::to_string(y + scale * 200));
+    }
+
+    void close_expecting_status_zero(Window window) {
+        x_.send_close_request(window);
+        const ExitResult result = viewer_.wait(10000);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
+    }
+
+    TempFolder folder_;
+    XServer x_;
+    ChildProcess viewer_;
+    int saved_ = 0;
+};
+
+TEST_F(ViewerOpenTest, StartedWithAFileShowsItsFirstFrameAndThenTakesKeys) {
+    start_viewer({"objects/torus.plg"});
+    const Window window = wait_for_window(OBJECT_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    EXPECT_EQ(x_.window_title(window), object_title("objects/torus.plg"));
+    EXPECT_EQ(mismatches(window, TORUS_START), 0u);
+    xdotool("key Right");
+    View turned = TORUS_START;
+    turned.yaw = 2;
+    EXPECT_EQ(mismatches(window, turned), 0u);
+    close_expecting_status_zero(window);
+    EXPECT_EQ(read_file(folder_.file("viewer.err")).find("glintvale:"), std::string::npos);
+}
+
+// The box's text cannot be read from outside on X (Qt copies a message
+// box's text only on Windows); that it is the open command's own message
+// for each of these files is the shell tests' part (named_open_test.cpp).
+TEST_F(ViewerOpenTest, AFileItCannotReadEndsAsTheOpenCommandWouldWithStatusZero) {
+    for (const char* argument : {"objects/none.plg", "objects", "objects/missing_vertex.plg"}) {
+        SCOPED_TRACE(argument);
+        start_viewer({argument});
+        // The window is up first; then the open command's own box.
+        ASSERT_NE(x_.wait_for_window(MAIN_TITLE, WINDOW_TIMEOUT_MS), 0u) << read_file(folder_.file("viewer.err"));
+        ASSERT_NE(wait_for_window("^Fatal Error!$"), 0u) << "no fatal-error box";
+        EXPECT_TRUE(viewer_.running());
+        xdotool("key Return");
+        const ExitResult result = viewer_.wait(10000);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST_F(ViewerOpenTest, AnyOtherCommandLineIsRefusedWithStatusTwoAndNoWindow) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"objects/torus.plg", "objects/torus.plg"}, {"-x"}, {"--help"}, {"-"}, {""}};
+    for (const auto& arguments : refused) {
+        const std::string shown = arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : "");
+        start_viewer(arguments);
+        const ExitResult result = viewer_.wait(10000);
+        ASSERT_TRUE(result.exited) << shown;
+        EXPECT_EQ(result.status, 2) << shown;
+        const std::string err = read_file(folder_.file("viewer.err"));
+        EXPECT_EQ(err.rfind("glintvale: ", 0), 0u) << shown << ": " << err;
+        EXPECT_NE(err.find("usage: glintvale [FILE.plg]"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_EQ(read_file(folder_.file("viewer.out")), "") << shown;
+        EXPECT_EQ(x_.wait_for_window(".", 0), 0u) << shown;
+    }
+}
+
+TEST_F(ViewerOpenTest, ADroppedPlgFileOpensAsIfChosenAndOtherDropsAreIgnored) {
+    std::filesystem::copy_file(folder_.file("objects/torus.plg"), folder_.file("notes.txt"));
+    start_viewer({});
+    const Window window = wait_for_window(MAIN_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    int x = 0, y = 0;
+    x_.client_origin(window, CLIENT_HEIGHT, &x, &y);
+
+    // Not a .plg file, and several whose first is not one: refused.
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{folder_.file("notes.txt")},
+          std::vector<std::string>{folder_.file("notes.txt"), folder_.file("objects/torus.plg")}}) {
+        const DropOutcome outcome = drop_files(window, x + 300, y + 200, files, 5000);
+        EXPECT_TRUE(outcome.aware);
+        EXPECT_FALSE(outcome.accepted);
+    }
+    EXPECT_EQ(x_.window_title(window), "Glintvale");
+
+    // Several files, the first a .plg one: that one opens.
+    const std::string torus = folder_.file("objects/torus.plg");
+    const DropOutcome outcome = drop_files(window, x + 300, y + 200, {torus, folder_.file("notes.txt")}, 5000);
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_TRUE(outcome.finished);
+    ASSERT_NE(x_.wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u);
+    EXPECT_EQ(x_.window_title(window), object_title(torus));
+    EXPECT_EQ(mismatches(window, TORUS_START), 0u);
+    close_expecting_status_zero(window);
+}
+
+TEST_F(ViewerOpenTest, ADropWhileADialogIsUpIsRefused) {
+    start_viewer({});
+    const Window window = wait_for_window(MAIN_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    // Help / About...: the main window takes no input until it is closed.
+    xdotool("key alt+h sleep 0.15 key a");
+    ASSERT_NE(wait_for_window("^Information$"), 0u) << "no About box";
+    int x = 0, y = 0;
+    x_.client_origin(window, CLIENT_HEIGHT, &x, &y);
+    const DropOutcome outcome = drop_files(window, x + 20, y + 380, {folder_.file("objects/torus.plg")}, 5000);
+    EXPECT_TRUE(outcome.aware);
+    EXPECT_FALSE(outcome.accepted);
+    xdotool("key o");
+    ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
+    EXPECT_EQ(x_.window_title(window), "Glintvale");
+    close_expecting_status_zero(window);
+}
+
+TEST_F(ViewerOpenTest, EachWheelNotchIsOneZoomStep) {
+    start_viewer({"objects/torus.plg"});
+    const Window window = wait_for_window(OBJECT_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    ASSERT_EQ(mismatches(window, TORUS_START), 0u);
+    point_into_client(window);
+    // Button 4 is the wheel turned away from the person: nearer, as SPACE.
+    xdotool("click 4");
+    View view = TORUS_START;
+    view.distance = TORUS_DISTANCE - TORUS_ZOOM_STEP;
+    EXPECT_EQ(mismatches(window, view), 0u);
+    xdotool("click --repeat 3 --delay 80 5");
+    view.distance = TORUS_DISTANCE + 2 * TORUS_ZOOM_STEP;
+    EXPECT_EQ(mismatches(window, view), 0u);
+    close_expecting_status_zero(window);
+}
+
+TEST_F(ViewerOpenTest, OnADoubleScaleScreenEachFramePixelIsATwoByTwoBlock) {
+    start_viewer({"objects/torus.plg"}, {{"QT_SCALE_FACTOR", "2"}});
+    const Window window = wait_for_window(OBJECT_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    // The logical client area is still 600 x 400: 1200 device pixels wide.
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(x_.display(), window, &attributes));
+    EXPECT_EQ(attributes.width, 2 * CLIENT_WIDTH);
+    EXPECT_EQ(mismatches(window, TORUS_START, 2), 0u);
+    // The wheel works in frame terms there too.
+    point_into_client(window, 2);
+    xdotool("click 4");
+    View view = TORUS_START;
+    view.distance = TORUS_DISTANCE - TORUS_ZOOM_STEP;
+    EXPECT_EQ(mismatches(window, view, 2), 0u);
+    close_expecting_status_zero(window);
+}
+
+// 600 frame pixels over 900 device pixels cannot all be the same width:
+// drawn nearest-neighbour, frame pixels are alternately two and one device
+// pixels wide (and high), each still one hard-edged colour of the frame,
+// never a blend of two. Where the client area starts on the screen (after
+// a menu bar of a fractional height) shifts the rows by half a pixel.
+TEST_F(ViewerOpenTest, OnAOneAndAHalfScaleScreenEveryScreenPixelIsOneFramePixel) {
+    start_viewer({"objects/torus.plg"}, {{"QT_SCALE_FACTOR", "1.5"}});
+    const Window window = wait_for_window(OBJECT_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(x_.display(), window, &attributes));
+    EXPECT_EQ(attributes.width, 900);
+    const int width = 900, height = 600;
+    const std::vector<uint32_t> expected = reference(TORUS_START);
+    ASSERT_EQ(expected.size(), static_cast<size_t>(CLIENT_WIDTH) * CLIENT_HEIGHT);
+    // Polled until the frame is there, like frame_mismatches.
+    size_t best = expected.size();
+    std::vector<uint32_t> actual;
+    for (int attempt = 0; attempt < 100 && best != 0; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        actual = x_.grab_client(window, width, height);
+        if (actual.empty()) continue;
+        for (const double row_shift : {0.0, 0.5}) {
+            size_t mismatches = 0;
+            for (int y = 0; y < height; ++y) {
+                const int frame_y = std::min(CLIENT_HEIGHT - 1, static_cast<int>((y + row_shift) / 1.5));
+                for (int x = 0; x < width; ++x) {
+                    mismatches += actual[static_cast<size_t>(y) * width + x] !=
+                                  expected[static_cast<size_t>(frame_y) * CLIENT_WIDTH + x * 2 / 3];
+                }
+            }
+            best = std::min(best, mismatches);
+        }
+    }
+    if (best != 0) save_screen(actual, width, height, folder_.file("actual_one_and_a_half.png"));
+    EXPECT_EQ(best, 0u);
+    close_expecting_status_zero(window);
+}
+
+TEST_F(ViewerOpenTest, TheWindowIconIsTheSvgRenderedAtSeveralSizes) {
+    start_viewer({});
+    const Window window = wait_for_window(MAIN_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom icon = XInternAtom(x_.display(), "_NET_WM_ICON", False);
+    ASSERT_EQ(XGetWindowProperty(x_.display(), window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count,
+                                 &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr) << "no icon";
+    // width, height, then width x height ARGB words, for each size.
+    const auto* words = reinterpret_cast<const unsigned long*>(data);
+    std::set<unsigned long> sizes;
+    bool opaque_centre = true, clear_corner = true;
+    for (unsigned long at = 0; at + 2 <= count;) {
+        const unsigned long width = words[at], height = words[at + 1];
+        if (width == 0 || at + 2 + width * height > count) break;
+        sizes.insert(width);
+        const unsigned long centre = words[at + 2 + (height / 2) * width + width / 2];
+        opaque_centre = opaque_centre && ((centre >> 24) & 0xFF) == 0xFF;
+        clear_corner = clear_corner && ((words[at + 2] >> 24) & 0xFF) == 0;
+        at += 2 + width * height;
+    }
+    XFree(data);
+    for (const unsigned long size : {16ul, 32ul, 48ul}) EXPECT_EQ(sizes.count(size), 1u) << size;
+    // The ball fills the middle of every size; the corners are transparent.
+    EXPECT_TRUE(opaque_centre);
+    EXPECT_TRUE(clear_corner);
+    close_expecting_status_zero(window);
+}
+
+}  // namespace
