@@ -31,6 +31,7 @@ enum Message : uint32_t {
     MSG_BUTTON_DOWN,  // left button pressed; lparam as above
     MSG_BUTTON_UP,    // left button released; lparam as above
     MSG_INIT_DIALOG,  // dialog procedures: before the dialog is shown
+    MSG_MOUSE_WHEEL,  // wparam: wheel delta as int32_t, 120 per notch, > 0 away from the user
 };
 
 // Key codes as the key-down message carries them.
