@@ -636,25 +636,30 @@ bool xdnd_drop(Display* display, Window target, int root_x, int root_y, const st
 TEST_F(WindowsEditionTest, AFileDroppedOnTheWindowOpensThroughTheOpenCommand) {
     install_environment_map();
     install_object("torus.plg");
-    ASSERT_TRUE(write_file(file("objects/notes.txt"), "not an object\n"));
+    // A good object under another suffix: opened by mistake, it would show
+    // as one more "Reading torus" line.
+    std::filesystem::copy_file(file("objects/torus.plg"), file("objects/torus.txt"));
     start_viewer();
     const Window window = wait_for_main_window();
     ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
     int x0 = 0, y0 = 0;
     x().client_origin(window, CLIENT_HEIGHT, &x0, &y0);
-    std::string error;
-    // Not a .plg file: ignored, the window stays empty. (Were it opened, its
-    // fatal-error box would stop the next drop from reaching the window.)
-    ASSERT_TRUE(xdnd_drop(x().display(), window, x0 + 300, y0 + 200, {file("objects/notes.txt")}, &error)) << error;
-    // Several files: the first one.
-    ASSERT_TRUE(xdnd_drop(x().display(), window, x0 + 300, y0 + 200,
-                          {file("objects/torus.plg"), file("objects/notes.txt")}, &error))
-        << error;
+    const std::string plg = file("objects/torus.plg"), txt = file("objects/torus.txt");
+    // Not a .plg file, alone or first: ignored. Several: the first one.
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{txt}, std::vector<std::string>{txt, plg}, std::vector<std::string>{plg, txt}}) {
+        std::string error;
+        ASSERT_TRUE(xdnd_drop(x().display(), window, x0 + 300, y0 + 200, files, &error)) << error;
+    }
     ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u) << "the drop opened nothing";
     EXPECT_EQ(x().window_title(window), torus_title());
-    EXPECT_EQ(x().wait_for_window("^Fatal Error!$", 0), 0u);
     EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {0, 60, TORUS_DISTANCE, false})), 0u);
     exit_by_menu();
+    const std::string out = read_file(file("viewer.out"));
+    const std::string line = "Reading torus with 391 vertexes and 782 polygons...";
+    const size_t first = out.find(line);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "more than one file opened:\n" << out;
 }
 
 // One notch toward the screen (X button 4) is SPACE, one toward the user
