@@ -3,9 +3,11 @@
 // before or without its window.
 #pragma once
 
-// Refuses arguments the viewer does not take (a box, then exit status 2,
-// before any window) or keeps the one file to open once the main window is
-// up, through the File / Open command. No argument: nothing happens.
+// The command line as platform/common's check reads it (arguments[0] the
+// program, count of them all, at least the words the check looks at): a
+// refusal is a box and exit status 2 before any window; the one file is kept
+// to open once the main window is up, through the File / Open command; no
+// argument changes nothing.
 void win32_take_arguments(int count, const char* const* arguments);
 
 // A stop box with no owner: the main window may not be there yet.

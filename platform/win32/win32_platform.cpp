@@ -29,6 +29,9 @@
 // display device's own two answers (whether it is a palette device, and its
 // SIZEPALETTE), which Wine cannot be made to give: it has no 16-colour mode,
 // and a true-colour display of Wine's answers 0 either way.
+#include "platform/common/backend_calls.h"
+#include "platform/common/pending_open.h"
+#include "platform/common/viewer_arguments.h"
 #include "platform/common/window_class.h"
 #include "platform/platform.h"
 
@@ -125,28 +128,10 @@ int32_t display_scale() {
     return scale < LARGEST_SCALE ? scale : LARGEST_SCALE;
 }
 
-// The file that waits for the next File / Open: the command line's argument
-// or a drop. The chooser takes it instead of showing the dialog.
-char g_pending_open[32768 * 3];
-bool g_pending_open_set = false;
 // The argument, opened once the message loop runs, after the window has
 // been shown and painted.
 char g_argument[32768 * 3];
 bool g_open_at_start = false;
-
-void set_pending_open(const char* path) {
-    const int written = std::snprintf(g_pending_open, sizeof g_pending_open, "%s", path);
-    g_pending_open_set = written >= 0 && static_cast<size_t>(written) < sizeof g_pending_open;
-}
-
-bool take_pending_open(char* buffer, size_t capacity) {
-    if (!g_pending_open_set) return false;
-    g_pending_open_set = false;
-    const size_t length = std::strlen(g_pending_open);
-    if (length >= capacity) return false;
-    std::memcpy(buffer, g_pending_open, length + 1);
-    return true;
-}
 
 // Whether a name ends in ".plg", in any case, as the chooser's filter and
 // the browser's drop take it.
@@ -314,7 +299,7 @@ void open_through_command(PlatformWindow* window, const char* path) {
     set_pending_open(path);
     deliver(window, MSG_COMMAND, static_cast<uintptr_t>(CMD_OPEN), 0);
     // A command that asked for no file leaves none waiting for the next.
-    g_pending_open_set = false;
+    clear_pending_open();
 }
 
 INT_PTR CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -382,8 +367,8 @@ uint16_t platform_register_class(const WindowClass* window_class) {
     return atom;
 }
 
-WindowHandle platform_create_window(const char* class_name, const char* title, int32_t client_width,
-                                    int32_t client_height) {
+WindowHandle backend_create_window(const char* class_name, const char* title, int32_t client_width,
+                                   int32_t client_height) {
     if (!is_kept_window_class(g_class, class_name)) return nullptr;
     if (client_width <= 0 || client_height <= 0 || g_main.hwnd != nullptr) return nullptr;
 
@@ -409,8 +394,8 @@ WindowHandle platform_create_window(const char* class_name, const char* title, i
     const int outer_height = outer.bottom - outer.top;
 
     window->creating = true;
-    HWND hwnd = CreateWindowA(g_class.name, title != nullptr ? title : "", MAIN_WINDOW_STYLE, CW_USEDEFAULT,
-                              CW_USEDEFAULT, outer_width, outer_height, nullptr, menu, g_class_instance, nullptr);
+    HWND hwnd = CreateWindowA(g_class.name, title, MAIN_WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, outer_width,
+                              outer_height, nullptr, menu, g_class_instance, nullptr);
     window->creating = false;
     if (hwnd == nullptr) {
         // A menu that never became the window's is still ours to free.
@@ -484,9 +469,9 @@ WindowHandle platform_focus_window() {
     return nullptr;  // a window that is not ours, a message box say
 }
 
-void platform_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
+void backend_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
     const UINT type = kind == MESSAGE_BOX_STOP ? (MB_OK | MB_ICONHAND) : MB_OK;
-    MessageBoxA(hwnd_of(owner), text != nullptr ? text : "", caption != nullptr ? caption : "", type);
+    MessageBoxA(hwnd_of(owner), text, caption, type);
 }
 
 intptr_t platform_dialog_box(InstanceHandle instance, const char* template_name, WindowHandle owner,
@@ -511,9 +496,9 @@ intptr_t platform_dialog_box(InstanceHandle instance, const char* template_name,
     return static_cast<intptr_t>(result);
 }
 
-void platform_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
+void backend_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
     if (dialog == nullptr || !dialog->is_dialog || dialog->hwnd == nullptr) return;
-    SetDlgItemTextA(dialog->hwnd, control_id, text != nullptr ? text : "");
+    SetDlgItemTextA(dialog->hwnd, control_id, text);
 }
 
 int32_t platform_get_item_text(WindowHandle dialog, int32_t control_id, char* buffer, int32_t max_count) {
@@ -530,20 +515,16 @@ void platform_end_dialog(WindowHandle dialog, intptr_t result) {
     EndDialog(dialog->hwnd, static_cast<INT_PTR>(result));
 }
 
-bool platform_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
-                               const char* initial_folder, char* path, size_t capacity) {
-    if (path == nullptr || capacity == 0) return false;
-    if (g_pending_open_set) return take_pending_open(path, capacity);
+bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
+                              const char* initial_folder, char* path, size_t capacity) {
     char filter[256];
-    if (!build_filter(filter_name != nullptr ? filter_name : "", pattern != nullptr ? pattern : "*", filter,
-                      sizeof filter))
-        return false;
+    if (!build_filter(filter_name, pattern, filter, sizeof filter)) return false;
 
     // The dialog is given a full path: how it reads a relative initial
     // folder differs between Windows versions.
     static char folder[32768];
     const char* start = nullptr;
-    if (initial_folder != nullptr && initial_folder[0] != '\0') {
+    if (initial_folder[0] != '\0') {
         const DWORD length = GetFullPathNameA(initial_folder, sizeof folder, folder, nullptr);
         if (length > 0 && length < sizeof folder) start = folder;
     }
@@ -585,8 +566,8 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
     return true;
 }
 
-void platform_set_window_title(WindowHandle window, const char* title) {
-    if (HWND hwnd = hwnd_of(window)) SetWindowTextA(hwnd, title != nullptr ? title : "");
+void backend_set_window_title(WindowHandle window, const char* title) {
+    if (HWND hwnd = hwnd_of(window)) SetWindowTextA(hwnd, title);
 }
 
 void platform_begin_paint(WindowHandle window) {
@@ -679,20 +660,16 @@ void win32_show_error_box(const char* text, const char* caption) {
 }
 
 void win32_take_arguments(int count, const char* const* arguments) {
-    if (count == 0) return;
-    const char* refusal = nullptr;
-    if (count > 1)
-        refusal = "glintvale: one file at most, more were given";
-    else if (arguments[0][0] == '-')
-        refusal = "glintvale: no options are taken, only the file to open";
-    if (refusal != nullptr) {
-        // Standard error for a console that started it; the box for
-        // everyone else.
-        std::fprintf(stderr, "%s\n", refusal);
+    const ViewerArguments checked = check_viewer_arguments(count, arguments);
+    if (checked.start == ViewerStart::refused) {
+        // Standard error for a console that started it; the box, captioned
+        // like the other refusal before the window, for everyone else.
+        std::fprintf(stderr, "%s\n", checked.message);
         std::fflush(stderr);
-        win32_show_error_box(refusal, "Fatal Error");
-        platform_exit_process(2);
+        win32_show_error_box(checked.message, "Fatal Error");
+        platform_exit_process(VIEWER_USAGE_STATUS);
     }
-    const int written = std::snprintf(g_argument, sizeof g_argument, "%s", arguments[0]);
+    if (checked.start != ViewerStart::open_file) return;
+    const int written = std::snprintf(g_argument, sizeof g_argument, "%s", checked.path);
     g_open_at_start = written >= 0 && static_cast<size_t>(written) < sizeof g_argument;
 }
