@@ -289,7 +289,16 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
                     frame_point_of(window, MAKELPARAM(pointer.x, pointer.y)));
             return 0;
         }
-        case WM_DROPFILES: open_dropped_file(window, reinterpret_cast<HDROP>(wparam)); return 0;
+        case WM_DROPFILES:
+            // While a dialog or box of the viewer's is up (the window is
+            // disabled then) an open would run inside it: the drop is
+            // ignored, as the browser edition ignores one under a dialog.
+            if (!IsWindowEnabled(hwnd)) {
+                DragFinish(reinterpret_cast<HDROP>(wparam));
+                return 0;
+            }
+            open_dropped_file(window, reinterpret_cast<HDROP>(wparam));
+            return 0;
         case WM_OPEN_ARGUMENT: open_through_command(window, g_argument); return 0;
         default: return DefWindowProcA(hwnd, message, wparam, lparam);
     }

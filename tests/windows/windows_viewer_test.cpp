@@ -645,7 +645,19 @@ TEST_F(WindowsEditionTest, AFileDroppedOnTheWindowOpensThroughTheOpenCommand) {
     int x0 = 0, y0 = 0;
     x().client_origin(window, CLIENT_HEIGHT, &x0, &y0);
     const std::string plg = file("objects/torus.plg"), txt = file("objects/torus.txt");
+    // Under a dialog (the About box): ignored, as an open inside the
+    // dialog's own loop would pull the object from under it.
+    xdotool("key alt+h sleep 0.2 key a");
+    ASSERT_NE(wait_for_box("^Information$"), 0u) << "no About box";
+    {
+        std::string error;
+        ASSERT_TRUE(xdnd_drop(x().display(), window, x0 + 20, y0 + 380, {plg}, &error)) << error;
+    }
+    xdotool("sleep 0.5 key Return");
+    ASSERT_TRUE(x().wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
+    run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
     // Not a .plg file, alone or first: ignored. Several: the first one.
+    // (One more object read, and the count of "Reading torus" lines shows it.)
     for (const std::vector<std::string>& files :
          {std::vector<std::string>{txt}, std::vector<std::string>{txt, plg}, std::vector<std::string>{plg, txt}}) {
         std::string error;
@@ -683,36 +695,48 @@ TEST_F(WindowsEditionTest, TheWheelZoomsOverTheClientAreaOnly) {
 }
 
 // At 192 dots per inch (200 %) every frame pixel is a 2 x 2 block of equal
-// screen pixels, and a drag is measured in frame pixels.
-TEST_F(WindowsEditionTest, ATwoTimesDisplayShowsEveryPixelAsATwoByTwoBlock) {
+// screen pixels, and a drag is measured in frame pixels. At 144 (150 %) the
+// whole factor below, 1: the frame as on an unscaled display.
+TEST_F(WindowsEditionTest, AScaledDisplayShowsEveryPixelAsABlockOfTheWholeFactor) {
     const std::string key = "HKCU\\Control Panel\\Desktop";
-    ASSERT_TRUE(run_wine({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f"}))
-        << read_file(file("wine.err"));
     // The next cases run at the usual 96 whatever happens here.
     struct Restore {
         WindowsEditionTest* test;
         std::string key;
         ~Restore() { test->run_wine({"reg", "delete", key, "/v", "LogPixels", "/f"}); }
     } restore{this, key};
-
-    const Window window = start_on_torus();
-    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
-    EXPECT_EQ(attributes.width, 2 * CLIENT_WIDTH);
-    View view = {0, 60, TORUS_DISTANCE, false};
-    EXPECT_EQ(frame_mismatches(x(), window, reference_frame("torus.plg", view), 2, folder_, &saved_), 0u)
-        << "first frame at 2x";
-    // 60 screen pixels right and up are 30 frame pixels: -10 yaw, +10 pitch.
-    const int h = 2 * CLIENT_HEIGHT;
-    xdotool("mousemove " + screen_at(window, h, 600, 400) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " +
-            screen_at(window, h, 630, 370) + " sleep 0.05 mousemove " + screen_at(window, h, 660, 340) +
-            " sleep 0.05 mouseup 1");
-    view.yaw = 350;
-    view.pitch = 70;
-    EXPECT_EQ(frame_mismatches(x(), window, reference_frame("torus.plg", view), 2, folder_, &saved_), 0u)
-        << "after a drag at 2x";
-    exit_by_menu();
+    install_environment_map();
+    install_object("torus.plg");
+    const View first = {0, 60, TORUS_DISTANCE, false};
+    for (const int dpi : {144, 192}) {
+        SCOPED_TRACE(dpi);
+        const int scale = dpi / 96;
+        ASSERT_TRUE(
+            run_wine({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"}))
+            << read_file(file("wine.err"));
+        start_with_arguments({"objects\\torus.plg"});
+        const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
+        ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+        run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
+        EXPECT_EQ(attributes.width, scale * CLIENT_WIDTH);
+        EXPECT_EQ(frame_mismatches(x(), window, reference_frame("torus.plg", first), scale, folder_, &saved_), 0u)
+            << "first frame";
+        if (scale == 2) {
+            // 60 screen pixels right and up are 30 frame pixels: -10 yaw,
+            // +10 pitch.
+            const int h = 2 * CLIENT_HEIGHT;
+            xdotool("mousemove " + screen_at(window, h, 600, 400) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " +
+                    screen_at(window, h, 630, 370) + " sleep 0.05 mousemove " + screen_at(window, h, 660, 340) +
+                    " sleep 0.05 mouseup 1");
+            EXPECT_EQ(frame_mismatches(x(), window, reference_frame("torus.plg", {350, 70, TORUS_DISTANCE, false}), 2,
+                                       folder_, &saved_),
+                      0u)
+                << "after a drag";
+        }
+        exit_by_menu();
+    }
 }
 
 TEST_F(WindowsEditionTest, ADamagedEnvironmentMapIsShownInABoxAndEndsWithStatusOne) {
