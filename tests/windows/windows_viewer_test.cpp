@@ -516,6 +516,21 @@ TEST_F(WindowsEditionTest, OpensTheFileNamedOnItsCommandLineAfterStartUp) {
               std::string::npos);
 }
 
+// Windows passes the command line in UTF-16; a name outside the old code
+// pages reaches the open command and the title unchanged.
+TEST_F(WindowsEditionTest, AnArgumentOutsideTheAnsiCodePageOpens) {
+    install_environment_map();
+    const std::string name = "tore-\u00e9t\u00e9-\u0442\u043e\u0440.plg";
+    std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/torus.plg", file("objects/" + name));
+    start_with_arguments({"objects\\" + name});
+    const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
+    EXPECT_EQ(x().window_title(window),
+              "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")");
+    exit_by_menu();
+}
+
 // What the open command does with a file it cannot read, with its own box
 // over the main window and its status, as if the file had been chosen.
 TEST_F(WindowsEditionTest, AnArgumentItCannotReadEndsAsTheOpenCommandDoes) {
