@@ -11,14 +11,14 @@
 #include <string>
 #include <utility>
 
+#include "loading/object_loading.h"
 #include "model/mesh.h"
 #include "model/plg_reader.h"
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
-#include "loading/object_loading.h"
-#include "view/view_state.h"
 #include "tests/tools/tool_support.h"
 #include "tools/glint/shape_generators.h"
+#include "view/view_state.h"
 
 namespace {
 

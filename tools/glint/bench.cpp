@@ -10,11 +10,11 @@
 #include "platform/offscreen/offscreen.h"
 #include "render/frame_driver.h"
 #include "render/kernel_path.h"
-#include "view/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/convert_progress.h"
 #include "tools/glint/render_session.h"
+#include "view/view_state.h"
 
 namespace {
 

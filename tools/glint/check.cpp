@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "base/regular_file.h"
+#include "loading/object_loading.h"
 #include "model/mesh.h"
 #include "model/plg_reader.h"
-#include "loading/object_loading.h"
-#include "view/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/facing_bound.h"
 #include "tools/glint/input_file.h"
+#include "view/view_state.h"
 
 namespace {
 

@@ -212,6 +212,15 @@ void turn_half(RgbPicture* picture) {
 bool make_env_map(const Arguments& arguments, const char* input, std::vector<uint8_t>* file, std::string* error) {
     RgbPicture picture;
     if (!read_picture(input, &picture, error)) return false;
+    // A 2:1 picture packed as a mirror ball is squashed into the circle;
+    // it is most likely a panorama that wanted --panorama. The map is
+    // still made as asked.
+    if (arguments.panorama == nullptr && is_equirectangular(picture.width, picture.height)) {
+        std::fprintf(stderr,
+                     "glint envmap pack: %s is %d x %d, the shape of an equirectangular panorama; "
+                     "'--panorama %s' maps it as one\n",
+                     input, static_cast<int>(picture.width), static_cast<int>(picture.height), input);
+    }
     if (arguments.panorama != nullptr) {
         RgbPicture texture;
         if (!panorama_to_texture(picture, &texture, error)) {

@@ -26,7 +26,10 @@ struct TemporarySlot {
 };
 TemporarySlot g_slots[SLOT_COUNT];
 
-constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a process by default and that a user or a session
+// sends to stop a command; SIGQUIT (Ctrl+\) dumps core as well, which it
+// still does once the temporary is gone.
+constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void remove_temporaries_and_stop(int signal_number) {
     const pid_t self = getpid();
@@ -52,11 +55,30 @@ void remove_temporaries_at_exit() {
     }
 }
 
+// A write past the file-size limit (ulimit -f) raises SIGXFSZ, whose
+// default ends the process at once: no message, the temporary left behind.
+// Once the signal is caught, the write fails with EFBIG instead, and that
+// takes the path of every other write error. A handler rather than
+// SIG_IGN, so that a program the command starts gets the default back.
+extern "C" void note_file_size_limit(int) {}
+
+void catch_file_size_limit() {
+    struct sigaction previous;
+    if (sigaction(SIGXFSZ, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = note_file_size_limit;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
+}
+
 void install_signal_handlers_once() {
     static bool installed = false;
     if (installed) return;
     installed = true;
     std::atexit(remove_temporaries_at_exit);
+    catch_file_size_limit();
     for (int signal_number : CAUGHT_SIGNALS) {
         struct sigaction previous;
         if (sigaction(signal_number, nullptr, &previous) != 0) continue;
@@ -186,7 +208,6 @@ bool open_temporary(OutputFile* out, const struct stat* existing, std::string* e
         *error = reason(out->path, "cannot write", errno);
         return false;
     }
-    install_signal_handlers_once();
     const std::string folder = folder_of(out->destination);
     std::string temporary = folder + "/.glint-XXXXXX";
     {
@@ -234,6 +255,8 @@ bool names_standard_output(const char* path) {
 
 bool open_output(OutputFile* out, const char* path, std::initializer_list<const char*> inputs, std::string* error) {
     discard_output(out);
+    // Every output, also one written in place, meets the file-size limit.
+    install_signal_handlers_once();
     out->path = path;
     out->write_errno = 0;
     if (names_standard_output(path)) {

@@ -15,8 +15,10 @@
 // - A regular file (or a new name) is written into a temporary file beside
 //   it, flushed and synced to the disk, and only then renamed over the old
 //   file. A failure at any point (a full disk, a write error, the command's
-//   own fault, a return without commit_output, SIGINT, SIGTERM or SIGHUP)
-//   removes the temporary file and leaves the old file as it was. An
+//   own fault, a return without commit_output, SIGINT, SIGTERM, SIGHUP or
+//   SIGQUIT, the file-size limit of ulimit -f) removes the temporary file
+//   and leaves the old file as it was; the limit is a write error with its
+//   message ("File too large"), not the end of the process. An
 //   existing file the user may not write is refused, as a plain open would.
 //   A replaced file keeps its permission bits.
 // - A symbolic link is followed: its target is replaced, the link stays.

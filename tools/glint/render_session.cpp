@@ -5,15 +5,15 @@
 #include <string>
 
 #include "display/display_surface.h"
+#include "loading/object_loading.h"
 #include "model/plg_reader.h"
 #include "platform/installed/data_folder.h"
 #include "platform/offscreen/offscreen.h"
 #include "platform/platform.h"
-#include "loading/object_loading.h"
-#include "view/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/input_file.h"
 #include "tools/glint/output_file.h"
+#include "view/view_state.h"
 
 int open_viewer_object(const char* command, const char* object_path, const char* env_path, FILE* progress) {
     const std::string default_env = env_path == nullptr ? default_env_map_path() : std::string();

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "display/display_surface.h"
+#include "model/plg_reader.h"
 #include "render/frame_driver.h"
-#include "view/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/image_io.h"
 #include "tools/glint/output_file.h"
 #include "tools/glint/render_session.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -117,6 +118,9 @@ int command_thumbnail(int argc, char** argv) {
 
     OutputFile out;
     FILE* report = nullptr;
+    // File managers run thumbnailers on every file they show and keep what
+    // they print: a line per object of the file says nothing there.
+    g_plg_progress_lines = false;
     const int opened = open_object_and_output(COMMAND, options, &out, &report);
     if (opened != 0) return opened;
     std::string error;

@@ -10,12 +10,12 @@
 
 #include "display/display_surface.h"
 #include "render/frame_driver.h"
-#include "view/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/convert_progress.h"
 #include "tools/glint/output_file.h"
 #include "tools/glint/render_session.h"
+#include "view/view_state.h"
 
 namespace {
 
