@@ -285,8 +285,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             if (!ScreenToClient(hwnd, &pointer) || !GetClientRect(hwnd, &client) || !PtInRect(&client, pointer))
                 return 0;
             const int32_t delta = static_cast<int16_t>(HIWORD(wparam));
-            deliver(window, MSG_MOUSE_WHEEL, static_cast<uintptr_t>(static_cast<intptr_t>(delta)),
-                    frame_point_of(window, MAKELPARAM(pointer.x, pointer.y)));
+            deliver(window, MSG_MOUSE_WHEEL, static_cast<uintptr_t>(static_cast<intptr_t>(delta)), 0);
             return 0;
         }
         case WM_DROPFILES:
