@@ -214,10 +214,27 @@ void load_environment_map_from(const char* path) {
     if (fault != ENV_OK) exit_with_message("%s", environment_map_fault_message(fault));
 }
 
+namespace {
+FatalMessageNotice g_fatal_message_notice = nullptr;
+}  // namespace
+
+void set_fatal_message_notice(FatalMessageNotice notice) { g_fatal_message_notice = notice; }
+
 void exit_with_message(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
+    va_list for_notice;
+    va_copy(for_notice, arguments);
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
+    if (g_fatal_message_notice != nullptr) {
+        // The messages are single short lines; a longer one is cut, on
+        // standard error it is whole.
+        static char message[512];
+        std::vsnprintf(message, sizeof message, format, for_notice);
+        std::fflush(stderr);
+        g_fatal_message_notice(message);
+    }
+    va_end(for_notice);
     std::exit(1);
 }

@@ -71,3 +71,10 @@ int expand_block_checked(const uint8_t* input, size_t input_length, uint8_t* out
 
 // Writes the printf-style message to stderr and exits with status 1.
 [[noreturn]] void exit_with_message(const char* format, ...);
+
+// Called with the message of exit_with_message (its one line, with the line
+// feed) just before the exit, when set: an edition whose users never see a
+// standard error, a Windows program started by a double click, shows the
+// line as well. nullptr (the default) leaves standard error alone.
+using FatalMessageNotice = void (*)(const char* message);
+void set_fatal_message_notice(FatalMessageNotice notice);

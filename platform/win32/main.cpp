@@ -1,13 +1,18 @@
-// The Windows viewer's entry: the shell's entry routine with the module
-// instance; the command line is not the viewer's to read.
+// The Windows viewer's entry: the command line read as UTF-8 and checked
+// (refused, or its one file kept for the open after start-up), the start
+// folder, then the shell's entry routine with the module instance.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
+#include <cstdio>
 #include <string>
 
+#include "display/environment_map.h"
 #include "platform/common/start_folder.h"
+#include "platform/win32/win32_entry.h"
 #include "shell/main_window.h"
 
 namespace {
@@ -28,9 +33,68 @@ std::string executable_folder() {
     return std::string(path, root ? end : end - 1);
 }
 
+// A Windows program started by a double click has no standard error: an
+// env.map it cannot read would end it without a word. The line goes to
+// standard error as ever, and to a box captioned like the other refusal
+// made before the window appears.
+void show_fatal_message(const char* message) {
+    static char line[512];
+    std::snprintf(line, sizeof line, "%s", message);
+    for (char* end = line; *end != '\0'; ++end) {
+        if (*end == '\n' || *end == '\r') {
+            *end = '\0';
+            break;
+        }
+    }
+    win32_show_error_box(line, "Fatal Error");
+}
+
+// The command line as UTF-8, the program's name first. Only the first
+// ARGUMENTS_KEPT words are converted, enough to tell one file from many;
+// the count is of them all.
+constexpr int ARGUMENTS_KEPT = 4;
+constexpr int ARGUMENT_CAPACITY = 32768 * 3;
+
+struct CommandLine {
+    int count = 1;
+    char kept[ARGUMENTS_KEPT][ARGUMENT_CAPACITY] = {};
+    const char* words[ARGUMENTS_KEPT] = {};
+};
+
+CommandLine g_command_line;
+
+// Windows hands the program one string; CommandLineToArgvW splits it by
+// the rules the C runtime uses, in UTF-16, so a name in any script survives.
+// A relative name is made whole against the folder the program was started
+// in, before it may move to its own folder; that is also the form the file
+// dialog gives, so the title reads as after a choice.
+void read_command_line(CommandLine* line) {
+    line->words[0] = line->kept[0];
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (words == nullptr) return;
+    line->count = count > 1 ? count : 1;
+    for (int i = 1; i < count && i < ARGUMENTS_KEPT; ++i) {
+        const wchar_t* word = words[i];
+        static wchar_t whole[32768];
+        // An empty word or an option is refused as written.
+        if (word[0] != L'-' && word[0] != L'\0') {
+            const DWORD length = GetFullPathNameW(word, 32768, whole, nullptr);
+            if (length > 0 && length < 32768) word = whole;
+        }
+        char* out = line->kept[i];
+        if (WideCharToMultiByte(CP_UTF8, 0, word, -1, out, ARGUMENT_CAPACITY, nullptr, nullptr) == 0) out[0] = '\0';
+        line->words[i] = out;
+    }
+    LocalFree(words);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+    read_command_line(&g_command_line);
+    win32_take_arguments(g_command_line.count, g_command_line.words);
     move_to_data_folder_without_env_map(executable_folder());
+    set_fatal_message_notice(show_fatal_message);
     return glintvale_entry(reinterpret_cast<InstanceHandle>(instance), nullptr, "", show_command);
 }

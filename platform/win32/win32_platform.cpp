@@ -9,10 +9,29 @@
 // of their texts and layouts. Frames go into a 600 x 400 top-down 32-bit DIB
 // section and reach the window with one BitBlt.
 //
-// Test hook: GLINTVALE_PALETTE_SIZE=<n> makes platform_display_palette_size
+// On a scaled display (the manifest declares the program DPI-aware, so the
+// system does not blur it by stretching the window's image) the client area
+// is the frame at the display's whole-number factor, 2 at 200 %, and every
+// frame pixel a block of factor x factor screen pixels by nearest-neighbour
+// stretching; the mouse positions are mapped back to frame pixels, so the
+// shell sees a 600 x 400 window at any factor. A display between whole
+// factors (150 %) takes the factor below it: an uneven stretch would show
+// every other row and column twice.
+//
+// A file named on the command line or dropped on the window opens through
+// the shell's own File / Open command: the file waits as the pending open,
+// which the chooser answers with instead of showing the dialog.
+//
+// Test hooks: GLINTVALE_PALETTE_SIZE=<n> makes platform_display_palette_size
 // report n instead of what the display says, as in the Qt backend, so the
 // 16-colour refusal can be seen on a true-colour display.
+// GLINTVALE_DISPLAY_DEVICE=palette:<n> or true-colour:<n> stands in for the
+// display device's own two answers (whether it is a palette device, and its
+// SIZEPALETTE), which Wine cannot be made to give: it has no 16-colour mode,
+// and a true-colour display of Wine's answers 0 either way.
 #include "platform/common/backend_calls.h"
+#include "platform/common/pending_open.h"
+#include "platform/common/viewer_arguments.h"
 #include "platform/common/window_class.h"
 #include "platform/platform.h"
 
@@ -24,12 +43,14 @@
 #endif
 #include <windows.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/win32/dialog_template.h"
+#include "platform/win32/win32_entry.h"
 #include "resources/resources.h"
 
 struct PlatformWindow {
@@ -47,6 +68,8 @@ struct PlatformWindow {
     HBITMAP frame_bitmap = nullptr;
     HGDIOBJ replaced_bitmap = nullptr;
     DrawingTarget target = {};
+    int32_t scale = 1;               // screen pixels per frame pixel, each way
+    bool pressed_in_client = false;  // a button press reached the shell and its release has not
 
     // Dialog.
     intptr_t init_param = 0;
@@ -56,6 +79,8 @@ struct PlatformWindow {
 namespace {
 
 constexpr DWORD MAIN_WINDOW_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// Posted to the main window by the message loop: open the argument.
+constexpr UINT WM_OPEN_ARGUMENT = WM_APP + 1;
 
 KeptWindowClass g_class = {};
 HINSTANCE g_class_instance = nullptr;
@@ -74,6 +99,70 @@ intptr_t deliver(PlatformWindow* window, uint32_t message, uintptr_t wparam, int
 // The mouse messages carry the position in the low 32 bits of lParam, x in
 // the low and y in the high 16 bits, which is how ours carry it too.
 intptr_t point_of(LPARAM lparam) { return static_cast<intptr_t>(static_cast<uint32_t>(lparam)); }
+
+// The same position in frame pixels: divided by the scale, rounding down,
+// so each block of screen pixels is its one frame pixel. Signed, because a
+// position left of or above the client area is negative.
+intptr_t frame_point_of(const PlatformWindow* window, LPARAM lparam) {
+    if (window->scale == 1) return point_of(lparam);
+    const int32_t scale = window->scale;
+    const int32_t x = static_cast<int16_t>(static_cast<uint16_t>(lparam & 0xFFFF));
+    const int32_t y = static_cast<int16_t>(static_cast<uint16_t>((lparam >> 16) & 0xFFFF));
+    const int32_t frame_x = (x >= 0 ? x : x - (scale - 1)) / scale;
+    const int32_t frame_y = (y >= 0 ? y : y - (scale - 1)) / scale;
+    return pack_point(static_cast<uint16_t>(frame_x), static_cast<uint16_t>(frame_y));
+}
+
+// The display's whole-number scale: its pixels per logical inch over the
+// 96 of an unscaled display, rounded down. Capped so that the client area's
+// positions still fit the 16-bit fields of the mouse messages.
+constexpr int32_t LARGEST_SCALE = 8;
+
+int32_t display_scale() {
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return 1;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    const int32_t scale = dpi / 96;
+    if (scale < 1) return 1;
+    return scale < LARGEST_SCALE ? scale : LARGEST_SCALE;
+}
+
+// The argument, opened once the message loop runs, after the window has
+// been shown and painted.
+char g_argument[32768 * 3];
+bool g_open_at_start = false;
+
+// Whether a name ends in ".plg", in any case, as the chooser's filter and
+// the browser's drop take it.
+bool has_plg_suffix(const char* name) {
+    const size_t length = std::strlen(name);
+    if (length < 4) return false;
+    const char* suffix = name + length - 4;
+    return suffix[0] == '.' && (suffix[1] == 'p' || suffix[1] == 'P') && (suffix[2] == 'l' || suffix[2] == 'L') &&
+           (suffix[3] == 'g' || suffix[3] == 'G');
+}
+
+// Opens through the shell's own command, as File / Open with this file
+// chosen would: same title, same reset, same messages.
+void open_through_command(PlatformWindow* window, const char* path);
+
+// A drop of files from Explorer: the first one when it is a .plg file,
+// nothing otherwise.
+void open_dropped_file(PlatformWindow* window, HDROP drop) {
+    static wchar_t name[32768];
+    static char utf8[32768 * 3];
+    bool named = false;
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+        const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+        if (length > 0 && length < 32768 && DragQueryFileW(drop, 0, name, length + 1) == length)
+            named = WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, sizeof utf8, nullptr, nullptr) != 0;
+    }
+    // The drop's memory is the system's to free before the open, which may
+    // end the process with a box.
+    DragFinish(drop);
+    if (named && has_plg_suffix(utf8)) open_through_command(window, utf8);
+}
 
 // The menu bar from the template: pop-ups in order, items with their ids,
 // separators where the table has no text.
@@ -174,11 +263,51 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case WM_COMMAND:
             deliver(window, MSG_COMMAND, static_cast<uintptr_t>(wparam), static_cast<intptr_t>(lparam));
             return 0;
-        case WM_MOUSEMOVE: deliver(window, MSG_MOUSE_MOVE, 0, point_of(lparam)); return 0;
-        case WM_LBUTTONDOWN: deliver(window, MSG_BUTTON_DOWN, 0, point_of(lparam)); return 0;
-        case WM_LBUTTONUP: deliver(window, MSG_BUTTON_UP, 0, point_of(lparam)); return 0;
+        case WM_MOUSEMOVE: deliver(window, MSG_MOUSE_MOVE, 0, frame_point_of(window, lparam)); return 0;
+        case WM_LBUTTONDOWN:
+            window->pressed_in_client = true;
+            deliver(window, MSG_BUTTON_DOWN, 0, frame_point_of(window, lparam));
+            return 0;
+        case WM_LBUTTONUP:
+            // A release whose press went elsewhere, say the second click of
+            // a double click that closed the file dialog above the client
+            // area, is not the end of a drag.
+            if (!window->pressed_in_client) return 0;
+            window->pressed_in_client = false;
+            deliver(window, MSG_BUTTON_UP, 0, frame_point_of(window, lparam));
+            return 0;
+        case WM_MOUSEWHEEL: {
+            // The position is on the screen; only a wheel turned over the
+            // client area is the viewer's.
+            POINT pointer = {static_cast<int16_t>(static_cast<uint16_t>(lparam & 0xFFFF)),
+                             static_cast<int16_t>(static_cast<uint16_t>((lparam >> 16) & 0xFFFF))};
+            RECT client = {};
+            if (!ScreenToClient(hwnd, &pointer) || !GetClientRect(hwnd, &client) || !PtInRect(&client, pointer))
+                return 0;
+            const int32_t delta = static_cast<int16_t>(HIWORD(wparam));
+            deliver(window, MSG_MOUSE_WHEEL, static_cast<uintptr_t>(static_cast<intptr_t>(delta)), 0);
+            return 0;
+        }
+        case WM_DROPFILES:
+            // While a dialog or box of the viewer's is up (the window is
+            // disabled then) an open would run inside it: the drop is
+            // ignored, as the browser edition ignores one under a dialog.
+            if (!IsWindowEnabled(hwnd)) {
+                DragFinish(reinterpret_cast<HDROP>(wparam));
+                return 0;
+            }
+            open_dropped_file(window, reinterpret_cast<HDROP>(wparam));
+            return 0;
+        case WM_OPEN_ARGUMENT: open_through_command(window, g_argument); return 0;
         default: return DefWindowProcA(hwnd, message, wparam, lparam);
     }
+}
+
+void open_through_command(PlatformWindow* window, const char* path) {
+    set_pending_open(path);
+    deliver(window, MSG_COMMAND, static_cast<uintptr_t>(CMD_OPEN), 0);
+    // A command that asked for no file leaves none waiting for the next.
+    clear_pending_open();
 }
 
 INT_PTR CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -260,6 +389,11 @@ WindowHandle backend_create_window(const char* class_name, const char* title, in
     }
     HMENU menu = build_menu(find_menu_template(g_class.menu_name));
 
+    // The client area in screen pixels; the frame surface keeps the asked-for size.
+    window->scale = display_scale();
+    client_width *= window->scale;
+    client_height *= window->scale;
+
     // The outer size that gives exactly the asked-for client area under
     // this caption, border and menu bar.
     RECT outer = {0, 0, client_width, client_height};
@@ -279,6 +413,7 @@ WindowHandle backend_create_window(const char* class_name, const char* title, in
         return nullptr;
     }
     window->hwnd = hwnd;
+    DragAcceptFiles(hwnd, TRUE);
 
     // AdjustWindowRect assumes a menu bar of one line; one that wraps is
     // taller. Whatever the system made of it, the client area ends up at
@@ -302,6 +437,12 @@ void platform_show_window(WindowHandle window) {
 }
 
 int platform_run_message_loop() {
+    // The argument opens once the window is up, as if File / Open had been
+    // the first thing chosen in it.
+    if (g_open_at_start) {
+        g_open_at_start = false;
+        if (HWND hwnd = hwnd_of(&g_main)) PostMessageA(hwnd, WM_OPEN_ARGUMENT, 0, 0);
+    }
     MSG message = {};
     // GetMessageA answers -1 on an invalid call: no message to wait for.
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -457,16 +598,38 @@ void platform_paint_now(WindowHandle window) {
     UpdateWindow(hwnd);
 }
 
+namespace {
+
+struct PaletteCapabilities {
+    int raster_caps;   // RASTERCAPS
+    int size_palette;  // SIZEPALETTE
+};
+
+bool display_palette_capabilities(PaletteCapabilities* capabilities) {
+    if (const char* device = std::getenv("GLINTVALE_DISPLAY_DEVICE")) {
+        const char* size = std::strchr(device, ':');
+        if (size == nullptr) return false;
+        const bool palette = std::strncmp(device, "palette:", 8) == 0;
+        *capabilities = {palette ? RC_PALETTE : 0, std::atoi(size + 1)};
+        return true;
+    }
+    HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    if (display == nullptr) return false;
+    *capabilities = {GetDeviceCaps(display, RASTERCAPS), GetDeviceCaps(display, SIZEPALETTE)};
+    DeleteDC(display);
+    return true;
+}
+
+}  // namespace
+
 int32_t platform_display_palette_size() {
     if (const char* forced = std::getenv("GLINTVALE_PALETTE_SIZE")) return static_cast<int32_t>(std::atoi(forced));
-    HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-    if (display == nullptr) return 0;
+    PaletteCapabilities capabilities = {};
+    if (!display_palette_capabilities(&capabilities)) return 0;
     // SIZEPALETTE means something only on a palette device; a true-colour
     // display has no palette.
-    int32_t size = 0;
-    if (GetDeviceCaps(display, RASTERCAPS) & RC_PALETTE) size = GetDeviceCaps(display, SIZEPALETTE);
-    DeleteDC(display);
-    return size;
+    if (!(capabilities.raster_caps & RC_PALETTE)) return 0;
+    return static_cast<int32_t>(capabilities.size_palette);
 }
 
 DrawingTarget* platform_acquire_drawing_target(WindowHandle window) {
@@ -480,11 +643,41 @@ void platform_release_drawing_target(WindowHandle window, DrawingTarget*) {
     if (window != &g_main || window->destroyed || window->hwnd == nullptr || window->frame_dc == nullptr) return;
     HDC dc = GetDC(window->hwnd);
     if (dc == nullptr) return;
-    BitBlt(dc, 0, 0, window->target.width, window->target.height, window->frame_dc, 0, 0, SRCCOPY);
+    const int32_t width = window->target.width;
+    const int32_t height = window->target.height;
+    if (window->scale == 1) {
+        BitBlt(dc, 0, 0, width, height, window->frame_dc, 0, 0, SRCCOPY);
+    } else {
+        // COLORONCOLOR drops or repeats whole pixels and never blends, so a
+        // whole-number factor repeats each one exactly.
+        const int previous_mode = SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, 0, 0, width * window->scale, height * window->scale, window->frame_dc, 0, 0, width, height,
+                   SRCCOPY);
+        if (previous_mode != 0) SetStretchBltMode(dc, previous_mode);
+    }
     ReleaseDC(window->hwnd, dc);
 }
 
 void platform_exit_process(int status) {
     std::fflush(nullptr);
     std::exit(status);
+}
+
+void win32_show_error_box(const char* text, const char* caption) {
+    MessageBoxA(nullptr, text != nullptr ? text : "", caption != nullptr ? caption : "", MB_OK | MB_ICONHAND);
+}
+
+void win32_take_arguments(int count, const char* const* arguments) {
+    const ViewerArguments checked = check_viewer_arguments(count, arguments);
+    if (checked.start == ViewerStart::refused) {
+        // Standard error for a console that started it; the box, captioned
+        // like the other refusal before the window, for everyone else.
+        std::fprintf(stderr, "%s\n", checked.message);
+        std::fflush(stderr);
+        win32_show_error_box(checked.message, "Fatal Error");
+        platform_exit_process(VIEWER_USAGE_STATUS);
+    }
+    if (checked.start != ViewerStart::open_file) return;
+    const int written = std::snprintf(g_argument, sizeof g_argument, "%s", checked.path);
+    g_open_at_start = written >= 0 && static_cast<size_t>(written) < sizeof g_argument;
 }

@@ -398,6 +398,19 @@ TEST(ChainDeath, MissingFileReadsAsMissingBlockLength) {
                 "^Can't read block length\\.\n$");
 }
 
+// The notice gets the same line as standard error, after it, and the status
+// stays 1: the Windows edition shows it in a box.
+void notice_on_stderr(const char* message) { std::fprintf(stderr, "notice: %s", message); }
+
+TEST(ChainDeath, TheNoticeGetsTheLineAfterStandardError) {
+    EXPECT_EXIT(
+        {
+            set_fatal_message_notice(notice_on_stderr);
+            load_environment_map_from("/nonexistent/glintvale/env.map");
+        },
+        ::testing::ExitedWithCode(1), "^Can't read block length\\.\nnotice: Can't read block length\\.\n$");
+}
+
 TEST(Loader, ReadsEnvMapInTheWorkingDirectory) {
     const Bytes image = patterned_image();
     const std::string folder = temp_path("envmap_cwd");

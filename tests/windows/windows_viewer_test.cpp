@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
+
 #include "tests/e2e/viewer_session.h"
 #include "tests/e2e/walkthrough.h"
 #include "tests/e2e/x_session.h"
@@ -370,8 +372,13 @@ TEST_F(WindowsViewerTest, StartedElsewhereUsesTheFolderOfTheExecutable) {
     EXPECT_EQ(result.status, 0);
 }
 
+// A Windows user started by a double click sees no standard error: the
+// line is in a box too, and the status stays 1 once it is dismissed.
 TEST_F(WindowsViewerTest, MissingEnvironmentMapEndsWithStatusOne) {
     start_viewer();
+    ASSERT_NE(wait_for_box("^Fatal Error$"), 0u) << "no box for the missing env.map";
+    EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
+    xdotool("key Return");
     const ExitResult result = viewer_.wait(30000);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 1);
@@ -388,6 +395,413 @@ TEST_F(WindowsViewerTest, SixteenColourDisplayIsRefusedBeforeTheWindowAppears) {
     const ExitResult result = viewer_.wait(15000);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
+}
+
+// What the edition takes besides its menu: a file named on the command
+// line or dropped on the window, the wheel, a scaled display; and the edges
+// its users meet (a box where a console user would read standard error, a
+// stray button release, the key press, the display's palette).
+class WindowsEditionTest : public WindowsViewerTest {
+protected:
+    void start_with_arguments(const std::vector<std::string>& arguments,
+                              std::vector<std::pair<std::string, std::string>> extra = {}) {
+        std::vector<std::string> command = {g_session->wine(), file("glintvale.exe")};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::vector<std::pair<std::string, std::string>> environment = g_session->environment();
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(viewer_.start(command, folder_, environment, file("viewer.out"), file("viewer.err")));
+    }
+
+    // The torus named as the viewer's one argument, relative to its working
+    // folder and spelled as a Windows user would; its window once it shows
+    // the object.
+    Window start_on_torus(std::vector<std::pair<std::string, std::string>> extra = {}) {
+        install_environment_map();
+        install_object("torus.plg");
+        start_with_arguments({"objects\\torus.plg"}, extra);
+        const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
+        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
+        return window;
+    }
+
+    std::string torus_title() const {
+        return "3D Environment map of object: (" + windows_path(file("objects/torus.plg")) + ")";
+    }
+
+public:
+    // One of Wine's own programs in the session's prefix, run to its end.
+    bool run_wine(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {g_session->wine()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ChildProcess child;
+        if (!child.start(command, folder_, g_session->environment(), file("wine.out"), file("wine.err"))) return false;
+        const ExitResult result = child.wait(60000);
+        return result.exited && result.status == 0;
+    }
+
+protected:
+    void exit_by_menu() {
+        xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
+        const ExitResult result = viewer_.wait(15000);
+        ASSERT_TRUE(result.exited) << "File / Exit did not end the program";
+        EXPECT_EQ(result.status, 0);
+    }
+
+    // The screen position of a client position, frame pixels times scale.
+    std::string screen_at(Window window, int client_height, int cx, int cy) {
+        int x0 = 0, y0 = 0;
+        x().client_origin(window, client_height, &x0, &y0);
+        return std::to_string(x0 + cx) + " " + std::to_string(y0 + cy);
+    }
+};
+
+TEST_F(WindowsEditionTest, OpensTheFileNamedOnItsCommandLineAfterStartUp) {
+    const Window window = start_on_torus();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    // The title of the open command, with the whole path as the dialog
+    // would have given it.
+    EXPECT_EQ(x().window_title(window), torus_title());
+    View view = {0, 60, TORUS_DISTANCE, false};
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "first frame";
+    xdotool("key Right");
+    view.yaw = 2;
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "after a right arrow";
+    exit_by_menu();
+    EXPECT_NE(read_file(file("viewer.out")).find("Reading torus with 391 vertexes and 782 polygons...\r\n"),
+              std::string::npos);
+}
+
+// Windows passes the command line in UTF-16; a name outside the old code
+// pages reaches the open command and the title unchanged.
+TEST_F(WindowsEditionTest, AnArgumentOutsideTheAnsiCodePageOpens) {
+    install_environment_map();
+    const std::string name = "tore-\u00e9t\u00e9-\u0442\u043e\u0440.plg";
+    std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/torus.plg", file("objects/" + name));
+    start_with_arguments({"objects\\" + name});
+    const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
+    EXPECT_EQ(x().window_title(window),
+              "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")");
+    exit_by_menu();
+}
+
+// What the open command does with a file it cannot read, with its own box
+// over the main window and its status, as if the file had been chosen.
+TEST_F(WindowsEditionTest, AnArgumentItCannotReadEndsAsTheOpenCommandDoes) {
+    install_environment_map();
+    install_object("missing_vertex.plg");
+    for (const std::string argument : {"objects\\absent.plg", "objects", "objects\\missing_vertex.plg"}) {
+        SCOPED_TRACE(argument);
+        start_with_arguments({argument});
+        ASSERT_NE(wait_for_box("^Fatal Error!$"), 0u) << "no fatal-error box";
+        // After start-up: the main window is there behind the box.
+        EXPECT_NE(x().wait_for_window(MAIN_TITLE, 0), 0u);
+        xdotool("key Return");
+        const ExitResult result = viewer_.wait(15000);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST_F(WindowsEditionTest, MoreThanOneArgumentOrAnOptionIsRefusedBeforeAnyWindow) {
+    install_environment_map();
+    install_object("torus.plg");
+    const std::vector<std::vector<std::string>> refused = {
+        {"objects\\torus.plg", "objects\\torus.plg"}, {"-h"}, {"--", "objects\\torus.plg"}};
+    for (const std::vector<std::string>& arguments : refused) {
+        SCOPED_TRACE(arguments[0] + (arguments.size() > 1 ? " ..." : ""));
+        start_with_arguments(arguments);
+        ASSERT_NE(wait_for_box("^Fatal Error$"), 0u) << "no refusal box";
+        EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
+        EXPECT_EQ(x().wait_for_window(OBJECT_TITLE, 0), 0u) << "the object opened";
+        xdotool("key Return");
+        const ExitResult result = viewer_.wait(15000);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(read_file(file("viewer.err")).rfind("glintvale: ", 0), 0u) << read_file(file("viewer.err"));
+    }
+}
+
+// A real drop, as a Linux file manager makes it: the X drag-and-drop
+// protocol (XDND), which Wine turns into WM_DROPFILES for a window that
+// accepts files. This process is the drag source: it offers the files as a
+// text/uri-list, answers Wine's request for them, and drops at a point of
+// the screen. False, with the reason, when Wine did not take the drop.
+bool xdnd_drop(Display* display, Window target, int root_x, int root_y, const std::vector<std::string>& paths,
+               std::string* error) {
+    auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+    const Atom selection = atom("XdndSelection"), uri_list = atom("text/uri-list"), targets = atom("TARGETS");
+    std::string data;
+    for (const std::string& path : paths) data += "file://" + path + "\r\n";
+
+    const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, selection, source, CurrentTime);
+    auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = atom(type);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(source);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(display, target, False, NoEventMask, &event);
+        XFlush(display);
+    };
+    send("XdndEnter", 5L << 24, static_cast<long>(uri_list), 0, 0);
+    send("XdndPosition", 0, (static_cast<long>(root_x) << 16) | root_y, CurrentTime,
+         static_cast<long>(atom("XdndActionCopy")));
+
+    bool dropped = false, finished = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        if (XPending(display) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == SelectionRequest) {
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XEvent reply = {};
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.requestor = request.requestor;
+            reply.xselection.selection = request.selection;
+            reply.xselection.target = request.target;
+            reply.xselection.time = request.time;
+            reply.xselection.property = None;
+            const Atom property = request.property != None ? request.property : request.target;
+            if (request.target == uri_list) {
+                XChangeProperty(display, request.requestor, property, uri_list, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+                reply.xselection.property = property;
+            } else if (request.target == targets) {
+                const Atom offered[] = {targets, uri_list};
+                XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offered), 2);
+                reply.xselection.property = property;
+            }
+            XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+            XFlush(display);
+        } else if (event.type == ClientMessage && event.xclient.message_type == atom("XdndStatus") && !dropped) {
+            if ((event.xclient.data.l[1] & 1) == 0) {
+                *error = "the window did not accept the files";
+                break;
+            }
+            send("XdndDrop", 0, CurrentTime, 0, 0);
+            dropped = true;
+        } else if (event.type == ClientMessage && event.xclient.message_type == atom("XdndFinished")) {
+            finished = true;
+        }
+    }
+    if (!finished && error->empty()) *error = dropped ? "no XdndFinished after the drop" : "no XdndStatus";
+    XDestroyWindow(display, source);
+    XFlush(display);
+    return finished;
+}
+
+TEST_F(WindowsEditionTest, AFileDroppedOnTheWindowOpensThroughTheOpenCommand) {
+    install_environment_map();
+    install_object("torus.plg");
+    // A good object under another suffix: opened by mistake, it would show
+    // as one more "Reading torus" line.
+    std::filesystem::copy_file(file("objects/torus.plg"), file("objects/torus.txt"));
+    start_viewer();
+    const Window window = wait_for_main_window();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    int x0 = 0, y0 = 0;
+    x().client_origin(window, CLIENT_HEIGHT, &x0, &y0);
+    const std::string plg = file("objects/torus.plg"), txt = file("objects/torus.txt");
+    // Under a dialog (the About box): ignored, as an open inside the
+    // dialog's own loop would pull the object from under it.
+    xdotool("key alt+h sleep 0.2 key a");
+    ASSERT_NE(wait_for_box("^Information$"), 0u) << "no About box";
+    {
+        std::string error;
+        ASSERT_TRUE(xdnd_drop(x().display(), window, x0 + 20, y0 + 380, {plg}, &error)) << error;
+    }
+    xdotool("sleep 0.5 key Return");
+    ASSERT_TRUE(x().wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
+    run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
+    // Not a .plg file, alone or first: ignored. Several: the first one.
+    // (One more object read, and the count of "Reading torus" lines shows it.)
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{txt}, std::vector<std::string>{txt, plg}, std::vector<std::string>{plg, txt}}) {
+        std::string error;
+        ASSERT_TRUE(xdnd_drop(x().display(), window, x0 + 300, y0 + 200, files, &error)) << error;
+    }
+    ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u) << "the drop opened nothing";
+    EXPECT_EQ(x().window_title(window), torus_title());
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {0, 60, TORUS_DISTANCE, false})), 0u);
+    exit_by_menu();
+    const std::string out = read_file(file("viewer.out"));
+    const std::string line = "Reading torus with 391 vertexes and 782 polygons...";
+    const size_t first = out.find(line);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "more than one file opened:\n" << out;
+}
+
+// One notch toward the screen (X button 4) is SPACE, one toward the user
+// (button 5) V, with the zoom step; a wheel over the menu bar is not the
+// viewer's.
+TEST_F(WindowsEditionTest, TheWheelZoomsOverTheClientAreaOnly) {
+    const Window window = start_on_torus();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    xdotool("mousemove " + screen_at(window, CLIENT_HEIGHT, 300, 200) + " sleep 0.1 click 4");
+    View view = {0, 60, TORUS_DISTANCE - TORUS_ZOOM_STEP, false};
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "one notch toward the screen";
+    xdotool("click 5 sleep 0.05 click 5");
+    view.distance = TORUS_DISTANCE + TORUS_ZOOM_STEP;
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "two notches back";
+    // Over the menu bar, then over the client area again.
+    xdotool("mousemove " + screen_at(window, CLIENT_HEIGHT, 300, -8) + " sleep 0.1 click 5 sleep 0.1 mousemove " +
+            screen_at(window, CLIENT_HEIGHT, 300, 200) + " sleep 0.1 click 4");
+    view.distance = TORUS_DISTANCE;
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "a notch over the menu bar counted";
+    exit_by_menu();
+}
+
+// At 192 dots per inch (200 %) every frame pixel is a 2 x 2 block of equal
+// screen pixels, and a drag is measured in frame pixels. At 144 (150 %) the
+// whole factor below, 1: the frame as on an unscaled display.
+TEST_F(WindowsEditionTest, AScaledDisplayShowsEveryPixelAsABlockOfTheWholeFactor) {
+    const std::string key = "HKCU\\Control Panel\\Desktop";
+    // The next cases run at the usual 96 whatever happens here.
+    struct Restore {
+        WindowsEditionTest* test;
+        std::string key;
+        ~Restore() { test->run_wine({"reg", "delete", key, "/v", "LogPixels", "/f"}); }
+    } restore{this, key};
+    install_environment_map();
+    install_object("torus.plg");
+    const View first = {0, 60, TORUS_DISTANCE, false};
+    for (const int dpi : {144, 192}) {
+        SCOPED_TRACE(dpi);
+        const int scale = dpi / 96;
+        ASSERT_TRUE(
+            run_wine({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"}))
+            << read_file(file("wine.err"));
+        start_with_arguments({"objects\\torus.plg"});
+        const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
+        ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+        run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
+        EXPECT_EQ(attributes.width, scale * CLIENT_WIDTH);
+        EXPECT_EQ(frame_mismatches(x(), window, reference_frame("torus.plg", first), scale, folder_, &saved_), 0u)
+            << "first frame";
+        if (scale == 2) {
+            // 60 screen pixels right and up are 30 frame pixels: -10 yaw,
+            // +10 pitch.
+            const int h = 2 * CLIENT_HEIGHT;
+            xdotool("mousemove " + screen_at(window, h, 600, 400) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " +
+                    screen_at(window, h, 630, 370) + " sleep 0.05 mousemove " + screen_at(window, h, 660, 340) +
+                    " sleep 0.05 mouseup 1");
+            EXPECT_EQ(frame_mismatches(x(), window, reference_frame("torus.plg", {350, 70, TORUS_DISTANCE, false}), 2,
+                                       folder_, &saved_),
+                      0u)
+                << "after a drag";
+        }
+        exit_by_menu();
+    }
+}
+
+TEST_F(WindowsEditionTest, ADamagedEnvironmentMapIsShownInABoxAndEndsWithStatusOne) {
+    // The first block claims more bytes than the file holds.
+    ASSERT_TRUE(write_file(file("env.map"), std::string("\x10\x00\x00\x00\x01\x02", 6)));
+    start_viewer();
+    ASSERT_NE(wait_for_box("^Fatal Error$"), 0u) << "no box for the damaged env.map";
+    EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
+    xdotool("key Return");
+    const ExitResult result = viewer_.wait(15000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(read_file(file("viewer.err")).find("Can't read compressed block."), std::string::npos)
+        << read_file(file("viewer.err"));
+}
+
+// A press on a window that goes away before its release, as the second
+// click of a double click that closes the file dialog: X then sends the
+// release to the window under the pointer, the main window. The About box
+// closed by Enter with the button held makes the same sequence every time.
+// Taken as the end of a drag, that release would turn the object as a drag
+// from (0, 0).
+TEST_F(WindowsEditionTest, AReleaseWithoutAPressInTheClientAreaIsNoDrag) {
+    const Window window = start_on_torus();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    xdotool("key alt+h sleep 0.2 key a");
+    const Window box = wait_for_box("^Information$");
+    ASSERT_NE(box, 0u) << "no About box";
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(x().display(), box, &attributes));
+    int box_x = 0, box_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(x().display(), box, DefaultRootWindow(x().display()), 0, 0, &box_x, &box_y, &child);
+    // Inside its frame of text, above its button.
+    const std::string on_box =
+        std::to_string(box_x + attributes.width / 2) + " " + std::to_string(box_y + attributes.height * 2 / 5);
+    xdotool("mousemove " + on_box + " sleep 0.2 mousedown 1 sleep 0.2 key Return");
+    ASSERT_TRUE(x().wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
+    xdotool("sleep 0.2 mousemove " + screen_at(window, CLIENT_HEIGHT, 450, 330) + " sleep 0.2 mouseup 1");
+    // W comes after the release: once the wireframe shows, the release has
+    // been handled.
+    xdotool("sleep 0.2 key w");
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {0, 60, TORUS_DISTANCE, true})), 0u)
+        << "the release turned the object";
+    exit_by_menu();
+}
+
+// A key acts when it goes down; its release does nothing. Auto-repeat is
+// off meanwhile, so a held key is one press.
+TEST_F(WindowsEditionTest, AKeyActsOnItsPressNotItsRelease) {
+    const Window window = start_on_torus();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    XAutoRepeatOff(x().display());
+    XFlush(x().display());
+    struct RepeatOn {
+        Display* display;
+        ~RepeatOn() {
+            XAutoRepeatOn(display);
+            XFlush(display);
+        }
+    } repeat_on{x().display()};
+    xdotool("keydown Right");
+    View view = {2, 60, TORUS_DISTANCE, false};
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "the press did nothing";
+    xdotool("keyup Right sleep 0.2 key w");
+    view.wireframe = true;
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "the release acted too";
+    exit_by_menu();
+}
+
+// The refusal follows the display device's palette size only when the
+// device has a palette; a true-colour device's SIZEPALETTE means nothing.
+TEST_F(WindowsEditionTest, ThePaletteSizeCountsOnlyOnAPaletteDevice) {
+    install_environment_map();
+    struct Case {
+        const char* device;
+        bool refused;
+    };
+    for (const Case& c : {Case{"palette:16", true}, Case{"true-colour:16", false}, Case{"palette:256", false}}) {
+        SCOPED_TRACE(c.device);
+        start_with_arguments({}, {{"GLINTVALE_DISPLAY_DEVICE", c.device}});
+        if (c.refused) {
+            ASSERT_NE(wait_for_box("^Fatal Error$"), 0u) << "no refusal box";
+            EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
+            xdotool("key Return");
+        } else {
+            const Window window = wait_for_main_window();
+            ASSERT_NE(window, 0u) << "refused";
+            EXPECT_EQ(x().wait_for_window("^Fatal Error$", 0), 0u);
+            x().send_close_request(window);
+        }
+        const ExitResult result = viewer_.wait(15000);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
+    }
 }
 
 }  // namespace
