@@ -131,12 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
                      binary_ply("4", "end_header"),
                      "the file looks damaged: the importer crashed reading it",
                      {}},
-        // The importer spins forever looking for the rest of the header.
+        // The importer would spin forever looking for the rest of the
+        // header; the header's own end is looked for first, by content.
         DamagedModel{"PlyCutInsideItsHeader",
                      "cut.ply",
                      "ply\nformat ascii 1.0\nelement vertex 4\n",
-                     "the file looks damaged: reading it takes longer than 1 second",
-                     {"--import-seconds 1"}},
+                     "the file looks damaged: its PLY header never ends",
+                     {}},
+        DamagedModel{"PlyCutInsideItsHeaderNamedOtherwise",
+                     "cut.model",
+                     "ply\r\nformat binary_little_endian 1.0\r\nelement vertex 4\r\nend_hea",
+                     "the file looks damaged: its PLY header never ends",
+                     {}},
         // Deeper than the importer's recursion survives with the stack it has.
         DamagedModel{"GltfOf20000NestedNodes",
                      "deep.gltf",

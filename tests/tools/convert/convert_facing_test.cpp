@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <string>
 
+#include "loading/object_loading.h"
 #include "model/mesh.h"
 #include "model/plg_reader.h"
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
-#include "loading/object_loading.h"
-#include "view/view_state.h"
 #include "tests/tools/convert/convert_fixtures.h"
+#include "view/view_state.h"
 
 namespace convert_test {
 namespace {
