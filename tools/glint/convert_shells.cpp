@@ -123,20 +123,23 @@ int64_t turn_shells_outward(SourceModel* model) {
     return turned;
 }
 
-int32_t count_inward_shells(const Mesh& mesh) {
+const InwardShells& find_inward_shells(const Mesh& mesh) {
+    static InwardShells found;
     TriangleSoup soup;
     soup.positions.reserve(static_cast<size_t>(mesh.vertex_count) * 3);
     for (int32_t i = 0; i < mesh.vertex_count; ++i) {
-        soup.positions.insert(soup.positions.end(), {static_cast<double>(mesh.vertices[i].x),
-                                                     static_cast<double>(mesh.vertices[i].y),
-                                                     static_cast<double>(mesh.vertices[i].z)});
+        soup.positions.insert(soup.positions.end(),
+                              {static_cast<double>(mesh.vertices[i].x), static_cast<double>(mesh.vertices[i].y),
+                               static_cast<double>(mesh.vertices[i].z)});
     }
     for (int32_t t = 0; t < mesh.triangle_count; ++t) {
         const Triangle& triangle = mesh.triangles[t];
         soup.triangles.push_back({static_cast<uint32_t>(triangle.first), static_cast<uint32_t>(triangle.second),
                                   static_cast<uint32_t>(triangle.third)});
     }
-    int32_t inward = 0;
-    for (const Shell& shell : find_shells(soup)) inward += faces_inward(shell) ? 1 : 0;
-    return inward;
+    found.count = 0;
+    for (const Shell& shell : find_shells(soup)) {
+        if (faces_inward(shell)) found.first_triangles[found.count++] = static_cast<int64_t>(shell.triangles[0]);
+    }
+    return found;
 }

@@ -18,6 +18,12 @@
 // Returns how many shells it turned.
 int64_t turn_shells_outward(SourceModel* model);
 
-// How many closed shells of the viewer's loaded mesh face inward: the
-// viewer then shows the far side of each.
-int32_t count_inward_shells(const Mesh& mesh);
+// The closed shells of the viewer's loaded mesh that face inward (the
+// viewer then shows the far side of each), for glint check's warning: how
+// many, and the first triangle of each. In static storage, as check's
+// other findings are; the next call overwrites it.
+struct InwardShells {
+    int64_t first_triangles[MAX_TRIANGLES];
+    int32_t count;
+};
+const InwardShells& find_inward_shells(const Mesh& mesh);

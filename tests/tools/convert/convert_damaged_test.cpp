@@ -278,8 +278,8 @@ TEST(ConvertFence, ASoundModelThatCrashesForWantOfMemoryIsNamedAsNeedingMore) {
 TEST(ConvertFence, AModelConvertsWithTheStandardStreamsClosed) {
     ScratchFolder scratch;
     write_text(scratch.file("tet.off"), TETRAHEDRON_OFF);
-    const std::string command = shell_quoted(GLINT_EXE) + " convert " + shell_quoted(scratch.file("tet.off")) +
-                                " -o " + shell_quoted(scratch.file("tet.plg")) + " <&- >&- 2>" +
+    const std::string command = shell_quoted(GLINT_EXE) + " convert " + shell_quoted(scratch.file("tet.off")) + " -o " +
+                                shell_quoted(scratch.file("tet.plg")) + " <&- >&- 2>" +
                                 shell_quoted(scratch.file("err"));
     const int raw = std::system(command.c_str());
     const std::string err = read_text(scratch.file("err"));

@@ -137,8 +137,7 @@ TEST(ConvertFacing, TheBoundCoversTheEyesRoundingAtTheEdge) {
             g_view.distance = static_cast<int32_t>(distance);
             compute_view_transform();
             const ViewTransform& v = g_view_transform;
-            const int64_t facing =
-                (v.viewer_x - g[0]) * n[0] + (v.viewer_y - g[1]) * n[1] + (v.viewer_z - g[2]) * n[2];
+            const int64_t facing = (v.viewer_x - g[0]) * n[0] + (v.viewer_y - g[1]) * n[1] + (v.viewer_z - g[2]) * n[2];
             largest = std::max(largest, facing);
         }
     }

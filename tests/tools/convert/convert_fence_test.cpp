@@ -79,9 +79,7 @@ TEST(ConvertFenceRecords, AnIndexPastTheLastVertexIsRefused) {
     }
 }
 
-std::string tetrahedron_obj() {
-    return "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
-}
+std::string tetrahedron_obj() { return "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n"; }
 
 // glint started with its standard streams closed: the pipe to the child
 // must not take descriptor 0, 1 or 2, which the child puts /dev/null over.
@@ -112,7 +110,8 @@ TEST(ConvertFencePipe, WorksWithTheStandardStreamsClosed) {
     close(report);
     std::string line;
     char buffer[256];
-    for (ssize_t got; (got = read(result[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<size_t>(got));
+    for (ssize_t got; (got = read(result[0], buffer, sizeof buffer)) > 0;)
+        line.append(buffer, static_cast<size_t>(got));
     close(result[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -227,9 +226,9 @@ TEST(ConvertObjObjects, TheTurnedFileReadsAsTheOriginal) {
         EXPECT_EQ(std::memcmp(a->mVertices, b->mVertices, a->mNumVertices * sizeof(aiVector3D)), 0);
         for (unsigned f = 0; f < a->mNumFaces; ++f) {
             ASSERT_EQ(a->mFaces[f].mNumIndices, b->mFaces[f].mNumIndices);
-            EXPECT_EQ(std::memcmp(a->mFaces[f].mIndices, b->mFaces[f].mIndices,
-                                  a->mFaces[f].mNumIndices * sizeof(unsigned)),
-                      0);
+            EXPECT_EQ(
+                std::memcmp(a->mFaces[f].mIndices, b->mFaces[f].mIndices, a->mFaces[f].mNumIndices * sizeof(unsigned)),
+                0);
         }
     }
     // The nodes place the same meshes under the same names.
