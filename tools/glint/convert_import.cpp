@@ -90,16 +90,39 @@ std::string file_name_of(const char* path) {
     return slash != nullptr ? slash + 1 : path;
 }
 
+bool all_digits(const std::string& text, size_t from = 0) {
+    if (text.size() <= from) return false;
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+}
+
+// "prefix" followed by a number (and `end` after it, when given).
+bool numbered(const std::string& name, const std::string& prefix, const std::string& end = "") {
+    if (name.size() <= prefix.size() + end.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    if (name.compare(name.size() - end.size(), end.size(), end) != 0) return false;
+    return all_digits(name.substr(0, name.size() - end.size()), prefix.size());
+}
+
 // assimp names what the file leaves unnamed itself: "defaultobject" for an
-// OBJ file's object, "<OFFRoot>" and the like for generated root nodes.
-// Those are no names; the file's own name serves better.
+// OBJ file's object, "<OFFRoot>" and the like for generated root nodes,
+// "meshes[0]" and "nodes[0]" for glTF's unnamed ones, "3DSMesh_0" for a
+// 3DS file's nodes and a bare number for its meshes (the object's own name
+// goes to the node, where the file has one). Those are no names; the
+// node's or the file's own name serves better.
 bool assimp_placeholder_name(const std::string& name) {
-    return name == "defaultobject" || (name.size() >= 2 && name.front() == '<' && name.back() == '>');
+    return name == "defaultobject" || (name.size() >= 2 && name.front() == '<' && name.back() == '>') ||
+           numbered(name, "nodes[", "]") || numbered(name, "3DSMesh_");
+}
+
+bool assimp_placeholder_mesh_name(const std::string& name) {
+    return assimp_placeholder_name(name) || numbered(name, "meshes[", "]") || all_digits(name);
 }
 
 std::string mesh_name(const aiMesh* mesh, const aiNode* node) {
     std::string name = mesh->mName.C_Str();
-    if (assimp_placeholder_name(name)) name.clear();
+    if (assimp_placeholder_mesh_name(name)) name.clear();
     if (name.empty()) name = node->mName.C_Str();
     if (assimp_placeholder_name(name)) name.clear();
     return name;
