@@ -13,7 +13,6 @@
 #include "tools/glint/commands.h"
 #include "tools/glint/convert_fence.h"
 #include "tools/glint/convert_model.h"
-#include "tools/glint/convert_shells.h"
 #include "tools/glint/input_file.h"
 #include "tools/glint/output_file.h"
 
