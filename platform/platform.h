@@ -5,8 +5,12 @@
 // boxes, modal dialogs built from the templates in resources/, a file-open
 // chooser, the window title, synchronous paints, the display's palette size
 // and the window's drawing target. Backends are chosen at link time:
-// platform/qt (the real window), platform/scripted (headless, for tests) and
-// platform/offscreen (glint: a window that is only an image).
+// platform/qt (the Linux viewer, on Qt 6 Widgets), platform/win32 (the
+// Windows viewer, on the Win32 API), platform/web (the browser edition, on
+// an HTML page), platform/scripted (headless, for the shell tests) and
+// platform/offscreen (glint: a window that is only an image). What they
+// share before their own part lives in platform/common: the calls below
+// that take strings are settled there once (backend_calls.h).
 #pragma once
 
 #include <cstddef>
@@ -31,7 +35,17 @@ enum Message : uint32_t {
     MSG_BUTTON_DOWN,  // left button pressed; lparam as above
     MSG_BUTTON_UP,    // left button released; lparam as above
     MSG_INIT_DIALOG,  // dialog procedures: before the dialog is shown
+    // The mouse wheel turned over the client area. wparam: the turn as a
+    // signed 32-bit number (static_cast<int32_t>(wparam)) in 120ths of a
+    // notch, positive when the wheel turned away from the user; a
+    // high-resolution wheel or a touchpad sends parts of a notch. lparam: 0.
+    // Backends pass the window system's delta unchanged; the shell decides
+    // what a notch does.
+    MSG_MOUSE_WHEEL,
 };
+
+// One notch of the mouse wheel in MSG_MOUSE_WHEEL's unit.
+constexpr int32_t WHEEL_NOTCH = 120;
 
 // Key codes as the key-down message carries them.
 enum : uint32_t {
@@ -113,7 +127,9 @@ void platform_end_dialog(WindowHandle dialog, intptr_t result);
 // The file-open chooser with one filter (filter_name, pattern), starting in
 // initial_folder with path's current contents as the file name. Returns
 // true with the chosen path in path (at most capacity - 1 characters), or
-// false on cancel or failure, leaving path alone.
+// false on cancel or failure, leaving path alone. When a backend has set a
+// pending open (platform/common/pending_open.h: a file named on the command
+// line or dropped), that path is the answer and no dialog is shown.
 bool platform_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
                                const char* initial_folder, char* path, size_t capacity);
 

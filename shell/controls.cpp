@@ -16,6 +16,10 @@ namespace {
 constexpr const char* REENTER_MESSAGE = "Please re-enter ...";
 constexpr const char* REENTER_CAPTION = "Error in input";
 
+// What the wheel has turned beyond its last whole notch, in 120ths, with
+// the sign of the turn; always within one notch either way.
+int32_t g_wheel_remainder = 0;
+
 // The step dialog's work: its prompt and the field it edits.
 char g_input_prompt[80];
 int32_t* g_input_field = nullptr;
@@ -59,7 +63,7 @@ bool parse_step(const char* text, int32_t* value) {
 
 }  // namespace
 
-intptr_t handle_key_down(WindowHandle window, uint32_t key) {
+void apply_key(uint32_t key) {
     switch (key) {
         case KEY_SPACE: g_view.distance = subtract_low_32(g_view.distance, g_view.step_zoom); break;
         case KEY_LEFT: g_view.yaw = subtract_low_32(g_view.yaw, g_view.step_left_right); break;
@@ -74,6 +78,10 @@ intptr_t handle_key_down(WindowHandle window, uint32_t key) {
     // in range and one frame.
     g_view.yaw = keep_angle_in_range(g_view.yaw);
     g_view.pitch = keep_angle_in_range(g_view.pitch);
+}
+
+intptr_t handle_key_down(WindowHandle window, uint32_t key) {
+    apply_key(key);
     draw_frame(window);
     return 0;
 }
@@ -114,6 +122,25 @@ intptr_t handle_button_up(WindowHandle window, int32_t x, int32_t y) {
     draw_frame(window);
     return 0;
 }
+
+// A slow scroll on a fine wheel comes in parts of a notch; kept, they add
+// up to a notch as a coarse wheel's one turn does. A turn back first takes
+// back what the other way had gathered. Each notch is the key's own effect;
+// the frame follows once, after all the notches of this turn, since nobody
+// could see the ones between (and a window system's odd delta of millions
+// of notches costs no more than one frame).
+intptr_t handle_mouse_wheel(WindowHandle window, int32_t delta) {
+    const int64_t turned = int64_t{g_wheel_remainder} + delta;
+    const int64_t notches = turned / WHEEL_NOTCH;
+    g_wheel_remainder = static_cast<int32_t>(turned % WHEEL_NOTCH);
+    if (notches == 0) return 0;
+    const uint32_t key = notches > 0 ? KEY_SPACE : KEY_V;
+    for (int64_t n = notches < 0 ? -notches : notches; n > 0; --n) apply_key(key);
+    draw_frame(window);
+    return 0;
+}
+
+void forget_wheel_turn() { g_wheel_remainder = 0; }
 
 // Recomputed from the anchor on every move, never accumulated, so the
 // object follows the pointer: 3 pixels left add one degree of yaw, 3 pixels

@@ -5,11 +5,20 @@
 
 #include "platform/platform.h"
 
+// What a key does to the view, without the frame that follows it.
+void apply_key(uint32_t key);
+// The key's effect, then one frame.
 intptr_t handle_key_down(WindowHandle window, uint32_t key);
 intptr_t handle_command(WindowHandle window, uintptr_t wparam, intptr_t lparam);
 intptr_t handle_button_down(WindowHandle window, int32_t x, int32_t y);
 intptr_t handle_mouse_move(WindowHandle window, int32_t x, int32_t y);
 intptr_t handle_button_up(WindowHandle window, int32_t x, int32_t y);
+// Each whole notch of the wheel acts as SPACE (towards the screen) or V
+// with the current zoom step, then one frame; parts of a notch are kept for
+// the next turn.
+intptr_t handle_mouse_wheel(WindowHandle window, int32_t delta);
+// A new main window starts with no part of a notch kept.
+void forget_wheel_turn();
 
 void apply_drag(int32_t x, int32_t y);
 

@@ -55,6 +55,7 @@ int open_main_window(InstanceHandle instance, int) {
 intptr_t main_window_procedure(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
         case MSG_CREATE:
+            forget_wheel_turn();
             refuse_sixteen_colour_display();
             start_display();
             return 0;
@@ -74,6 +75,7 @@ intptr_t main_window_procedure(WindowHandle window, uint32_t message, uintptr_t 
         case MSG_MOUSE_MOVE: return handle_mouse_move(window, point_x(lparam), point_y(lparam));
         case MSG_BUTTON_DOWN: return handle_button_down(window, point_x(lparam), point_y(lparam));
         case MSG_BUTTON_UP: return handle_button_up(window, point_x(lparam), point_y(lparam));
+        case MSG_MOUSE_WHEEL: return handle_mouse_wheel(window, static_cast<int32_t>(wparam));
         default: return platform_default_procedure(window, message, wparam, lparam);
     }
 }

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <cstdio>
 
-#include "model/plg_reader.h"
 #include "loading/object_loading.h"
+#include "model/plg_reader.h"
 #include "shell/program.h"
 #include "view/view_state.h"
 

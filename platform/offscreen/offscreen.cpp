@@ -2,6 +2,8 @@
 // written to stderr; dialogs and the file chooser are cancelled at once.
 #include "platform/offscreen/offscreen.h"
 
+#include "platform/common/backend_calls.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +38,7 @@ uint16_t platform_register_class(const WindowClass* window_class) {
     return 1;
 }
 
-WindowHandle platform_create_window(const char* class_name, const char*, int32_t, int32_t) {
+WindowHandle backend_create_window(const char* class_name, const char*, int32_t, int32_t) {
     if (g_class.class_name == nullptr || class_name == nullptr || std::strcmp(class_name, g_class.class_name) != 0)
         return nullptr;
     g_the_window.procedure = g_class.procedure;
@@ -62,21 +64,21 @@ intptr_t platform_default_procedure(WindowHandle window, uint32_t message, uintp
 
 WindowHandle platform_focus_window() { return &g_the_window; }
 
-void platform_message_box(WindowHandle, const char* text, const char* caption, MessageBoxKind) {
-    std::fprintf(stderr, "%s: %s\n", caption != nullptr ? caption : "", text != nullptr ? text : "");
+void backend_message_box(WindowHandle, const char* text, const char* caption, MessageBoxKind) {
+    std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
 intptr_t platform_dialog_box(InstanceHandle, const char*, WindowHandle, DialogProcedure, intptr_t) { return 0; }
-void platform_set_item_text(WindowHandle, int32_t, const char*) {}
+void backend_set_item_text(WindowHandle, int32_t, const char*) {}
 int32_t platform_get_item_text(WindowHandle, int32_t, char* buffer, int32_t max_count) {
     if (buffer != nullptr && max_count > 0) buffer[0] = '\0';
     return 0;
 }
 void platform_end_dialog(WindowHandle, intptr_t) {}
 
-bool platform_choose_open_file(WindowHandle, const char*, const char*, const char*, char*, size_t) { return false; }
+bool backend_choose_open_file(WindowHandle, const char*, const char*, const char*, char*, size_t) { return false; }
 
-void platform_set_window_title(WindowHandle, const char*) {}
+void backend_set_window_title(WindowHandle, const char*) {}
 void platform_begin_paint(WindowHandle) {}
 void platform_end_paint(WindowHandle) {}
 void platform_paint_now(WindowHandle window) { deliver(window, MSG_PAINT, 0, 0); }

@@ -14,20 +14,20 @@
 #include "platform/qt/qt_platform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/common/backend_calls.h"
 #include "platform/common/window_class.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_standard_dialogs.h"
@@ -51,32 +51,11 @@ int g_quit_code = 0;
 InstanceHandle qt_instance() { return &g_instance; }
 
 QIcon glintvale_window_icon() {
+    // Every size the build rendered from the one SVG; Qt picks the nearest
+    // for each place the icon is shown.
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 64.0, size / 64.0);
-        // A polished ball with its equator and a meridian, and a glint.
-        QRadialGradient ball(QPointF(24, 22), 40, QPointF(22, 18));
-        ball.setColorAt(0.0, QColor(255, 255, 255));
-        ball.setColorAt(0.25, QColor(120, 190, 240));
-        ball.setColorAt(0.6, QColor(30, 80, 160));
-        ball.setColorAt(1.0, QColor(10, 20, 50));
-        painter.setPen(QPen(QColor(10, 20, 50), 1.5));
-        painter.setBrush(ball);
-        painter.drawEllipse(QPointF(32, 32), 28, 28);
-        painter.setPen(QPen(QColor(255, 255, 255, 110), 1.2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QPointF(32, 32), 28, 9);
-        painter.drawEllipse(QPointF(32, 32), 11, 28);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255));
-        painter.drawEllipse(QPointF(21, 18), 4, 4);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    const QDir icons(QStringLiteral(":/icons"));
+    for (const QString& name : icons.entryList(QDir::Files)) icon.addFile(icons.filePath(name));
     return icon;
 }
 
@@ -86,8 +65,8 @@ uint16_t platform_register_class(const WindowClass* window_class) {
     return 1;
 }
 
-WindowHandle platform_create_window(const char* class_name, const char* title, int32_t client_width,
-                                    int32_t client_height) {
+WindowHandle backend_create_window(const char* class_name, const char* title, int32_t client_width,
+                                   int32_t client_height) {
     if (!is_kept_window_class(g_class, class_name)) return nullptr;
     if (client_width <= 0 || client_height <= 0 || qApp == nullptr) return nullptr;
 
@@ -153,10 +132,9 @@ WindowHandle platform_focus_window() {
     return fallback != nullptr && fallback->isVisible() ? g_focus_fallback : nullptr;
 }
 
-void platform_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
+void backend_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
     const QMessageBox::Icon icon = kind == MESSAGE_BOX_STOP ? QMessageBox::Critical : QMessageBox::NoIcon;
-    QMessageBox box(icon, QString::fromUtf8(caption != nullptr ? caption : ""),
-                    QString::fromUtf8(text != nullptr ? text : ""), QMessageBox::Ok, widget_of(owner));
+    QMessageBox box(icon, QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::Ok, widget_of(owner));
     box.setTextFormat(Qt::PlainText);
     fit_box_to_caption(&box);
     box.exec();
@@ -170,9 +148,9 @@ intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHa
     return run_template_dialog(dialog_template, owner, procedure, init_param);
 }
 
-void platform_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
+void backend_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
     QWidget* widget = dialog_item_widget(dialog, control_id);
-    const QString value = QString::fromUtf8(text != nullptr ? text : "");
+    const QString value = QString::fromUtf8(text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -211,9 +189,8 @@ void platform_end_dialog(WindowHandle dialog, intptr_t result) {
     dialog->result = result;
 }
 
-bool platform_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
-                               const char* initial_folder, char* path, size_t capacity) {
-    if (path == nullptr || capacity == 0) return false;
+bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
+                              const char* initial_folder, char* path, size_t capacity) {
     // Qt's own dialog, not the desktop's: it behaves the same everywhere,
     // under Xvfb included.
     QFileDialog dialog(widget_of(owner));
@@ -221,9 +198,8 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // The chooser does not insist that the file exist; opening it decides.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(filter_name != nullptr ? filter_name : ""),
-                                                       QString::fromUtf8(pattern != nullptr ? pattern : "*")));
-    if (initial_folder != nullptr && initial_folder[0] != '\0') dialog.setDirectory(QFile::decodeName(initial_folder));
+    dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(filter_name), QString::fromUtf8(pattern)));
+    if (initial_folder[0] != '\0') dialog.setDirectory(QFile::decodeName(initial_folder));
     // The previous choice as the file name; a full path also picks its folder.
     if (path[0] != '\0') dialog.selectFile(QFile::decodeName(path));
     size_file_chooser(&dialog);
@@ -241,8 +217,8 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
     return true;
 }
 
-void platform_set_window_title(WindowHandle window, const char* title) {
-    if (QWidget* widget = widget_of(window)) widget->setWindowTitle(QString::fromUtf8(title != nullptr ? title : ""));
+void backend_set_window_title(WindowHandle window, const char* title) {
+    if (QWidget* widget = widget_of(window)) widget->setWindowTitle(QString::fromUtf8(title));
 }
 
 // Qt validates the update region itself.

@@ -8,6 +8,6 @@
 // The one program instance, handed to the entry routine.
 InstanceHandle qt_instance();
 
-// The window icon, drawn here so the binary needs no image plugin; the same
-// motif as the installed glintvale.svg.
+// The window icon: assets/glintvale.svg as the build rendered it, in every
+// size (PNG resources, so no image plugin is needed).
 QIcon glintvale_window_icon();

@@ -179,7 +179,7 @@ void build_main_window_widgets(WindowHandle window, const char* title, int32_t c
     auto* widget = new MainWindowWidget(window);
     window->widget = widget;
     tag_widget(widget, window);
-    widget->setWindowTitle(QString::fromUtf8(title != nullptr ? title : ""));
+    widget->setWindowTitle(QString::fromUtf8(title));
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

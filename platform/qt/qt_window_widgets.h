@@ -11,9 +11,10 @@ struct MenuTemplate;
 
 namespace qt_backend {
 
-// Builds the widgets of window: a fixed-size top-level widget titled title,
-// the menu bar of menu (none when it is nullptr) over a client area of
-// client_width x client_height logical pixels showing window->image. Sets
+// Builds the widgets of window: a fixed-size top-level widget titled title
+// (never nullptr), the menu bar of menu (none when it is nullptr) over a
+// client area of client_width x client_height logical pixels showing
+// window->image. Sets
 // window->widget, window->menu_bar and window->client.
 void build_main_window_widgets(WindowHandle window, const char* title, int32_t client_width, int32_t client_height,
                                const MenuTemplate* menu);

@@ -2,6 +2,9 @@
 // standard containers freely; the core it drives still allocates nothing.
 #include "platform/scripted/scripted.h"
 
+#include "platform/common/backend_calls.h"
+#include "platform/common/pending_open.h"
+
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -120,6 +123,7 @@ struct OpenDialogGuard {
 
 void scripted_reset() {
     g_state = State{};
+    clear_pending_open();
     std::memset(g_target_pixels, 0, sizeof g_target_pixels);
 }
 
@@ -186,15 +190,15 @@ uint16_t platform_register_class(const WindowClass* window_class) {
     return 1;
 }
 
-WindowHandle platform_create_window(const char* class_name, const char* title, int32_t client_width,
-                                    int32_t client_height) {
+WindowHandle backend_create_window(const char* class_name, const char* title, int32_t client_width,
+                                   int32_t client_height) {
     if (!g_state.class_registered || class_name == nullptr || g_state.class_name != class_name) return nullptr;
     g_state.main_window = PlatformWindow{};
     g_state.main_window.procedure = g_state.window_class.procedure;
     g_state.main_exists = true;
     g_state.destroyed = false;
     g_state.shown = false;
-    g_state.title = title != nullptr ? title : "";
+    g_state.title = title;
     g_state.client_width = client_width;
     g_state.client_height = client_height;
     if (deliver_to_main(MSG_CREATE, 0, 0) == -1) {
@@ -245,11 +249,11 @@ WindowHandle platform_focus_window() {
     return nullptr;
 }
 
-void platform_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
+void backend_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
     ScriptedMessageBox record{};
     record.owner = owner_of(owner, &record.owner_template);
-    record.text = text != nullptr ? text : "";
-    record.caption = caption != nullptr ? caption : "";
+    record.text = text;
+    record.caption = caption;
     record.kind = kind;
     g_state.message_boxes.push_back(record);
     if (g_state.paint_in_message_boxes && g_state.shown) deliver_to_main(MSG_PAINT, 0, 0);
@@ -287,9 +291,9 @@ intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHa
     return dialog.result;
 }
 
-void platform_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
+void backend_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
     if (dialog == nullptr) return;
-    dialog->item_texts[control_id] = text != nullptr ? text : "";
+    dialog->item_texts[control_id] = text;
 }
 
 int32_t platform_get_item_text(WindowHandle dialog, int32_t control_id, char* buffer, int32_t max_count) {
@@ -311,25 +315,25 @@ void platform_end_dialog(WindowHandle dialog, intptr_t result) {
     dialog->result = result;
 }
 
-bool platform_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
-                               const char* initial_folder, char* path, size_t capacity) {
+bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
+                              const char* initial_folder, char* path, size_t capacity) {
     ScriptedChooserCall call{};
     call.owner = owner_of(owner, nullptr);
-    call.filter_name = filter_name != nullptr ? filter_name : "";
-    call.pattern = pattern != nullptr ? pattern : "";
-    call.initial_folder = initial_folder != nullptr ? initial_folder : "";
-    call.initial_path = path != nullptr ? path : "";
+    call.filter_name = filter_name;
+    call.pattern = pattern;
+    call.initial_folder = initial_folder;
+    call.initial_path = std::string(path, strnlen(path, capacity));
     g_state.chooser_calls.push_back(call);
     if (g_state.chooser_answers.empty()) throw std::logic_error("scripted file chooser has no answer queued");
     const ChooserAnswer answer = g_state.chooser_answers.front();
     g_state.chooser_answers.pop_front();
-    if (answer.cancel || path == nullptr || answer.path.size() + 1 > capacity) return false;
+    if (answer.cancel || answer.path.size() + 1 > capacity) return false;
     std::memcpy(path, answer.path.c_str(), answer.path.size() + 1);
     return true;
 }
 
-void platform_set_window_title(WindowHandle window, const char* title) {
-    if (is_main(window)) g_state.title = title != nullptr ? title : "";
+void backend_set_window_title(WindowHandle window, const char* title) {
+    if (is_main(window)) g_state.title = title;
 }
 
 void platform_begin_paint(WindowHandle) { ++g_state.paint_count; }

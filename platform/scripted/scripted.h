@@ -56,8 +56,8 @@ struct ScriptedChooserCall {
 // Esc and the close box act like Cancel.
 enum class DialogButton { ok, enter, cancel, escape, close_box };
 
-// Forgets every queued answer and record, the class and the main window, and
-// restores the defaults (palette size 256, no paints inside message boxes).
+// Forgets every queued answer and record, the class, the main window and a
+// pending open, and restores the defaults (palette size 256, no paints inside message boxes).
 void scripted_reset();
 
 // The instance handle tests hand to the entry routine.

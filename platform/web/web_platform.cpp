@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "display/display_surface.h"
+#include "platform/common/backend_calls.h"
 #include "platform/common/window_class.h"
 #include "platform/platform.h"
 #include "render/frame_driver.h"
@@ -201,7 +202,6 @@ void build_menu(const MenuTemplate* menu) {
 
 // "*.plg" becomes ".plg", the form the browser's chooser takes.
 const char* accept_of(const char* pattern) {
-    if (pattern == nullptr) return "";
     if (pattern[0] == '*' && pattern[1] == '.') return pattern + 1;
     return std::strcmp(pattern, "*") == 0 || std::strcmp(pattern, "*.*") == 0 ? "" : pattern;
 }
@@ -214,14 +214,14 @@ uint16_t platform_register_class(const WindowClass* window_class) {
     return 1;
 }
 
-WindowHandle platform_create_window(const char* class_name, const char* title, int32_t client_width,
-                                    int32_t client_height) {
+WindowHandle backend_create_window(const char* class_name, const char* title, int32_t client_width,
+                                   int32_t client_height) {
     if (!is_kept_window_class(g_class, class_name)) return nullptr;
     // The page has one canvas of the frame's size; the viewer asks for no other.
     if (client_width != FRAME_WIDTH || client_height != FRAME_HEIGHT || g_main_window.created) return nullptr;
     g_main_window.procedure = g_class.procedure;
     g_main_window.created = true;
-    web_set_title(title != nullptr ? title : "");
+    web_set_title(title);
     if (const MenuTemplate* menu = find_menu_template(g_class.menu_name)) build_menu(menu);
     if (deliver(&g_main_window, MSG_CREATE, 0, 0) == -1) {
         g_main_window.destroyed = true;
@@ -270,9 +270,8 @@ WindowHandle platform_focus_window() {
     return live_main_window();
 }
 
-void platform_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
-    const int32_t token =
-        web_show_box(text != nullptr ? text : "", caption != nullptr ? caption : "", kind == MESSAGE_BOX_STOP);
+void backend_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
+    const int32_t token = web_show_box(text, caption, kind == MESSAGE_BOX_STOP);
     WebEvent answer;
     wait_for_modal_event(EVENT_BOX_DONE, token, &answer);
     web_close_modal(token);
@@ -314,9 +313,9 @@ intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHa
     return dialog.result;
 }
 
-void platform_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
+void backend_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
     if (dialog == nullptr || !dialog->is_dialog || dialog->destroyed) return;
-    web_set_item_text(dialog->token, control_id, text != nullptr ? text : "");
+    web_set_item_text(dialog->token, control_id, text);
 }
 
 int32_t platform_get_item_text(WindowHandle dialog, int32_t control_id, char* buffer, int32_t max_count) {
@@ -333,9 +332,8 @@ void platform_end_dialog(WindowHandle dialog, intptr_t result) {
     dialog->result = result;
 }
 
-bool platform_choose_open_file(WindowHandle owner, const char*, const char* pattern, const char*, char* path,
-                               size_t capacity) {
-    if (path == nullptr || capacity == 0) return false;
+bool backend_choose_open_file(WindowHandle owner, const char*, const char* pattern, const char*, char* path,
+                              size_t capacity) {
     bool chosen = false;
     if (g_dropped_file_waiting) {
         g_dropped_file_waiting = false;
@@ -359,8 +357,8 @@ bool platform_choose_open_file(WindowHandle owner, const char*, const char* patt
     return true;
 }
 
-void platform_set_window_title(WindowHandle window, const char* title) {
-    if (window == &g_main_window && !window->destroyed) web_set_title(title != nullptr ? title : "");
+void backend_set_window_title(WindowHandle window, const char* title) {
+    if (window == &g_main_window && !window->destroyed) web_set_title(title);
 }
 
 // The canvas keeps what was drawn; there is no update region to validate.

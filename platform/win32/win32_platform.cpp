@@ -12,6 +12,7 @@
 // Test hook: GLINTVALE_PALETTE_SIZE=<n> makes platform_display_palette_size
 // report n instead of what the display says, as in the Qt backend, so the
 // 16-colour refusal can be seen on a true-colour display.
+#include "platform/common/backend_calls.h"
 #include "platform/common/window_class.h"
 #include "platform/platform.h"
 
@@ -245,8 +246,8 @@ uint16_t platform_register_class(const WindowClass* window_class) {
     return atom;
 }
 
-WindowHandle platform_create_window(const char* class_name, const char* title, int32_t client_width,
-                                    int32_t client_height) {
+WindowHandle backend_create_window(const char* class_name, const char* title, int32_t client_width,
+                                   int32_t client_height) {
     if (!is_kept_window_class(g_class, class_name)) return nullptr;
     if (client_width <= 0 || client_height <= 0 || g_main.hwnd != nullptr) return nullptr;
 
@@ -267,8 +268,8 @@ WindowHandle platform_create_window(const char* class_name, const char* title, i
     const int outer_height = outer.bottom - outer.top;
 
     window->creating = true;
-    HWND hwnd = CreateWindowA(g_class.name, title != nullptr ? title : "", MAIN_WINDOW_STYLE, CW_USEDEFAULT,
-                              CW_USEDEFAULT, outer_width, outer_height, nullptr, menu, g_class_instance, nullptr);
+    HWND hwnd = CreateWindowA(g_class.name, title, MAIN_WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, outer_width,
+                              outer_height, nullptr, menu, g_class_instance, nullptr);
     window->creating = false;
     if (hwnd == nullptr) {
         // A menu that never became the window's is still ours to free.
@@ -335,9 +336,9 @@ WindowHandle platform_focus_window() {
     return nullptr;  // a window that is not ours, a message box say
 }
 
-void platform_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
+void backend_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
     const UINT type = kind == MESSAGE_BOX_STOP ? (MB_OK | MB_ICONHAND) : MB_OK;
-    MessageBoxA(hwnd_of(owner), text != nullptr ? text : "", caption != nullptr ? caption : "", type);
+    MessageBoxA(hwnd_of(owner), text, caption, type);
 }
 
 intptr_t platform_dialog_box(InstanceHandle instance, const char* template_name, WindowHandle owner,
@@ -362,9 +363,9 @@ intptr_t platform_dialog_box(InstanceHandle instance, const char* template_name,
     return static_cast<intptr_t>(result);
 }
 
-void platform_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
+void backend_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
     if (dialog == nullptr || !dialog->is_dialog || dialog->hwnd == nullptr) return;
-    SetDlgItemTextA(dialog->hwnd, control_id, text != nullptr ? text : "");
+    SetDlgItemTextA(dialog->hwnd, control_id, text);
 }
 
 int32_t platform_get_item_text(WindowHandle dialog, int32_t control_id, char* buffer, int32_t max_count) {
@@ -381,19 +382,16 @@ void platform_end_dialog(WindowHandle dialog, intptr_t result) {
     EndDialog(dialog->hwnd, static_cast<INT_PTR>(result));
 }
 
-bool platform_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
-                               const char* initial_folder, char* path, size_t capacity) {
-    if (path == nullptr || capacity == 0) return false;
+bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
+                              const char* initial_folder, char* path, size_t capacity) {
     char filter[256];
-    if (!build_filter(filter_name != nullptr ? filter_name : "", pattern != nullptr ? pattern : "*", filter,
-                      sizeof filter))
-        return false;
+    if (!build_filter(filter_name, pattern, filter, sizeof filter)) return false;
 
     // The dialog is given a full path: how it reads a relative initial
     // folder differs between Windows versions.
     static char folder[32768];
     const char* start = nullptr;
-    if (initial_folder != nullptr && initial_folder[0] != '\0') {
+    if (initial_folder[0] != '\0') {
         const DWORD length = GetFullPathNameA(initial_folder, sizeof folder, folder, nullptr);
         if (length > 0 && length < sizeof folder) start = folder;
     }
@@ -435,8 +433,8 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
     return true;
 }
 
-void platform_set_window_title(WindowHandle window, const char* title) {
-    if (HWND hwnd = hwnd_of(window)) SetWindowTextA(hwnd, title != nullptr ? title : "");
+void backend_set_window_title(WindowHandle window, const char* title) {
+    if (HWND hwnd = hwnd_of(window)) SetWindowTextA(hwnd, title);
 }
 
 void platform_begin_paint(WindowHandle window) {
