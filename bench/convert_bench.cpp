@@ -148,7 +148,12 @@ std::string many_objects_obj(int64_t count) {
 
 void BM_ConvertObjOfManyObjects(benchmark::State& state) { convert_model(state, many_objects_obj(state.range(0))); }
 
-BENCHMARK(BM_ConvertObjOfManyObjects)->Arg(25000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConvertObjOfManyObjects)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_ConvertObjMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertStlMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertObjTwoMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
