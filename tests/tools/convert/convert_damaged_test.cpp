@@ -273,6 +273,26 @@ TEST(ConvertFence, ASoundModelThatCrashesForWantOfMemoryIsNamedAsNeedingMore) {
     EXPECT_EQ(run.err.find("crashed"), std::string::npos) << run.err;
 }
 
+// --import-seconds sets the time the reader gets, whatever the size rule
+// would give. The file is sound but slow to read: the library looks up
+// each object among those before it, and a name that repeats keeps glint
+// from handing it over in the form read in linear time.
+TEST(ConvertFence, TheTimeGivenOnTheCommandLineIsTheLimit) {
+    ScratchFolder scratch;
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < 100000; ++i) text += "o part" + std::to_string(i) + "\nf 1 2 3\n";
+    text += "o part0\nf 1 2 3\n";
+    write_text(scratch.file("slow.obj"), text);
+    const RunResult run = run_glint(
+        scratch, {"convert", scratch.file("slow.obj"), "-o", scratch.file("slow.plg"), "--import-seconds", "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(scratch.file("slow.obj") +
+                           ": the file looks damaged: reading it takes longer than 1 second (--import-seconds "
+                           "raises the limit)"),
+              std::string::npos)
+        << run.err;
+}
+
 // glint started with standard input and output closed: the pipe to the
 // importer and the files glint opens must not take their descriptors.
 TEST(ConvertFence, AModelConvertsWithTheStandardStreamsClosed) {
