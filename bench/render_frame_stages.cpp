@@ -11,6 +11,7 @@
 
 #include "display/display_surface.h"
 #include "display/environment_map.h"
+#include "loading/object_loading.h"
 #include "model/mesh.h"
 #include "platform/offscreen/offscreen.h"
 #include "render/draw_order.h"
@@ -20,9 +21,8 @@
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
 #include "render/wireframe_frame.h"
-#include "loading/object_loading.h"
-#include "view/view_state.h"
 #include "tests/support/core_state.h"
+#include "view/view_state.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fuzz/harness.h"
+#include "loading/object_loading.h"
 #include "model/mesh.h"
 #include "model/plg_reader.h"
-#include "loading/object_loading.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The progress line of every object would drown the fuzzer's output.

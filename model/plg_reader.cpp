@@ -13,6 +13,7 @@
 // anything is stored.
 #include "model/plg_reader.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 
 PlgReadReport g_plg_report;
 FILE* g_plg_progress_stream = nullptr;
+bool g_plg_progress_lines = true;
 
 namespace {
 
@@ -31,6 +33,11 @@ constexpr int LINE_CAPACITY = 1000;
 // Header words were held in 100-character buffers: 99 characters at most.
 constexpr int TOKEN_LIMIT = 99;
 constexpr int CTRL_Z = 0x1A;
+
+// The stream is read in blocks of this size: one C library call per
+// character cost more than all the rest of reading a file of many small
+// objects.
+constexpr size_t READ_BLOCK = 65536;
 
 struct LineSource {
     FILE* stream;
@@ -43,25 +50,41 @@ struct LineSource {
     // Line feeds consumed so far, for the physical line number.
     int64_t line_feeds;
     char text[LINE_CAPACITY];
+    // The bytes read from the stream and not yet taken.
+    unsigned char block[READ_BLOCK];
+    size_t taken;
+    size_t filled;
 };
+
+// The next byte of the stream, or EOF at its end or on an error (which
+// sets `failed`).
+int next_byte(LineSource& source) {
+    if (source.taken == source.filled) {
+        source.taken = 0;
+        source.filled = std::fread(source.block, 1, sizeof source.block, source.stream);
+        if (source.filled == 0) {
+            if (std::ferror(source.stream)) source.failed = true;
+            return EOF;
+        }
+    }
+    return source.block[source.taken++];
+}
 
 // One character as text mode delivers it: CR LF becomes LF (a lone CR
 // stays), and Ctrl-Z ends the file for good.
 int text_mode_getc(LineSource& source) {
     if (source.at_end) return EOF;
-    const int c = std::getc(source.stream);
+    const int c = next_byte(source);
     if (c == EOF || c == CTRL_Z) {
-        if (c == EOF && std::ferror(source.stream)) source.failed = true;
         source.at_end = true;
         return EOF;
     }
     if (c != '\r') return c;
-    const int next = std::getc(source.stream);
+    const int next = next_byte(source);
     if (next == '\n') return '\n';
     if (next != EOF) {
-        std::ungetc(next, source.stream);
-    } else if (std::ferror(source.stream)) {
-        source.failed = true;
+        --source.taken;  // the byte just taken is still in the block
+    } else if (source.failed) {
         source.at_end = true;
     }
     return '\r';
@@ -108,15 +131,29 @@ struct HeaderWords {
     char polygons[TOKEN_LIMIT + 2];
 };
 
+// Skips and stops at white space exactly as scanf's %s does (isspace of
+// the current locale, taken once per read). By hand rather than with
+// sscanf: a file of many small objects spent a third of its reading in
+// sscanf's set-up, and then most of the rest calling isspace.
+bool g_scanf_space[256];
+
+void take_scanf_spaces() {
+    for (int c = 0; c < 256; ++c) g_scanf_space[c] = std::isspace(c) != 0;
+}
+
+bool is_scanf_space(char c) { return g_scanf_space[static_cast<unsigned char>(c)]; }
+
 int scan_header(const char* text, HeaderWords& words) {
     char* const targets[3] = {words.name, words.vertices, words.polygons};
     const char* cursor = text;
     for (char* target : targets) {
-        int consumed = 0;
-        // Width 100: one more than a word may have, so a longer word shows.
-        if (std::sscanf(cursor, "%100s%n", target, &consumed) != 1) return PLG_BAD_HEADER;
-        if (std::strlen(target) > static_cast<size_t>(TOKEN_LIMIT)) return PLG_TOKEN_TOO_LONG;
-        cursor += consumed;
+        while (is_scanf_space(*cursor)) ++cursor;
+        if (*cursor == '\0') return PLG_BAD_HEADER;
+        // One more than a word may have, so a longer word shows.
+        int length = 0;
+        while (length <= TOKEN_LIMIT && *cursor != '\0' && !is_scanf_space(*cursor)) target[length++] = *cursor++;
+        target[length] = '\0';
+        if (length > TOKEN_LIMIT) return PLG_TOKEN_TOO_LONG;
     }
     return PLG_OK;
 }
@@ -267,6 +304,33 @@ int check_counts(int32_t vertices, int32_t polygons) {
 
 FILE* progress_stream() { return g_plg_progress_stream != nullptr ? g_plg_progress_stream : stdout; }
 
+// The progress lines of one read, bounded by what the file can add to the
+// store (see PLG_QUIET_EMPTY_OBJECTS_AFTER): empty objects past the first
+// so many are only counted, and one line at the end says how many.
+struct ProgressCount {
+    int32_t empty_lines;
+    int64_t quiet_empty_objects;
+};
+ProgressCount g_progress;
+
+void report_object(const HeaderWords& words, int32_t vertices, int32_t polygons) {
+    const bool adds_nothing = vertices == 0 && polygons == 0;
+    if (adds_nothing && g_progress.empty_lines >= PLG_QUIET_EMPTY_OBJECTS_AFTER) {
+        ++g_progress.quiet_empty_objects;
+        return;
+    }
+    if (adds_nothing) ++g_progress.empty_lines;
+    if (!g_plg_progress_lines) return;
+    std::fprintf(progress_stream(), "Reading %s with %d vertexes and %d polygons...\n", words.name,
+                 static_cast<int>(vertices), static_cast<int>(polygons));
+}
+
+void report_quiet_objects() {
+    if (g_progress.quiet_empty_objects == 0 || !g_plg_progress_lines) return;
+    std::fprintf(progress_stream(), "Read %lld more objects with 0 vertexes and 0 polygons without a line each.\n",
+                 static_cast<long long>(g_progress.quiet_empty_objects));
+}
+
 // One object: its header is in source.text. vertex_count and
 // triangle_count grow only once the whole object has been read.
 int read_object(LineSource& source) {
@@ -275,9 +339,9 @@ int read_object(LineSource& source) {
     if (result != PLG_OK) return result;
     const int32_t polygons = plg_atoi(words.polygons);
     const int32_t vertices = plg_atoi(words.vertices);
-    ++g_plg_report.objects;
-    std::fprintf(progress_stream(), "Reading %s with %d vertexes and %d polygons...\n", words.name,
-                 static_cast<int>(vertices), static_cast<int>(polygons));
+    // Saturates: a file of billions of empty objects is still read.
+    if (g_plg_report.objects < INT32_MAX) ++g_plg_report.objects;
+    report_object(words, vertices, polygons);
     result = check_counts(vertices, polygons);
     if (result != PLG_OK) return result;
 
@@ -326,14 +390,22 @@ int read_plg(FILE* stream) {
     source.at_end = false;
     source.failed = false;
     source.line_feeds = 0;
+    source.taken = 0;
+    source.filled = 0;
     // An object ends the file when its last line ran into the end (a last
     // line without a line feed); otherwise the next data line is a header.
+    g_progress = ProgressCount{};
+    take_scanf_spaces();
     while (!source.at_end && read_data_line(source)) {
         const int result = read_object(source);
         // After a read error the lines seen are cut short, so whatever
         // fault they seem to have, the error is the cause.
-        if (result != PLG_OK) return source.failed ? PLG_READ_ERROR : result;
+        if (result != PLG_OK) {
+            report_quiet_objects();
+            return source.failed ? PLG_READ_ERROR : result;
+        }
     }
+    report_quiet_objects();
     if (source.failed) return PLG_READ_ERROR;
     std::fclose(stream);
     g_mesh.drawn_triangle_count = g_mesh.triangle_count;

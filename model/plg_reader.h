@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "model/mesh.h"
+
 // Result codes of read_plg. 0 and -1..-10 are the format's own; the codes
 // from -11 on refuse files that break the store's limits.
 enum PlgResult : int {
@@ -30,8 +32,30 @@ enum PlgResult : int {
 // Reads every object of the stream (opened for reading, text mode) into
 // g_mesh, scaling coordinates by g_mesh.scale. Returns 0 and closes the
 // stream on success; on failure returns the first fault's code at once and
-// leaves the stream open. Writes a progress line per object on stdout.
+// leaves the stream open. Writes a progress line per object on stdout
+// (within the bound below).
 int read_plg(FILE* stream);
+
+// What one file costs is bounded by what it can add to the store. An
+// object that adds anything holds at least one vertex (its polygons may
+// only name its own vertices), so a file that reads has at most
+// MAX_VERTICES of those, and each costs its own lines. An object of 0
+// vertices and 0 polygons adds nothing (a header whose counts are not
+// numbers, a comment line of three words), yet each took a progress line
+// and a scan: a 1 GB file of nothing but such headers printed 7.9 GB and
+// kept every edition busy for minutes. So they get progress lines only up
+// to the same number as the objects that can add to the store; past that
+// they are read, counted and checked as before, with one line at the end
+// saying how many there were, and what they cost is reading their bytes,
+// as for blank lines. Nothing is refused for it: every file the reader
+// accepted it still accepts with the same mesh, so a file whose objects fit
+// the store reads as before, and one of up to this many empty objects also
+// prints as before.
+constexpr int32_t PLG_QUIET_EMPTY_OBJECTS_AFTER = MAX_VERTICES;
+
+// False: no per-object progress lines at all (a thumbnailer logs what it
+// runs, and the lines say nothing there). True by default.
+extern bool g_plg_progress_lines;
 
 // The fixed message the open command shows for a result code (nullptr for 0).
 const char* plg_result_message(int code);

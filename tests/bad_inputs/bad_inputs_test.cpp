@@ -22,9 +22,9 @@
 #include "platform/scripted/scripted.h"
 #include "shell/main_window.h"
 #include "shell/open_command.h"
-#include "view/view_state.h"
 #include "tests/bad_inputs/child_process.h"
 #include "tests/support/core_state.h"
+#include "view/view_state.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "display/display_surface.h"
 #include "display/environment_map.h"
-#include "view/view_state.h"
 #include "tests/display/env_map_fixtures.h"
+#include "view/view_state.h"
 
 namespace {
 

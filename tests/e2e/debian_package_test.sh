@@ -42,6 +42,18 @@ for library in libc6 libstdc++6 libqt6widgets6 libpng16-16 libgif7 libjpeg62-tur
   grep -qE "(^|, )$pattern \(>= [^)]+\)" <<< "$depends" || fail "Depends lacks $library: $depends"
 done
 
+step "lintian"
+# No error and no warning: the package is what Debian's checker expects
+# (copyright, changelog, maintainer, manual pages, desktop files).
+if command -v lintian > /dev/null; then
+  lintian --fail-on error,warning "$deb" || fail "lintian: $(lintian "$deb" 2>&1 | grep -E '^(E|W):' | tr '\n' ' ')"
+  changelog_version=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/glintvale/changelog.gz | gzip -dc |
+    sed -n '1s/^glintvale (\([^)]*\)).*/\1/p')
+  [ "$changelog_version" = "$version" ] || fail "changelog's newest entry is $changelog_version, the package $version"
+else
+  fail "lintian is not installed (scripts/deps installs it)"
+fi
+
 step "installed paths"
 unpacked=$(mktemp -d)
 cleanup_unpacked() { rm -rf "$unpacked"; }

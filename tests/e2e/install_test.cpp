@@ -162,6 +162,27 @@ TEST(Install, DesktopFilesPassTheirCheckersAndTheThumbnailerDrawsAnObject) {
     EXPECT_NE(command_output("bash -c \"source '" + completion + "' && complete -p glint\""), "");
 }
 
+// `--prefix local` is the folder `local` of the one the install runs in;
+// the desktop entry and the thumbnailer, started by a desktop from any
+// folder, name it by its absolute path.
+TEST(Install, ARelativePrefixIsNamedByItsAbsolutePath) {
+    ASSERT_NE(std::string(GLINTVALE_EXE), "") << "the viewer is not part of this build";
+    TempFolder folder;
+    ASSERT_EQ(run_command("sh -c \"cd '" + folder.path() + "' && '" + GLINT_CMAKE_COMMAND + "' --install '" +
+                              GLINT_BINARY_DIR + "' --prefix local > install.log 2>&1\"",
+                          120),
+              0)
+        << read_file(folder.file("install.log"));
+    const std::string prefix = std::filesystem::canonical(folder.path()).string() + "/local";
+    const auto entry = desktop_entry_fields(read_file(prefix + "/share/applications/glintvale.desktop"));
+    EXPECT_EQ(entry.at("Exec"), "\"" + prefix + "/bin/glintvale\"");
+    EXPECT_EQ(entry.at("Path"), prefix + "/share/glintvale");
+    const auto thumbnailer =
+        desktop_entry_fields(first_group(read_file(prefix + "/share/thumbnailers/glintvale.thumbnailer")));
+    EXPECT_EQ(thumbnailer.at("TryExec"), prefix + "/bin/glint");
+    EXPECT_TRUE(is_executable(thumbnailer.at("TryExec")));
+}
+
 // The installation moved after it was made, as an unpacked archive or a
 // copied prefix is: both programs find the data beside themselves, from
 // wherever they are started.

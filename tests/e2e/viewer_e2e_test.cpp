@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "tests/e2e/viewer_session.h"
+#include "tests/e2e/walkthrough.h"
 #include "tests/e2e/x_session.h"
+#include "tests/e2e/x_walkthrough.h"
 
 namespace {
 
@@ -138,105 +140,25 @@ protected:
     int saved_ = 0;
 };
 
-TEST_F(ViewerWindowTest, OpensTurnsDragsAndClosesLikeAPersonWould) {
+// The person's walk-through of tests/scenarios/walkthrough.txt, which the
+// Windows and browser editions replay too.
+TEST_F(ViewerWindowTest, ReplaysThePersonsWalkThrough) {
+    std::vector<WalkStep> steps;
+    std::string error;
+    ASSERT_TRUE(read_walkthrough(scenario_path(), &steps, &error)) << error;
     install_environment_map();
-    install_object("torus.plg");
     start_viewer();
     const Window window = wait_for_main_window();
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
 
-    // Nothing loaded: the client area is one colour, the button face.
-    const std::vector<uint32_t> empty = x_.grab_client(window, CLIENT_WIDTH, CLIENT_HEIGHT);
-    ASSERT_FALSE(empty.empty());
-    EXPECT_EQ(distinct_colours(empty), 1u);
-
-    open_by_keyboard("torus.plg");
-    ASSERT_NE(x_.wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u);
+    XEdition qt;
+    qt.window_timeout_ms = WINDOW_TIMEOUT_MS;
+    qt.select_field = "ctrl+a";
     // The chooser started in objects/ and the title holds the whole path.
-    EXPECT_EQ(x_.window_title(window), "3D Environment map of object: (" + folder_.file("objects/torus.plg") + ")");
-
-    View view = {0, 60, TORUS_DISTANCE, false};
-    std::vector<uint32_t> expected = reference_frame("torus.plg", view);
-    ASSERT_GT(distinct_colours(expected), 10u) << "the fixture view shows too little to compare";
-    EXPECT_EQ(frame_mismatches(window, expected), 0u) << "first frame after File / Open";
-
-    xdotool("key --delay 40 Right Right Up space");
-    view = {4, 58, TORUS_DISTANCE - TORUS_ZOOM_STEP, false};
-    EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view)), 0u) << "after the arrows and SPACE";
-
-    // Options / Left/Right Step...: focus starts on OK; two tabs reach the
-    // number field.
-    xdotool("key alt sleep 0.15 key Right sleep 0.15 key Down sleep 0.15 key Return");
-    ASSERT_NE(wait_for_dialog("^Input$"), 0u) << "no input dialog";
-    xdotool("sleep 0.1 key Tab sleep 0.05 key Tab sleep 0.05 key ctrl+a type 10");
-    xdotool("key Return");
-    ASSERT_TRUE(x_.wait_until_gone("^Input$", WINDOW_TIMEOUT_MS));
-    focus(window);
-    xdotool("key Right");
-    view.yaw = 14;
-    EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view)), 0u) << "a right arrow of the new step";
-
-    // A drag from (300, 200) to (330, 170): 30 pixels right and up turn
-    // the yaw by -10 and the pitch by +10 from the anchor.
-    int x = 0, y = 0;
-    x_.client_origin(window, CLIENT_HEIGHT, &x, &y);
-    auto at = [&](int cx, int cy) { return std::to_string(x + cx) + " " + std::to_string(y + cy); };
-    xdotool("mousemove " + at(300, 200) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + at(315, 185) +
-            " sleep 0.05 mousemove " + at(330, 170) + " sleep 0.05 mouseup 1");
-    view.yaw = 4;
-    view.pitch = 68;
-    EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view)), 0u) << "after the drag";
-
-    // A release outside the client area never reaches the window, so the
-    // drag goes on: a later move over the window, button up, still turns
-    // the object from the anchor (300, 200) of yaw 4 and pitch 68.
-    xdotool("mousemove " + at(300, 200) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + at(660, 200) +
-            " sleep 0.05 mouseup 1 sleep 0.05 mousemove " + at(270, 230));
-    view.yaw = 14;
-    view.pitch = 58;
-    EXPECT_EQ(frame_mismatches(window, reference_frame("torus.plg", view)), 0u) << "after a release outside";
-    // A press and release over the window end that drag where it is.
-    xdotool("mousedown 1 sleep 0.05 mouseup 1 sleep 0.05 mousemove " + at(290, 210));
-
-    xdotool("key w");
-    view.wireframe = true;
-    expected = reference_frame("torus.plg", view);
-    EXPECT_EQ(frame_mismatches(window, expected), 0u) << "wireframe";
-
-    // Help / About... by its mnemonics, closed with Enter, and once more,
-    // closed with its close box.
-    xdotool("key alt+h sleep 0.15 key a");
-    ASSERT_NE(wait_for_dialog("^Information$"), 0u) << "no About box";
-    xdotool("sleep 0.1 key Return");
-    ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
-    focus(window);
-    xdotool("key alt+h sleep 0.15 key a");
-    const Window about = wait_for_dialog("^Information$");
-    ASSERT_NE(about, 0u) << "no About box";
-    x_.send_close_request(about);
-    ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
-    focus(window);
-    EXPECT_EQ(frame_mismatches(window, expected), 0u) << "the About box changed the view";
-
-    // The chooser offers the previous path: Enter opens the same file
-    // again, at its first view and with the steps reset; the drawing mode
-    // stays.
-    xdotool("key alt sleep 0.15 key Down sleep 0.15 key o");
-    ASSERT_NE(wait_for_dialog("^Open$"), 0u) << "no file chooser";
-    xdotool("sleep 0.1 key Return");
-    ASSERT_TRUE(x_.wait_until_gone("^Open$", WINDOW_TIMEOUT_MS));
-    focus(window);
-    xdotool("key Right");
-    view = {2, 60, TORUS_DISTANCE, true};
-    expected = reference_frame("torus.plg", view);
-    EXPECT_EQ(frame_mismatches(window, expected), 0u) << "reopened with the previous path";
-
-    x_.send_close_request(window);
-    const ExitResult result = viewer_.wait(10000);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_NE(read_file(folder_.file("viewer.out")).find("Reading torus with 391 vertexes and 782 polygons...\n"),
-              std::string::npos);
+    qt.object_title = [&](const std::string& name) {
+        return "3D Environment map of object: (" + folder_.file("objects/" + name) + ")";
+    };
+    replay_walkthrough_in_x(steps, qt, {&x_, &viewer_, folder_.path(), window, &saved_});
 }
 
 TEST_F(ViewerWindowTest, FileExitEndsWithStatusZero) {

@@ -172,6 +172,105 @@ TEST(ReadPlg, ProgressLinePerObject) {
     EXPECT_EQ(g_plg_report.objects, 2);
 }
 
+std::string empty_objects(int32_t count) {
+    std::string text;
+    for (int32_t i = 0; i < count; ++i) text += "a 0 0\n";
+    return text;
+}
+
+std::string lines_of_empty_objects(int32_t count) {
+    std::string lines;
+    for (int32_t i = 0; i < count; ++i) lines += "Reading a with 0 vertexes and 0 polygons...\n";
+    return lines;
+}
+
+// Objects that add nothing to the store print their lines only up to as
+// many as there can be objects that do; the rest are counted in one line,
+// and the file reads exactly as before, fault or not.
+TEST(ReadPlg, EmptyObjectsPastTheBoundAreCountedNotPrintedEach) {
+    const int32_t bound = PLG_QUIET_EMPTY_OBJECTS_AFTER;
+    ASSERT_EQ(bound, MAX_VERTICES);
+    const std::string cube_line = "Reading first with 3 vertexes and 1 polygons...\n";
+    const std::string cube = triangle_object(1, "first") + "1 3 0 1 2\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int code;
+        std::string progress;
+        int32_t objects;
+    };
+    const Case cases[] = {
+        {"as many as the bound", cube + empty_objects(bound), PLG_OK, cube_line + lines_of_empty_objects(bound),
+         bound + 1},
+        {"past the bound, an object between", empty_objects(bound) + cube + empty_objects(3), PLG_OK,
+         lines_of_empty_objects(bound) + cube_line +
+             "Read 3 more objects with 0 vertexes and 0 polygons without a line each.\n",
+         bound + 4},
+        {"past the bound, then a fault", empty_objects(bound + 2) + "bad header\n", PLG_BAD_HEADER,
+         lines_of_empty_objects(bound) + "Read 2 more objects with 0 vertexes and 0 polygons without a line each.\n",
+         bound + 2},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = read_text(c.text);
+        EXPECT_EQ(outcome.code, c.code) << c.what;
+        EXPECT_TRUE(outcome.progress == c.progress) << c.what << ": " << outcome.progress.size() << " bytes, "
+                                                    << outcome.progress.substr(outcome.progress.size() - 200);
+        EXPECT_EQ(g_plg_report.objects, c.objects) << c.what;
+        if (c.code != PLG_OK) continue;
+        EXPECT_EQ(g_mesh.vertex_count, 3) << c.what;
+        EXPECT_EQ(g_mesh.triangle_count, 1) << c.what;
+        expect_triangle(0, 0, 1, 2);
+    }
+}
+
+// Objects that add to the store print a line each however many empty ones
+// came before: the bound is on lines that say nothing.
+TEST(ReadPlg, ObjectsThatAddToTheStoreAlwaysPrintTheirLine) {
+    std::string text = empty_objects(PLG_QUIET_EMPTY_OBJECTS_AFTER + 1);
+    for (int i = 0; i < 3; ++i) text += triangle_object(1, "t" + std::to_string(i)) + "1 3 0 1 2\n";
+    const Outcome outcome = read_text(text);
+    ASSERT_EQ(outcome.code, PLG_OK);
+    EXPECT_TRUE(outcome.progress == lines_of_empty_objects(PLG_QUIET_EMPTY_OBJECTS_AFTER) +
+                                        "Reading t0 with 3 vertexes and 1 polygons...\n"
+                                        "Reading t1 with 3 vertexes and 1 polygons...\n"
+                                        "Reading t2 with 3 vertexes and 1 polygons...\n"
+                                        "Read 1 more objects with 0 vertexes and 0 polygons without a line each.\n")
+        << outcome.progress.substr(outcome.progress.size() - 300);
+    EXPECT_EQ(g_mesh.vertex_count, 9);
+}
+
+TEST(ReadPlg, ProgressLinesCanBeTurnedOff) {
+    g_plg_progress_lines = false;
+    const Outcome outcome =
+        read_text(triangle_object(1) + "1 3 0 1 2\n" + empty_objects(PLG_QUIET_EMPTY_OBJECTS_AFTER + 1));
+    g_plg_progress_lines = true;
+    ASSERT_EQ(outcome.code, PLG_OK);
+    EXPECT_EQ(outcome.progress, "");
+    EXPECT_EQ(g_mesh.triangle_count, 1);
+}
+
+// Header words end at white space as scanf's %s ends them: blank, tab,
+// vertical tab, form feed and carriage return, not at other bytes.
+TEST(ReadPlg, HeaderWordsEndAtTheWhiteSpaceScanfKnows) {
+    struct Case {
+        std::string header;
+        const char* progress;
+    };
+    const Case cases[] = {
+        {"a\v0\f0\n", "Reading a with 0 vertexes and 0 polygons...\n"},
+        {"\r\t a \r 0\t\t0 x\n", "Reading a with 0 vertexes and 0 polygons...\n"},
+        {"a\xa0z 0 0\n", "Reading a\xa0z with 0 vertexes and 0 polygons...\n"},
+        {"a,0 0 0\n", "Reading a,0 with 0 vertexes and 0 polygons...\n"},
+        {"na\x01me 0 0\n", "Reading na\x01me with 0 vertexes and 0 polygons...\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = read_text(c.header);
+        EXPECT_EQ(outcome.code, PLG_OK) << c.header;
+        EXPECT_EQ(outcome.progress, c.progress) << c.header;
+    }
+    EXPECT_EQ(read_text("a\v0\f\n").code, PLG_BAD_HEADER);
+}
+
 TEST(ReadPlg, HeaderWordsOfNinetyNineCharactersFit) {
     const std::string name(99, 'n');
     const Outcome outcome = read_text(name + " 0 0 trailing words\n");

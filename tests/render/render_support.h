@@ -11,11 +11,11 @@
 
 #include "display/display_surface.h"
 #include "display/environment_map.h"
+#include "loading/object_loading.h"
 #include "model/mesh.h"
 #include "render/view_transform.h"
-#include "loading/object_loading.h"
-#include "view/view_state.h"
 #include "tests/support/core_state.h"
+#include "view/view_state.h"
 
 // An all-zero frame with the row table that start-up would fill; the other
 // records are left as they are, so a case can draw several frames of one

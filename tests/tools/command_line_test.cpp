@@ -177,4 +177,148 @@ TEST(CommandLine, LongWorkShowsProgressOnATerminalAndKeepsStandardOutputClean) {
     EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 1) << json;
 }
 
+// A small OBJ model for the commands that convert.
+void write_triangle_model(const fs::path& path) { write_file(path, "v 0 0 0\nv 100 0 0\nv 0 100 0\nf 1 2 3\n"); }
+
+// "--" ends the options of every command: a file whose name starts with
+// "-" is then an input or an output like any other.
+TEST(CommandLine, DoubleDashEndsTheOptionsInEveryCommand) {
+    const fs::path folder = folder_with_cube("double_dash");
+    write_file(folder / "-dash.plg", read_file(folder / "cube.plg"));
+    write_file(folder / "-env.map", read_file(folder / "env.map"));
+    write_triangle_model(folder / "-tri.obj");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* written;  // the file it makes, or null
+    };
+    const Case cases[] = {
+        {{"check", "--", "-dash.plg"}, nullptr},
+        {{"render", "-o", "d.png", "--", "-dash.plg"}, "d.png"},
+        {{"render", "--", "-dash.plg", "-d.png"}, "-d.png"},
+        {{"thumbnail", "--size", "32", "--", "-dash.plg", "-t.png"}, "-t.png"},
+        {{"turntable", "--frames", "1", "--", "-dash.plg", "-s.gif"}, "-s.gif"},
+        {{"bench", "--frames", "1", "--", "-dash.plg"}, nullptr},
+        {{"shape", "cube", "--", "-cube.plg"}, "-cube.plg"},
+        {{"convert", "--", "-tri.obj", "-tri.plg"}, "-tri.plg"},
+        {{"envmap", "info", "--", "-env.map"}, nullptr},
+        {{"envmap", "unpack", "--", "-env.map", "-texture.png"}, "-texture.png"},
+        {{"envmap", "scene", "--size", "256", "--", "-scene.png"}, "-scene.png"},
+        {{"envmap", "pack", "--", "-scene.png", "-packed.map"}, "-packed.map"},
+    };
+    for (const Case& c : cases) {
+        const Finished result = run(folder, c.arguments);
+        EXPECT_EQ(result.status, 0) << c.arguments[0] << ": " << result.err;
+        if (c.written != nullptr) {
+            EXPECT_TRUE(fs::exists(folder / c.written)) << c.written;
+        }
+    }
+}
+
+// Misreadings that used to get a message about something else.
+TEST(CommandLine, MistakesGetMessagesAboutWhatWasTyped) {
+    const fs::path folder = folder_with_cube("true_messages");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"render", "cube.plg", "--=x"}, "'--=x' has no option name before '='"},
+        {{"check", "--=", "cube.plg"}, "'--=' has no option name before '='"},
+        {{"render", "cube.plg", "-o", "a.png", "-o", "b.png"}, "given twice"},
+        {{"render", "cube.plg", "--env", "env.map", "--env=env.map"}, "--env is given twice"},
+    };
+    for (const Case& c : cases) {
+        const Finished result = run(folder, c.arguments);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_TRUE(contains(result.err, c.message)) << result.err;
+    }
+    // "-" is standard output for the thumbnail as for every writer, with
+    // the report on standard error.
+    const Finished piped = run(folder, {"thumbnail", "cube.plg", "-", "--size", "48"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out.rfind("\x89PNG\r\n\x1a\n", 0), 0u);
+    EXPECT_TRUE(contains(piped.err, "Wrote - (48 x 32")) << piped.err;
+}
+
+// A command that makes one file from one input takes the output after the
+// input or after -o; both at once is a usage error that writes neither.
+TEST(CommandLine, EveryWriterTakesItsOutputAfterTheInputOrAfterDashO) {
+    const fs::path folder = folder_with_cube("output_forms");
+    write_triangle_model(folder / "tri.obj");
+    ASSERT_EQ(run(folder, {"envmap", "scene", "--size", "256", "scene.png"}).status, 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", "cube.plg"},
+        {"thumbnail", "cube.plg", "--size", "32"},
+        {"turntable", "cube.plg", "--frames", "1"},
+        {"shape", "cube"},
+        {"convert", "tri.obj"},
+        {"envmap", "pack", "scene.png"},
+        {"envmap", "unpack", "env.map"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        const std::string name = command[0] == "envmap" ? command[1] : command[0];
+        std::vector<std::string> positional = command, dash_o = command, both = command;
+        positional.push_back(name + ".a");
+        dash_o.insert(dash_o.end(), {"-o", name + ".b"});
+        both.insert(both.end(), {name + ".c", "-o", name + ".d"});
+        EXPECT_EQ(run(folder, positional).status, 0) << name;
+        EXPECT_EQ(run(folder, dash_o).status, 0) << name;
+        EXPECT_EQ(read_file(folder / (name + ".a")).size(), read_file(folder / (name + ".b")).size()) << name;
+        const Finished twice = run(folder, both);
+        EXPECT_EQ(twice.status, 2) << name;
+        EXPECT_TRUE(contains(twice.err, "the output is given twice ('" + name + ".c' and -o '" + name + ".d')"))
+            << twice.err;
+        EXPECT_FALSE(fs::exists(folder / (name + ".c")) || fs::exists(folder / (name + ".d"))) << name;
+    }
+}
+
+// Every line that quotes a file name (summaries, "Wrote" lines, messages)
+// escapes what a terminal would act on: ESC, the one-character CSI
+// (U+009B, C2 9B in UTF-8) and line feeds, which would start a line that
+// looks like glint's own.
+TEST(CommandLine, EveryLineThatQuotesANameEscapesIt) {
+    const fs::path folder = folder_with_cube("quoted_names");
+    const std::string hostile =
+        "n\x1b[2J\xc2\x9b"
+        "31m\nglint: fake";
+    write_file(folder / (hostile + ".plg"), read_file(folder / "cube.plg"));
+    const std::string shown = "n\\x1B[2J\\xC2\\x9B31m\\x0Aglint: fake";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string expected;
+        bool on_stderr;
+    };
+    const Case cases[] = {
+        {{"check", hostile + ".plg"}, shown + ".plg: 1 object", false},
+        {{"render", "cube.plg", hostile + ".png"}, "Wrote " + shown + ".png (yaw", false},
+        {{"thumbnail", hostile + ".plg", "t.png"}, "Wrote t.png", false},
+        {{"turntable", "cube.plg", "--frames", "1", hostile + ".gif"}, "Wrote " + shown + ".gif: 1 frame", false},
+        {{"shape", "cube", hostile + ".shape"}, "Wrote " + shown + ".shape: cube", false},
+        {{"bench", hostile + ".plg", "--frames", "1"}, shown + ".plg: 1 solid frame", false},
+        {{"envmap", "unpack", "env.map", hostile + ".tex"}, "Wrote " + shown + ".tex: the 256", false},
+        {{"check", "missing" + hostile + ".plg"}, "missing" + shown + ".plg: cannot open", true},
+        {{"paint" + hostile}, "unknown command 'paint" + shown + "'", true},
+    };
+    for (const Case& c : cases) {
+        const Finished result = run(folder, c.arguments);
+        const std::string& text = c.on_stderr ? result.err : result.out;
+        EXPECT_TRUE(contains(text, c.expected)) << c.arguments[0] << ": " << text;
+        for (const std::string& raw : {std::string("\x1b"), std::string("\xc2\x9b"), std::string("\nglint: fake")}) {
+            EXPECT_FALSE(contains(result.out, raw)) << c.arguments[0];
+            EXPECT_FALSE(contains(result.err, raw)) << c.arguments[0];
+        }
+    }
+}
+
+// JSON text is UTF-8: a name whose bytes encode a UTF-16 surrogate
+// (ED A0 80, which CESU-8 writers produce) is not, and each of its bytes
+// becomes U+FFFD; the name's valid characters stay as they are.
+TEST(CommandLine, JsonReplacesTheBytesOfAnEncodedSurrogate) {
+    const fs::path folder = folder_with_cube("json_surrogate");
+    write_file(folder / "\xed\xa0\x80\xc3\xa9.plg", read_file(folder / "cube.plg"));
+    const Finished result = run(folder, {"check", "--json", "\xed\xa0\x80\xc3\xa9.plg"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("{\"file\":\"\\ufffd\\ufffd\\ufffd\xc3\xa9.plg\",", 0), 0u) << result.out;
+}
+
 }  // namespace

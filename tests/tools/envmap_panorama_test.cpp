@@ -11,6 +11,7 @@
 
 #include "tests/support/png_files.h"
 #include "tests/tools/tool_support.h"
+#include "tools/glint/envmap_panorama.h"
 #include "tools/glint/image_io.h"
 
 namespace {
@@ -167,6 +168,53 @@ TEST(EnvmapPanorama, RefusesWhatIsNotAPanoramaOrAsksForTwoTurns) {
         EXPECT_EQ(result.status, c.status) << c.message << "\n" << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "env.map")) << c.message;
+    }
+}
+
+// The 1 % is of the width: 1980 x 1000 is 20 pixels (just over 1 % of
+// 1980) short of 2:1, 2000 x 1010 is 20 too wide for its height (exactly
+// 1 % of 2000).
+TEST(EnvmapPanorama, TwoToOneWithinOnePercentOfTheWidth) {
+    struct Case {
+        int32_t width, height;
+        bool panorama;
+    };
+    const Case cases[] = {
+        {2, 1, true},        {2048, 1024, true},  {2000, 1010, true},  {2020, 1000, true}, {2000, 990, true},
+        {1980, 1000, false}, {2000, 1011, false}, {2022, 1000, false}, {1, 1, false},      {64, 64, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_equirectangular(c.width, c.height), c.panorama) << c.width << " x " << c.height;
+}
+
+// Without --panorama a 2:1 picture is packed as asked, with one line that
+// points at --panorama; other pictures get no such line.
+TEST(EnvmapPanorama, ATwoToOnePictureWithoutPanoramaGetsAHint) {
+    const std::filesystem::path folder = scratch_folder("hint");
+    write_six_direction_panorama(folder / "six.png", 256);
+    std::vector<uint8_t> square(64 * 64 * 3, 128);
+    std::string error;
+    ASSERT_TRUE(write_rgb_png((folder / "square.png").c_str(), square.data(), 64, 64, &error)) << error;
+    struct Case {
+        std::vector<std::string> arguments;
+        bool hint;
+    };
+    const Case cases[] = {
+        {{"six.png", "-o", "env.map"}, true},
+        {{"--panorama", "six.png", "-o", "env.map"}, false},
+        {{"square.png", "-o", "env.map"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"envmap", "pack"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto result = run_glint(folder, arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::string hint =
+            "glint envmap pack: six.png is 256 x 128, the shape of an equirectangular panorama; "
+            "'--panorama six.png' maps it as one\n";
+        EXPECT_EQ(result.err, c.hint ? hint : "") << c.arguments[0];
+        EXPECT_TRUE(std::filesystem::exists(folder / "env.map"));
+        std::filesystem::remove(folder / "env.map");
     }
 }
 

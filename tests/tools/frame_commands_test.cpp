@@ -173,7 +173,7 @@ TEST(Render, RefusesBadCommandLinesWithStatus2) {
         {"render", cube, "--yaw", "ten"},
         {"render", cube, "--distance", "99999999999"},
         {"render", cube, "--zoom", "2"},
-        {"render", cube, cube},
+        {"render", cube, "a.png", "b.png"},
         {"render", cube, "-o"},
     };
     for (const auto& arguments : cases) {

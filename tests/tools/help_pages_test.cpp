@@ -1,16 +1,20 @@
-// glint's manual page and bash completion, made at build time from glint's
-// own help: the page renders cleanly and covers every command, and the
-// completion offers what the help names.
+// glint's manual page and bash completion, made at build time from the
+// commands' tables of options: the page renders cleanly and covers every
+// command, its examples are command lines glint accepts, and every word
+// the completion offers is one glint accepts where it is offered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/shell_output.h"
 #include "tests/tools/tool_support.h"
+#include "tools/glint/cli.h"
+#include "tools/glint/commands.h"
 
 namespace {
 
@@ -93,6 +97,177 @@ TEST(BashCompletion, OffersTheCommandsOptionsAndKindsTheHelpNames) {
         std::string sorted;
         for (const std::string& word : words) sorted += word + "\n";
         EXPECT_EQ(sorted, c.offered) << c.line;
+    }
+}
+
+// The completion's answer as words.
+std::vector<std::string> offered_words(const std::string& line) {
+    const std::string offered = completions(line);
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (size_t end; (end = offered.find('\n', start)) != std::string::npos; start = end + 1)
+        if (end > start) words.push_back(offered.substr(start, end - start));
+    return words;
+}
+
+// A value the table accepts for an option that takes one.
+std::string some_value(const OptionSpec& option) {
+    if (option.kind == ValueKind::number) return std::to_string(option.low);
+    return "x";
+}
+
+const OptionSpec* option_named(const CommandSpec& spec, const std::string& word) {
+    for (const OptionSpec& option : spec.options) {
+        if (word == option.name || (option.short_form != 0 && word == std::string("-") + option.short_form))
+            return &option;
+    }
+    return nullptr;
+}
+
+// Runs glint; "--help" after the words makes glint read them and stop
+// before doing anything, so only the command line is judged.
+int status_of(const std::vector<std::string>& arguments) {
+    const tool_support::RunResult result = tool_support::run_glint(scratch_folder("completion_words"), arguments);
+    EXPECT_EQ(result.err.find("Try 'glint"), std::string::npos) << result.err;
+    return result.status;
+}
+
+// Every command (and subcommand): each option word the completion offers
+// after it, with each value it offers after that option (or a value the
+// table accepts when it offers none), each kind it offers as the first
+// argument, and the command words themselves, are accepted by glint.
+TEST(BashCompletion, EveryWordItOffersIsAcceptedByGlint) {
+    for (const std::string& word : offered_words("glint ''")) {
+        const bool is_command = word[0] != '-';
+        EXPECT_EQ(status_of(is_command ? std::vector<std::string>{word, "--help"} : std::vector<std::string>{word}), 0)
+            << "glint " << word;
+    }
+    for (const std::string& word : offered_words("glint help ''")) EXPECT_EQ(status_of({"help", word}), 0) << word;
+
+    size_t commands = 0;
+    for (const GlintCommand& command : glint_commands()) {
+        struct Target {
+            std::vector<std::string> words;
+            const CommandSpec* spec;
+        };
+        std::vector<Target> targets = {{{command.name}, &command.spec()}};
+        for (size_t i = 0; i < command.subcommands.size(); ++i)
+            targets.push_back({{command.name, command.subcommand_names[i]}, &command.subcommands[i]()});
+        if (!command.subcommands.empty()) {
+            const std::vector<std::string> subcommands = offered_words(std::string("glint ") + command.name + " ''");
+            EXPECT_EQ(subcommands.size(), command.subcommands.size() + 2) << command.name;  // and --help, -h
+            for (const std::string& word : subcommands)
+                EXPECT_EQ(status_of({command.name, word, "--help"}), 0) << command.name << " " << word;
+        }
+        for (const Target& target : targets) {
+            ++commands;
+            std::string line = "glint";
+            for (const std::string& word : target.words) line += " " + word;
+            const std::vector<std::string> options = offered_words(line + " -");
+            EXPECT_EQ(options.size(), 2 * 1 + target.spec->options.size() +
+                                          std::count_if(target.spec->options.begin(), target.spec->options.end(),
+                                                        [](const OptionSpec& o) { return o.short_form != 0; }))
+                << line << ": every option and short form is offered";
+            for (const std::string& option_word : options) {
+                std::vector<std::string> arguments = target.words;
+                arguments.push_back(option_word);
+                const OptionSpec* option = option_named(*target.spec, option_word);
+                std::vector<std::string> values = {""};
+                if (option != nullptr && option->kind != ValueKind::flag) {
+                    values = offered_words(line + " " + option_word + " ''");
+                    if (option->kind == ValueKind::choice) {
+                        EXPECT_FALSE(values.empty()) << line << " " << option_word << " offers its values";
+                    }
+                    if (values.empty()) values = {some_value(*option)};
+                }
+                for (const std::string& value : values) {
+                    std::vector<std::string> with_value = arguments;
+                    if (!value.empty()) with_value.push_back(value);
+                    with_value.push_back("--help");
+                    EXPECT_EQ(status_of(with_value), 0) << line << " " << option_word << " " << value;
+                }
+            }
+            // The words after a command with subcommands are those, above.
+            if (target.words.size() == 1 && !command.subcommands.empty()) continue;
+            for (const std::string& kind : offered_words(line + " ''")) {
+                std::vector<std::string> arguments = target.words;
+                arguments.insert(arguments.end(), {kind, "-o", "-"});
+                EXPECT_EQ(status_of(arguments), 0) << line << " " << kind;
+            }
+        }
+    }
+    EXPECT_GE(commands, 12u);
+}
+
+// File names follow every option that takes one, whatever its spelling
+// (bash splits --output=pic at the "=" into three words):
+// the completion offers nothing of its own and leaves bash's file-name
+// completion (complete -o default) on, which `compopt +o default` would
+// turn off.
+TEST(BashCompletion, OffersFileNamesAfterEveryFileOption) {
+    const std::string script = std::string(GLINT_BINARY_DIR) + "/packaging/glint.bash";
+    for (const char* line :
+         {"glint render a.plg --output pic", "glint render a.plg -o pic", "glint render a.plg --output = pic",
+          "glint envmap pack --panorama pic", "glint thumbnail a.plg --env pic", "glint render -- -pic",
+          "glint convert m.obj -o x.plg --output pic"}) {
+        const std::string program = "source '" + script + "'; compopt() { echo \"compopt $*\"; }; COMP_WORDS=(" + line +
+                                    "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _glint; printf '%s\\n' "
+                                    "\"${COMPREPLY[@]}\"";
+        EXPECT_EQ(shell_output("bash -c \"$(cat <<'END'\n" + program + "\nEND\n)\" 2>&1"), "\n") << line;
+    }
+}
+
+TEST(ManPage, EveryExampleIsACommandLineGlintAccepts) {
+    const std::string page = shell_output("cat '" + std::string(GLINT_BINARY_DIR) + "/packaging/glint.1'");
+    EXPECT_NE(page.find(".SH EXAMPLES"), std::string::npos);
+    ASSERT_FALSE(glint_examples().empty());
+    for (const GlintExample& example : glint_examples()) {
+        std::vector<std::string> words;
+        std::string word;
+        for (const char* c = example.arguments;; ++c) {
+            if (*c == ' ' || *c == '\0') {
+                if (!word.empty()) words.push_back(word);
+                word.clear();
+                if (*c == '\0') break;
+            } else {
+                word += *c;
+            }
+        }
+        // Before "--", so that the options are what is judged.
+        const auto dashes = std::find(words.begin(), words.end(), "--");
+        words.insert(dashes, "--help");
+        EXPECT_EQ(status_of(words), 0) << example.arguments;
+    }
+}
+
+// README's list of commands names every option of every command, each in
+// the entry (or entries) that quote the command's own usage.
+TEST(Readme, TheCommandListNamesEveryOption) {
+    const std::string readme = shell_output("cat '" + std::string(GLINT_SOURCE_DIR) + "/README.md'");
+    const size_t start = readme.find("## The companion tool `glint`");
+    ASSERT_NE(start, std::string::npos);
+    const std::string section = readme.substr(start, readme.find("\n### ", start) - start);
+    // The entries: paragraphs of the list, each starting "- ".
+    std::vector<std::string> entries;
+    for (size_t at = section.find("\n- "); at != std::string::npos;) {
+        const size_t next = section.find("\n- ", at + 1);
+        entries.push_back(section.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    for (const GlintCommand& command : glint_commands()) {
+        std::vector<const CommandSpec*> specs = {&command.spec()};
+        for (const auto& subcommand : command.subcommands) specs.push_back(&subcommand());
+        for (const CommandSpec* spec : specs) {
+            std::string entry;
+            for (const std::string& text : entries)
+                if (text.find("`glint " + std::string(spec->name) + " ") != std::string::npos) entry += text;
+            if (command.subcommands.size() > 0 && spec == &command.spec()) continue;
+            EXPECT_FALSE(entry.empty()) << spec->name;
+            for (const OptionSpec& option : spec->options) {
+                if (std::strcmp(option.name, "--output") == 0) continue;  // the paragraph above says it for all
+                EXPECT_NE(entry.find(option.name), std::string::npos) << spec->name << " " << option.name;
+            }
+        }
     }
 }
 

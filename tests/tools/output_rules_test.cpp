@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -136,6 +137,22 @@ TEST_P(EveryWriter, AFullDiskLeavesTheOldFileAndSaysWhy) {
     EXPECT_TRUE(temporaries_in(folder).empty());
 }
 
+// As a shell's ulimit -f sets it up: the signal at its default, which
+// would end the process in the middle of a write.
+TEST_P(EveryWriter, AFileSizeLimitEndsWithAMessageAndNoTemporary) {
+    const Writer& writer = GetParam();
+    const fs::path folder = writer_folder("file_size_limit");
+    write_file(folder / "out", OLD);
+    Limits limits;
+    limits.file_size = 512;
+    limits.file_size_signal_default = true;
+    const Finished result = run(folder, with_output(writer, "out"), limits);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("out: cannot write: File too large"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(folder / "out"), OLD);
+    EXPECT_TRUE(temporaries_in(folder).empty());
+}
+
 TEST_P(EveryWriter, AFileTheUserMayNotWriteIsKept) {
     const Writer& writer = GetParam();
     const fs::path folder = writer_folder("read_only");
@@ -166,6 +183,23 @@ TEST_P(EveryWriter, WritesThroughALinkToItsTarget) {
     EXPECT_EQ(read_file(folder / "elsewhere" / "target").rfind(writer.signature, 0), 0u);
     EXPECT_NE(read_file(folder / "elsewhere" / "target"), OLD);
     EXPECT_TRUE(temporaries_in(folder / "elsewhere").empty());
+}
+
+// The link's target is relative to the link's own folder, not to where
+// glint runs: a link in a subfolder tells the two apart.
+TEST_P(EveryWriter, ARelativeLinkIsFollowedFromItsOwnFolder) {
+    const Writer& writer = GetParam();
+    const fs::path folder = writer_folder("relative_link");
+    fs::create_directories(folder / "sub" / "elsewhere");
+    write_file(folder / "sub" / "elsewhere" / "target", OLD);
+    fs::create_symlink("elsewhere/target", folder / "sub" / "link");
+    const Finished result = run(folder, with_output(writer, "sub/link"));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(folder / "sub" / "link"));
+    EXPECT_EQ(read_file(folder / "sub" / "elsewhere" / "target").rfind(writer.signature, 0), 0u);
+    EXPECT_FALSE(fs::exists(folder / "elsewhere"));
+    EXPECT_TRUE(temporaries_in(folder / "sub" / "elsewhere").empty());
+    EXPECT_TRUE(temporaries_in(folder / "sub").empty());
 }
 
 TEST_P(EveryWriter, WritesIntoAFifoWithoutReplacingIt) {
@@ -236,6 +270,23 @@ TEST_P(EveryWriter, RefusesToWriteOverItsInputUnderAnyName) {
     }
 }
 
+// The input named through a symbolic link is still the file it points at.
+TEST_P(EveryWriter, RefusesToWriteOverAnInputNamedThroughALink) {
+    const Writer& writer = GetParam();
+    const auto named = std::find(writer.arguments.begin(), writer.arguments.end(), writer.input);
+    if (writer.input.empty() || named == writer.arguments.end()) GTEST_SKIP() << "names no input on its command line";
+    std::vector<std::string> arguments = with_output(writer, writer.input);
+    arguments[named - writer.arguments.begin()] = "input-link";
+    const fs::path folder = writer_folder("input_link");
+    const std::string before = read_file(folder / writer.input);
+    fs::create_symlink(writer.input, folder / "input-link");
+    const Finished result = run(folder, arguments);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("is the same file as the input input-link"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(folder / writer.input), before);
+    EXPECT_TRUE(fs::is_symlink(folder / "input-link"));
+}
+
 TEST_P(EveryWriter, AFolderAsOutputIsRefusedAndKept) {
     const fs::path folder = writer_folder("folder_output");
     fs::create_directory(folder / "empty");
@@ -262,6 +313,9 @@ class InterruptedTurntable : public ::testing::TestWithParam<int> {};
 TEST_P(InterruptedTurntable, LeavesTheOldFileAndNoTemporary) {
     const fs::path folder = writer_folder("interrupted");
     write_file(folder / "spin.gif", OLD);
+    // SIGQUIT dumps core; not of a test's child into its folder.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     const Child child = start_glint(
         folder, {"turntable", tool_support::sample_object("torus15k.plg"), "--frames", "3600", "-o", "spin.gif"});
     // Wait until frames are being written into the temporary file.
@@ -281,9 +335,9 @@ TEST_P(InterruptedTurntable, LeavesTheOldFileAndNoTemporary) {
     EXPECT_TRUE(temporaries_in(folder).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedTurntable, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedTurntable, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                             return std::string(sigabbrev_np(info.param));
                          });
 
 }  // namespace

@@ -11,14 +11,14 @@
 #include <string>
 #include <utility>
 
+#include "loading/object_loading.h"
 #include "model/mesh.h"
 #include "model/plg_reader.h"
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
-#include "loading/object_loading.h"
-#include "view/view_state.h"
 #include "tests/tools/tool_support.h"
 #include "tools/glint/shape_generators.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ TEST(ShapeCommand, RefusesBadCommandLinesWithStatus2) {
         {{"shape", "torus", "--at", "1,2", "-o", "x.plg"}, "--at"},
         {{"shape", "torus", "--name", "two words", "-o", "x.plg"}, "--name"},
         {{"shape", "torus", "--colour", "-o", "x.plg"}, "unknown option"},
-        {{"shape", "torus", "-o"}, "-o needs a value"},
+        {{"shape", "torus", "-o"}, "-o needs a file name"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] : "none");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -40,9 +41,20 @@ struct IndexedFrame {
     std::vector<uint8_t> indices, palette;
 };
 
-// The frame glint render draws of the object: what the thumbnail shows.
-IndexedFrame rendered_frame(const std::filesystem::path& folder, const std::string& object) {
-    EXPECT_EQ(run_glint(folder, {"render", object, "-o", "frame.png"}).status, 0);
+// The distance from which a thumbnail was drawn, as its report says.
+std::string distance_of(const std::string& report) {
+    const size_t at = report.find(", distance ");
+    if (at == std::string::npos) return "";
+    const size_t start = at + std::strlen(", distance ");
+    return report.substr(start, report.find(')', start) - start);
+}
+
+// The frame glint render draws of the object from the thumbnail's view
+// (the first view's direction at the thumbnail's distance): what the
+// thumbnail shows.
+IndexedFrame rendered_frame(const std::filesystem::path& folder, const std::string& object,
+                            const std::string& distance) {
+    EXPECT_EQ(run_glint(folder, {"render", object, "--distance", distance, "-o", "frame.png"}).status, 0);
     IndexedFrame frame;
     int32_t width = 0, height = 0;
     std::string error;
@@ -55,10 +67,10 @@ IndexedFrame rendered_frame(const std::filesystem::path& folder, const std::stri
 TEST(Thumbnail, AtFullSizeIsTheFirstFrameWithItsBackgroundTransparent) {
     const std::filesystem::path folder = scratch_folder("full");
     tool_support::write_fixture_env_map(folder / "env.map");
-    const IndexedFrame frame = rendered_frame(folder, sample_object("knot.plg"));
     const auto result = run_glint(folder, {"thumbnail", sample_object("knot.plg"), "knot.png", "--size", "600"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("Wrote knot.png (600 x 400)"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Wrote knot.png (600 x 400, distance "), std::string::npos) << result.out;
+    const IndexedFrame frame = rendered_frame(folder, sample_object("knot.plg"), distance_of(result.out));
     RgbaPicture thumbnail;
     ASSERT_TRUE(read_rgba(folder / "knot.png", &thumbnail));
     ASSERT_EQ(thumbnail.width, 600);
@@ -84,10 +96,11 @@ TEST(Thumbnail, AtFullSizeIsTheFirstFrameWithItsBackgroundTransparent) {
 TEST(Thumbnail, ScaledDownEachPixelAveragesWhatItCovers) {
     const std::filesystem::path folder = scratch_folder("half");
     tool_support::write_fixture_env_map(folder / "env.map");
-    const IndexedFrame frame = rendered_frame(folder, sample_object("torus15k.plg"));
     // 300 x 200: each pixel is a square of four frame pixels.
-    ASSERT_EQ(run_glint(folder, {"thumbnail", sample_object("torus15k.plg"), "-o", "half.png", "--size", "300"}).status,
-              0);
+    const auto result =
+        run_glint(folder, {"thumbnail", sample_object("torus15k.plg"), "-o", "half.png", "--size", "300"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const IndexedFrame frame = rendered_frame(folder, sample_object("torus15k.plg"), distance_of(result.out));
     RgbaPicture thumbnail;
     ASSERT_TRUE(read_rgba(folder / "half.png", &thumbnail));
     ASSERT_EQ(thumbnail.width, 300);
@@ -148,6 +161,47 @@ TEST(Thumbnail, RefusesBadArgumentsAndInputsWithoutWritingAPicture) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "t.png")) << c.message;
     }
+}
+
+// The first view of the cube puts the eye inside it and cuts the sphere and
+// the vase off; their thumbnails show each whole, seen from the first
+// view's direction: a transparent border on all four sides, and enough of
+// the picture covered that it is the object, not a speck.
+TEST(Thumbnail, ShowsTheWholeObjectWithABorderOnAllFourSides) {
+    const std::filesystem::path folder = scratch_folder("framed");
+    tool_support::write_fixture_env_map(folder / "env.map");
+    for (const char* name : {"cube.plg", "sphere.plg", "vase.plg", "knot.plg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run_glint(folder, {"thumbnail", sample_object(name), "t.png"}).status, 0);
+        RgbaPicture thumbnail;
+        ASSERT_TRUE(read_rgba(folder / "t.png", &thumbnail));
+        int32_t left = thumbnail.width, right = -1, top = thumbnail.height, bottom = -1, opaque = 0;
+        for (int32_t y = 0; y < thumbnail.height; ++y) {
+            for (int32_t x = 0; x < thumbnail.width; ++x) {
+                if (thumbnail.at(x, y)[3] == 0) continue;
+                ++opaque;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        EXPECT_GT(left, 0);
+        EXPECT_GT(top, 0);
+        EXPECT_LT(right, thumbnail.width - 1);
+        EXPECT_LT(bottom, thumbnail.height - 1);
+        EXPECT_GT(opaque, thumbnail.width * thumbnail.height / 10);
+        EXPECT_LT(opaque, thumbnail.width * thumbnail.height * 9 / 10);
+    }
+}
+
+// The framing is the thumbnail's own: glint render keeps the viewer's
+// first view (1.5 times the extent, for the cube 750).
+TEST(Thumbnail, RenderKeepsTheFirstView) {
+    const std::filesystem::path folder = scratch_folder("first_view");
+    tool_support::write_fixture_env_map(folder / "env.map");
+    const auto rendered = run_glint(folder, {"render", sample_object("cube.plg"), "cube.png"});
+    EXPECT_NE(rendered.out.find("distance 750)"), std::string::npos) << rendered.out;
+    const auto thumbnail = run_glint(folder, {"thumbnail", sample_object("cube.plg"), "cube_t.png"});
+    EXPECT_EQ(thumbnail.out.find("distance 750)"), std::string::npos) << thumbnail.out;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ import { fileURLToPath } from 'node:url';
 import { serveFolder } from '../../platform/web/serve.mjs';
 import { launchBrowser } from './browser.mjs';
 import { readPng, rgbAt } from './png.mjs';
+import { readWalkthrough, readWalkthroughText, replayWalkthrough } from './walkthrough.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, '../..');
@@ -154,143 +155,28 @@ async function settle(page) {
 }
 
 describe('the browser edition', () => {
-  test('opens through the file chooser and answers keys, a drag, W, the step dialog and the About box', async () => {
+  // The person's walk-through of tests/scenarios/walkthrough.txt, which the
+  // Qt and Windows editions replay too.
+  test('replays the person\'s walk-through', async () => {
+    const steps = readWalkthrough(join(source, 'tests/scenarios/walkthrough.txt'));
     const page = await openViewer(address(server));
     await waitForViewer(page);
-    assert.equal(await page.title(), 'Glintvale');
-
-    // Cancel changes nothing.
-    const [cancelled] = await Promise.all([page.waitForFileChooser(WAIT), menu(page, 'File', 'Open PLG...')]);
-    await cancelled.cancel();
-    await settle(page);
-    assert.equal(await page.title(), 'Glintvale');
-
-    await openThroughChooser(page, torus);
-    await page.waitForFunction((title) => document.title === title, WAIT, `${TITLE_PREFIX}(torus.plg)`);
-    // Extent 400: distance 600, zoom step 5, angle steps 2.
-    const view = { object: torus, yaw: 0, pitch: 60, distance: 600 };
-    await expectFrame(page, view, 'the first frame');
-
-    const scroll = () => page.evaluate(() => [window.scrollX, window.scrollY]);
-    await press(page, 'ArrowRight', 3);
-    await press(page, 'ArrowUp');
-    await press(page, 'Space');
-    await settle(page);
-    Object.assign(view, { yaw: 6, pitch: 58, distance: 595 });
-    await expectFrame(page, view, 'after the arrows and SPACE');
-    assert.deepEqual(await scroll(), [0, 0], 'the arrows scrolled the page');
-
-    // Auto-repeat counts: every repeated key-down is a step.
-    await page.keyboard.down('ArrowLeft');
-    await page.keyboard.down('ArrowLeft');
-    await page.keyboard.up('ArrowLeft');
-    await settle(page);
-    view.yaw = 2;
-    await expectFrame(page, view, 'after a held left arrow');
-
-    // A drag: 30 pixels right and up are -10 yaw and +10 pitch.
-    await page.mouse.move(...await canvasPoint(page, 300, 200));
-    await page.mouse.down();
-    await page.mouse.move(...await canvasPoint(page, 330, 170), { steps: 3 });
-    await page.mouse.up();
-    await settle(page);
-    Object.assign(view, { yaw: -8, pitch: 68 });
-    await expectFrame(page, view, 'after a drag');
-
-    // With the pointer captured, moves and the release outside the canvas
-    // are not delivered: the view stays where the last move inside left it.
-    await page.mouse.move(...await canvasPoint(page, 300, 200));
-    await page.mouse.down();
-    await page.mouse.move(...await canvasPoint(page, 270, 200));
-    await page.mouse.move(...await canvasPoint(page, 700, 200));
-    await page.mouse.up();
-    await settle(page);
-    view.yaw = 2;
-    await expectFrame(page, view, 'after a drag that left the canvas');
-    // The viewer still counts the drag as under way (it never saw the
-    // release); back at the last point inside, a click ends it in place.
-    await page.mouse.move(...await canvasPoint(page, 270, 200));
-    await page.mouse.down();
-    await page.mouse.up();
-
-    await press(page, 'w');
-    await settle(page);
-    await expectFrame(page, { ...view, wireframe: true }, 'wireframe');
-    await press(page, 'w');
-
-    // An Options step typed and confirmed with OK.
-    await menu(page, 'Options', 'Left/Right Step...');
-    let dialog = await modal(page, 'dialog', 'Input');
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'OK', 'first tab stop focused');
-    const [number, prompt] = await dialog.$$('input');
-    assert.equal(await number.evaluate((e) => e.value), '2', 'the current step');
-    assert.match(await prompt.evaluate((e) => e.value), /left/i, 'the prompt');
-    await number.click({ count: 3 });
-    await page.keyboard.type('7');
-    await (await button(page, dialog, 'OK')).click();
-    await waitGone(page, 'dialog', 'Input');
-    await press(page, 'ArrowRight');
-    await settle(page);
-    view.yaw = 9;
-    await expectFrame(page, view, 'a right arrow of the new step');
-
-    // A refused value: the "Error in input" box over the dialog, which stays.
-    await menu(page, 'Options', 'Up/Down Step...');
-    dialog = await modal(page, 'dialog', 'Input');
-    const upDown = (await dialog.$$('input'))[0];
-    await upDown.click({ count: 3 });
-    await page.keyboard.type('none');
-    await page.keyboard.press('Enter');
-    const refusal = await modal(page, 'alertdialog', 'Error in input');
-    assert.match(await refusal.evaluate((e) => e.textContent), /Please re-enter \.\.\./);
-    await (await button(page, refusal, 'OK')).click();
-    await waitGone(page, 'alertdialog', 'Error in input');
-    dialog = await modal(page, 'dialog', 'Input');
-    await (await button(page, dialog, 'Cancel')).click();
-    await waitGone(page, 'dialog', 'Input');
-    await press(page, 'ArrowDown');
-    await settle(page);
-    view.pitch = 70;
-    await expectFrame(page, view, 'a down arrow of the unchanged step');
-
-    // The About box from the keyboard: Alt+H opens Help, A its item.
-    await page.keyboard.down('Alt');
-    await page.keyboard.press('h');
-    await page.keyboard.up('Alt');
-    await page.keyboard.press('a');
-    const about = await modal(page, 'dialog', 'Information');
-    await button(page, about, 'Nice one!');
-    await page.keyboard.press('Enter');
-    await waitGone(page, 'dialog', 'Information');
-
-    // Esc and the close box are Cancel.
-    await menu(page, 'Options', 'Zoom In/Out Step...');
-    await modal(page, 'dialog', 'Input');
-    await press(page, 'Escape');
-    await waitGone(page, 'dialog', 'Input');
-    await menu(page, 'Options', 'Zoom In/Out Step...');
-    dialog = await modal(page, 'dialog', 'Input');
-    await (await button(page, dialog, 'Close')).click();
-    await waitGone(page, 'dialog', 'Input');
-
-    // F10 and Alt alone reach the menu bar; Esc goes back to the viewer,
-    // whose keys work.
-    const focused = () => page.evaluate(() => document.activeElement.textContent);
-    await press(page, 'F10');
-    assert.equal(await focused(), 'File');
-    await press(page, 'Escape');
-    await press(page, 'Alt');
-    assert.equal(await focused(), 'File');
-    await press(page, 'Escape');
-    await press(page, 'ArrowRight');
-    await settle(page);
-    view.yaw = 16;
-    await expectFrame(page, view, 'after the menu bar was left');
-
-    await menu(page, 'File', 'Exit');
-    assert.equal(await endLine(page), ENDED(0));
+    await replayWalkthrough(page, steps, {
+      menu, modal, button, waitGone, settle, canvasPoint, endLine, expectFrame, readPng, rgbAt, ended: ENDED,
+      objectPath: (name) => join(source, 'tests/e2e/data', name),
+      objectTitle: (name) => `${TITLE_PREFIX}(${name})`,
+    });
     assert.deepEqual(page.faults, []);
     await page.close();
+  });
+
+  test('the walk-through\'s reader refuses every line that is not a step, naming its line', () => {
+    const lines = readFileSync(join(source, 'tests/scenarios/not_steps.txt'), 'utf8').split('\n')
+      .filter((line) => line !== '' && !line.startsWith('#'));
+    assert.ok(lines.length > 20);
+    for (const line of lines) {
+      assert.throws(() => readWalkthroughText(`title Glintvale\n${line}\n`, 'case'), /^Error: case:2: /, line);
+    }
   });
 
   test('a malformed object gives the fatal-error box, then the end with status 0', async () => {

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "tests/e2e/viewer_session.h"
+#include "tests/e2e/walkthrough.h"
 #include "tests/e2e/x_session.h"
+#include "tests/e2e/x_walkthrough.h"
 
 namespace {
 
@@ -273,85 +275,38 @@ protected:
     int saved_ = 0;
 };
 
-TEST_F(WindowsViewerTest, OpensTurnsDragsAndExitsLikeAPersonWould) {
+// The person's walk-through of tests/scenarios/walkthrough.txt, which the
+// Qt and browser editions replay too.
+TEST_F(WindowsViewerTest, ReplaysThePersonsWalkThrough) {
+    std::vector<WalkStep> steps;
+    std::string error;
+    ASSERT_TRUE(read_walkthrough(scenario_path(), &steps, &error)) << error;
     install_environment_map();
-    install_object("torus.plg");
     start_viewer();
     const Window window = wait_for_main_window();
     ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-    EXPECT_EQ(x().window_title(window), "Glintvale");
 
     // Wine shows the menu bar and the client area in the window (the
-    // caption and borders are the window manager's): 600 pixels wide, and
-    // nothing loaded yet, so the client area is all button face.
-    const std::vector<uint32_t> empty = x().grab_client(window, CLIENT_WIDTH, CLIENT_HEIGHT);
-    ASSERT_FALSE(empty.empty());
-    EXPECT_EQ(distinct_colours(empty), 1u);
+    // caption and borders are the window manager's): the frame fills the
+    // client area exactly, so one row or column more or less and the
+    // comparisons fail at the edges.
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
     EXPECT_EQ(attributes.width, CLIENT_WIDTH);
     EXPECT_GT(attributes.height, CLIENT_HEIGHT);
 
-    open_by_keyboard("torus.plg");
-    ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u);
+    XEdition windows;
+    windows.window_timeout_ms = WINDOW_TIMEOUT_MS;
+    windows.pause = 0.2;
+    windows.chooser_settle = 1;
+    windows.move_focus = false;
     // The dialog started in objects\ and the title holds the whole path.
-    EXPECT_EQ(x().window_title(window),
-              "3D Environment map of object: (" + windows_path(file("objects/torus.plg")) + ")");
-
-    // The frame fills the client area exactly: one row or column more or
-    // less and the comparison fails at the edges.
-    View view = {0, 60, TORUS_DISTANCE, false};
-    std::vector<uint32_t> expected = reference_frame("torus.plg", view);
-    ASSERT_GT(distinct_colours(expected), 10u) << "the fixture view shows too little to compare";
-    EXPECT_EQ(mismatches(window, expected), 0u) << "first frame after File / Open";
-
-    xdotool("key --delay 40 Right Right Up space");
-    view = {4, 58, TORUS_DISTANCE - TORUS_ZOOM_STEP, false};
-    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "after the arrows and SPACE";
-
-    // Options / Left/Right Step...: the focus starts on OK; two tabs reach
-    // the number field and select its text.
-    xdotool("key alt sleep 0.2 key Right sleep 0.2 key Down sleep 0.2 key Return");
-    ASSERT_NE(x().wait_for_window("^Input$", WINDOW_TIMEOUT_MS), 0u) << "no input dialog";
-    xdotool("sleep 0.2 key Tab sleep 0.1 key Tab sleep 0.1 type 10");
-    xdotool("sleep 0.1 key Return");
-    ASSERT_TRUE(x().wait_until_gone("^Input$", WINDOW_TIMEOUT_MS));
-    xdotool("sleep 0.2 key Right");
-    view.yaw = 14;
-    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "a right arrow of the new step";
-
-    // A drag from (300, 200) to (330, 170): 30 pixels right and up turn
-    // the yaw by -10 and the pitch by +10 from the anchor.
-    int x0 = 0, y0 = 0;
-    x().client_origin(window, CLIENT_HEIGHT, &x0, &y0);
-    auto at = [&](int cx, int cy) { return std::to_string(x0 + cx) + " " + std::to_string(y0 + cy); };
-    xdotool("mousemove " + at(300, 200) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + at(315, 185) +
-            " sleep 0.05 mousemove " + at(330, 170) + " sleep 0.05 mouseup 1");
-    view.yaw = 4;
-    view.pitch = 68;
-    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "after the drag";
-
-    xdotool("key w");
-    view.wireframe = true;
-    expected = reference_frame("torus.plg", view);
-    EXPECT_EQ(mismatches(window, expected), 0u) << "wireframe";
-
-    // Help / About... by its mnemonics, closed with Enter; the part of the
-    // frame it covered is painted again from the same view.
-    xdotool("key alt+h sleep 0.2 key a");
-    ASSERT_NE(x().wait_for_window("^Information$", WINDOW_TIMEOUT_MS), 0u) << "no About box";
-    xdotool("sleep 0.2 key Return");
-    ASSERT_TRUE(x().wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
-    EXPECT_EQ(mismatches(window, expected), 0u) << "after the About box";
-
-    xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
-    const ExitResult result = viewer_.wait(15000);
-    ASSERT_TRUE(result.exited) << "File / Exit did not end the program";
-    EXPECT_EQ(result.status, 0);
+    windows.object_title = [&](const std::string& name) {
+        return "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")";
+    };
     // Standard output is in text mode, as on Windows: lines end in CR LF.
-    EXPECT_NE(read_file(file("viewer.out")).find("Reading torus with 391 vertexes and 782 polygons...\r\n"),
-              std::string::npos)
-        << read_file(file("viewer.out"));
+    windows.line_end = "\r\n";
+    replay_walkthrough_in_x(steps, windows, {&x(), &viewer_, folder_, window, &saved_});
 }
 
 TEST_F(WindowsViewerTest, MalformedObjectShowsFatalErrorAndEndsWithStatusZero) {

@@ -10,11 +10,11 @@
 #include "platform/offscreen/offscreen.h"
 #include "render/frame_driver.h"
 #include "render/kernel_path.h"
-#include "view/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/convert_progress.h"
 #include "tools/glint/render_session.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -22,33 +22,6 @@ constexpr const char* COMMAND = "bench";
 constexpr int32_t DEFAULT_FRAMES = 1000;
 constexpr int32_t MAXIMUM_FRAMES = 10000000;
 constexpr int32_t STEP_DEGREES = 2;
-
-void print_help() {
-    std::printf(
-        "Usage: glint bench OBJECT.plg [--frames N] [--env env.map] [--wireframe]\n"
-        "                   [--kernel plain|avx2|best] [--json]\n"
-        "\n"
-        "Opens the object as the viewer's File / Open does and times N frames from\n"
-        "its initial view, turning the yaw by %d degrees per frame as the arrow keys\n"
-        "do. Each frame is the viewer's whole draw_frame: view transform, drawing,\n"
-        "and the presentation through the palette into a 600 x 400 RGB image.\n"
-        "Prints the median and minimum milliseconds per frame and the frames per\n"
-        "second at the median.\n"
-        "\n"
-        "Options:\n"
-        "  --frames N     frames to time, 1 to %d (default %d)\n"
-        "  --env FILE     the environment map (default env.map in the working folder,\n"
-        "                 else the installed one)\n"
-        "  --wireframe    wireframe frames instead of filled ones\n"
-        "  --kernel PATH  how the vertex and triangle passes run: plain (one at a\n"
-        "                 time), avx2 (eight at a time, on processors with AVX2) or\n"
-        "                 best, the widest this processor runs (default best); every\n"
-        "                 path draws the same pixels\n"
-        "  --json         one JSON object with the keys frames, median_ms, min_ms and fps\n"
-        "                 (the reader's progress line then goes to standard error)\n"
-        "  -h, --help     this text\n",
-        STEP_DEGREES, MAXIMUM_FRAMES, DEFAULT_FRAMES);
-}
 
 struct BenchOptions : FrameArguments {
     int32_t frames = DEFAULT_FRAMES;
@@ -67,49 +40,35 @@ constexpr KernelName KERNEL_NAMES[] = {
     {"best", KernelPath::best},
 };
 
-// --kernel's value. A path this processor (or this build) cannot run is a
-// usage error rather than a silent fall back to plain, which would time
-// something other than what was asked for.
-bool parse_kernel_path(const char* option, const char* text, KernelPath* path) {
-    if (text == nullptr) {
-        usage_error(COMMAND, "%s needs a value", option);
-        return false;
-    }
+// --kernel's value, one the table accepted. A path this processor (or this
+// build) cannot run is a usage error rather than a silent fall back to
+// plain, which would time something other than what was asked for.
+bool take_kernel_path(const char* text, KernelPath* path) {
     for (const KernelName& kernel : KERNEL_NAMES) {
         if (std::strcmp(text, kernel.name) != 0) continue;
         if (!kernel_path_available(kernel.path)) {
-            usage_error(COMMAND, "%s '%s' cannot run here (no AVX2 in this processor or this build); use plain or best",
-                        option, text);
+            usage_error(COMMAND,
+                        "--kernel '%s' cannot run here (no AVX2 in this processor or this build); use plain or best",
+                        text);
             return false;
         }
         *path = kernel.path;
         return true;
     }
-    usage_error(COMMAND, "%s wants plain, avx2 or best, not '%s'", option, text);
     return false;
 }
 
-int parse_options(int argc, char** argv, BenchOptions* options) {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (is_help_flag(argument)) {
-            print_help();
-            return 0;
-        } else if (std::strcmp(argument, "--json") == 0) {
-            options->json = true;
-        } else if (std::strcmp(argument, "--kernel") == 0) {
-            if (!parse_kernel_path(argument, value, &options->kernel)) return 2;
-            ++i;
-        } else if (std::strcmp(argument, "--frames") == 0) {
-            if (!parse_option_value(COMMAND, argument, value, 1, MAXIMUM_FRAMES, &options->frames)) return 2;
-            ++i;
-        } else {
-            const int status = take_frame_argument(COMMAND, argc, argv, &i, false, options);
-            if (status >= 0) return status;
-        }
-    }
-    return require_object(COMMAND, *options);
+// The names in *options point into *parsed.
+int parse_options(int argc, char** argv, ParsedCommand* line, BenchOptions* options) {
+    const CommandSpec& spec = bench_spec();
+    ParsedCommand& parsed = *line;
+    if (const int status = parse_command_line(spec, argc, argv, &parsed); status >= 0) return status;
+    if (const int status = take_frame_arguments(spec, parsed, false, options); status >= 0) return status;
+    options->frames = parsed.number(spec, "--frames");
+    options->json = parsed.has("--json");
+    if (const char* kernel = parsed.value("--kernel"); kernel != nullptr && !take_kernel_path(kernel, &options->kernel))
+        return 2;
+    return -1;
 }
 
 double median_of(std::vector<double> values) {
@@ -120,9 +79,52 @@ double median_of(std::vector<double> values) {
 
 }  // namespace
 
+const CommandSpec& bench_spec() {
+    static const CommandSpec spec{
+        .name = COMMAND,
+        .usage =
+            "glint bench OBJECT.plg [--frames N] [--env env.map] [--wireframe]\n"
+            "            [--kernel plain|avx2|best] [--json]",
+        .description =
+            "Opens the object as the viewer's File / Open does and times N frames from\n"
+            "its initial view, turning the yaw by " +
+            std::to_string(STEP_DEGREES) +
+            " degrees per frame as the arrow keys\n"
+            "do. Each frame is the viewer's whole draw_frame: view transform, drawing,\n"
+            "and the presentation through the palette into a 600 x 400 RGB image.\n"
+            "Prints the median and minimum milliseconds per frame and the frames per\n"
+            "second at the median.\n",
+        .options =
+            {
+                {.name = "--frames",
+                 .kind = ValueKind::number,
+                 .value_name = "N",
+                 .help = "frames to time",
+                 .low = 1,
+                 .high = MAXIMUM_FRAMES,
+                 .fallback = DEFAULT_FRAMES,
+                 .has_fallback = true},
+                env_option(),
+                wireframe_option("wireframe frames instead of filled ones"),
+                {.name = "--kernel",
+                 .kind = ValueKind::choice,
+                 .help = "how the vertex and triangle passes run: plain (one at a time), avx2 (eight at a "
+                         "time, on processors with AVX2) or best, the widest this processor runs; every path "
+                         "draws the same pixels",
+                 .choices = "plain avx2 best",
+                 .default_text = "best"},
+                {.name = "--json",
+                 .help = "one JSON object with the keys frames, median_ms, min_ms and fps (the reader's "
+                         "progress line then goes to standard error)"},
+            },
+    };
+    return spec;
+}
+
 int command_bench(int argc, char** argv) {
     BenchOptions options;
-    const int parsed = parse_options(argc, argv, &options);
+    ParsedCommand line;
+    const int parsed = parse_options(argc, argv, &line, &options);
     if (parsed >= 0) return parsed;
 
     const int opened = open_viewer_object(COMMAND, options.object, options.env, options.json ? stderr : stdout);
@@ -160,8 +162,9 @@ int command_bench(int argc, char** argv) {
         std::printf("{\"frames\": %d, \"median_ms\": %.4f, \"min_ms\": %.4f, \"fps\": %.1f}\n", options.frames, median,
                     minimum, fps);
     } else {
-        std::printf("%s: %d %s frames, median %.4f ms, minimum %.4f ms, %.1f frames per second\n", options.object,
-                    options.frames, options.wireframe ? "wireframe" : "solid", median, minimum, fps);
+        std::printf("%s: %d %s frames, median %.4f ms, minimum %.4f ms, %.1f frames per second\n",
+                    printable(options.object).c_str(), options.frames, options.wireframe ? "wireframe" : "solid",
+                    median, minimum, fps);
     }
     return 0;
 }

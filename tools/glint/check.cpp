@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "base/regular_file.h"
+#include "loading/object_loading.h"
 #include "model/mesh.h"
 #include "model/plg_reader.h"
-#include "loading/object_loading.h"
-#include "view/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/convert_shells.h"
 #include "tools/glint/facing_bound.h"
 #include "tools/glint/input_file.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -28,32 +28,37 @@ const char* const COMMAND = "check";
 // --json lists them all.
 constexpr int32_t LISTED_IN_TEXT = 10;
 
-void print_help(FILE* out) {
-    std::fprintf(out,
-                 "Usage: glint check [--json] OBJECT.plg [MORE.plg ...]\n"
-                 "\n"
-                 "Reads OBJECT.plg as the viewer's File / Open does (same reader, same\n"
-                 "preparation) and reports the number of objects, vertices and triangles and\n"
-                 "the extent, or the first fault with its message and line number. Warns\n"
-                 "about vertices no triangle uses, used vertices whose normal sum has zero\n"
-                 "length, triangles without area, four-point polygons kept as one\n"
-                 "triangle because their fourth point repeats one of the first three, and\n"
-                 "triangles so large that the viewer's 32-bit facing value can wrap at some\n"
-                 "view (with the extent at which it cannot).\n"
-                 "\n"
-                 "The reader's progress lines go to standard output (standard error with\n"
-                 "--json).\n"
-                 "\n"
-                 "Several files are checked one after the other, each as if opened alone.\n"
-                 "\n"
-                 "Options:\n"
-                 "  --json      print each file's report as one JSON object on a line of its\n"
-                 "              own on standard output (one line per file)\n"
-                 "  -h, --help  show this help\n"
-                 "\n"
-                 "Exit status: 0 when every file is valid, 1 when any has a fault, 2 for a\n"
-                 "usage error.\n");
+}  // namespace
+
+const CommandSpec& check_spec() {
+    static const CommandSpec spec{
+        .name = COMMAND,
+        .usage = "glint check [--json] OBJECT.plg [MORE.plg ...]",
+        .description =
+            "Reads OBJECT.plg as the viewer's File / Open does (same reader, same\n"
+            "preparation) and reports the number of objects, vertices and triangles and\n"
+            "the extent, or the first fault with its message and line number. Warns\n"
+            "about vertices no triangle uses, used vertices whose normal sum has zero\n"
+            "length, triangles without area, four-point polygons kept as one\n"
+            "triangle because their fourth point repeats one of the first three, and\n"
+            "triangles so large that the viewer's 32-bit facing value can wrap at some\n"
+            "view (with the extent at which it cannot).\n"
+            "\n"
+            "The reader's progress lines go to standard output (standard error with\n"
+            "--json).\n"
+            "\n"
+            "Several files are checked one after the other, each as if opened alone.\n",
+        .options = {{.name = "--json",
+                     .help = "print each file's report as one JSON object on a line of its own on standard "
+                             "output (one line per file)"}},
+        .notes =
+            "Exit status: 0 when every file is valid, 1 when any has a fault, 2 for a\n"
+            "usage error.\n",
+    };
+    return spec;
 }
+
+namespace {
 
 // Which vertices and triangles a warning is about; filled once per run.
 struct Findings {
@@ -210,7 +215,7 @@ void print_text_warnings(const char* path) {
     const int count = collect_warnings(warnings);
     for (int w = 0; w < count; ++w) {
         const Warning& warning = warnings[w];
-        std::printf("warning: %s: ", path);
+        std::printf("warning: %s: ", printable(path).c_str());
         describe(stdout, warning);
         std::printf("%s", warning.list_intro);
         const int32_t shown = warning.listed < LISTED_IN_TEXT ? warning.listed : LISTED_IN_TEXT;
@@ -340,7 +345,7 @@ void print_text_report(const char* path) {
     const int32_t objects = g_plg_report.objects;
     const int32_t vertices = g_mesh.vertex_count;
     const int32_t triangles = g_mesh.triangle_count;
-    std::printf("%s: %d %s, %d %s, %d %s, extent %d\n", path, static_cast<int>(objects),
+    std::printf("%s: %d %s, %d %s, %d %s, extent %d\n", printable(path).c_str(), static_cast<int>(objects),
                 plural(objects, "object", "objects"), static_cast<int>(vertices),
                 plural(vertices, "vertex", "vertices"), static_cast<int>(triangles),
                 plural(triangles, "triangle", "triangles"), static_cast<int>(g_mesh.extent));
@@ -382,26 +387,12 @@ int check_file(const char* path, bool json) {
 }  // namespace
 
 int command_check(int argc, char** argv) {
-    bool json = false;
+    ParsedCommand parsed;
+    if (const int status = parse_command_line(check_spec(), argc, argv, &parsed); status >= 0) return status;
+    const bool json = parsed.has("--json");
+    if (parsed.operands.empty()) return usage_error(COMMAND, "no OBJECT.plg given");
     std::vector<const char*> paths;
-    bool options_done = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (!options_done && is_help_flag(argument)) {
-            print_help(stdout);
-            return 0;
-        }
-        if (!options_done && std::strcmp(argument, "--json") == 0) {
-            json = true;
-        } else if (!options_done && std::strcmp(argument, "--") == 0) {
-            options_done = true;
-        } else if (!options_done && argument[0] == '-' && argument[1] != '\0') {
-            return usage_error(COMMAND, "unknown option '%s'", argument);
-        } else {
-            paths.push_back(argument);
-        }
-    }
-    if (paths.empty()) return usage_error(COMMAND, "no OBJECT.plg given");
+    for (const std::string& operand : parsed.operands) paths.push_back(operand.c_str());
     // Each file is read from a fresh start, as a new File / Open reads it;
     // the status is the worst of them.
     int status = 0;

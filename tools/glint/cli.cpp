@@ -33,6 +33,7 @@ void print_prefixed(const char* command, const char* format, va_list arguments) 
     va_end(copy);
     std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
     if (length > 0) std::vsnprintf(message.data(), message.size() + 1, format, arguments);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
     std::fprintf(stderr, "glint %s: %s\n", command, printable(message).c_str());
 }
 
@@ -55,76 +56,292 @@ int fault(const char* command, const char* format, ...) {
     return 1;
 }
 
-bool parse_option_value(const char* command, const char* option, const char* text, int32_t low, int32_t high,
-                        int32_t* value) {
-    if (text == nullptr) {
-        usage_error(command, "%s needs a value", option);
-        return false;
-    }
-    if (!parse_int32(text, value) || *value < low || *value > high) {
-        usage_error(command, "%s wants a whole number from %d to %d, not '%s'", option, low, high, text);
-        return false;
-    }
-    return true;
-}
-
-const char* const FLAG_OPTIONS[] = {"--help", "--json", "--wireframe", "--dither", "--half-turn", "--version", nullptr};
-
 namespace {
 
-bool is_flag_option(const std::string& name) {
-    for (const char* const* flag = FLAG_OPTIONS; *flag != nullptr; ++flag) {
-        if (name == *flag) return true;
+std::vector<std::string> words_of(const char* text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+        if (*c == ' ') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += *c;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// "a, b or c", for messages.
+std::string listed(const std::vector<std::string>& words) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+// What help shows after the option's name: "FILE", "N", "plain|avx2|best".
+std::string value_shown(const OptionSpec& option) {
+    if (option.kind == ValueKind::flag) return "";
+    if (option.kind == ValueKind::choice && option.value_name == nullptr) {
+        std::string shown;
+        for (const std::string& word : words_of(option.choices)) shown += (shown.empty() ? "" : "|") + word;
+        return shown;
+    }
+    return option.value_name != nullptr ? option.value_name : "VALUE";
+}
+
+std::string option_left(const OptionSpec& option) {
+    std::string left = "  ";
+    if (option.short_form != 0) left += std::string("-") + option.short_form + ", ";
+    left += option.name;
+    const std::string value = value_shown(option);
+    if (!value.empty()) left += " " + value;
+    return left;
+}
+
+std::string option_right(const OptionSpec& option) {
+    std::string extra;
+    if (option.kind == ValueKind::number && option.shows_range)
+        extra = std::to_string(option.low) + " to " + std::to_string(option.high);
+    // A choice whose value has a name lists its words here.
+    if (option.kind == ValueKind::choice && option.value_name != nullptr)
+        extra = "one of " + listed(words_of(option.choices));
+    std::string fallback = option.default_text;
+    if (fallback.empty() && option.kind == ValueKind::number && option.has_fallback)
+        fallback = std::to_string(option.fallback);
+    if (!fallback.empty()) extra += (extra.empty() ? "default " : ", default ") + fallback;
+    return extra.empty() ? option.help : option.help + " (" + extra + ")";
+}
+
+// Words of `text` filled into lines of at most `width` columns after
+// `indent` blanks (the first line's indent is the caller's).
+std::string wrapped(const std::string& text, size_t first_column, size_t indent, size_t width) {
+    std::string out;
+    size_t column = first_column;
+    bool line_empty = true;
+    for (const std::string& word : words_of(text.c_str())) {
+        if (!line_empty && column + 1 + word.size() > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            line_empty = true;
+        }
+        if (!line_empty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        line_empty = false;
+    }
+    return out;
+}
+
+const OptionSpec HELP_OPTION{.name = "--help", .short_form = 'h', .help = "this text"};
+
+bool takes_value(const OptionSpec& option) { return option.kind != ValueKind::flag; }
+
+// Checks one value against its option's kind; false after the message.
+bool accept_value(const char* command, const std::string& shown_name, const OptionSpec& option,
+                  const std::string& value) {
+    switch (option.kind) {
+        case ValueKind::flag:
+        case ValueKind::text: return true;
+        case ValueKind::file:
+            if (!value.empty()) return true;
+            usage_error(command, "%s needs a file name", shown_name.c_str());
+            return false;
+        case ValueKind::number: {
+            int32_t number = 0;
+            if (parse_int32(value.c_str(), &number) && number >= option.low && number <= option.high) return true;
+            usage_error(command, "%s wants a whole number from %d to %d, not '%s'", shown_name.c_str(), option.low,
+                        option.high, value.c_str());
+            return false;
+        }
+        case ValueKind::choice: {
+            const std::vector<std::string> words = words_of(option.choices);
+            for (const std::string& word : words) {
+                if (word == value) return true;
+            }
+            for (const std::string& word : words_of(option.also_accepted)) {
+                if (word == value) return true;
+            }
+            usage_error(command, "%s wants %s, not '%s'", shown_name.c_str(), listed(words).c_str(), value.c_str());
+            return false;
+        }
     }
     return false;
 }
 
 }  // namespace
 
-bool normalise_arguments(const char* command, int argc, char** argv, std::vector<std::string>* words) {
-    words->clear();
-    if (argc > 0) words->push_back(argv[0]);
+const OptionSpec* find_option(const CommandSpec& spec, const char* name) {
+    for (const OptionSpec& option : spec.options) {
+        if (std::strcmp(option.name, name) == 0) return &option;
+    }
+    return nullptr;
+}
+
+bool ParsedCommand::has(const char* name) const {
+    for (const auto& [option, value] : given) {
+        if (std::strcmp(option->name, name) == 0) return true;
+    }
+    return false;
+}
+
+const char* ParsedCommand::value(const char* name) const {
+    const char* found = nullptr;
+    for (const auto& [option, value] : given) {
+        if (std::strcmp(option->name, name) == 0) found = value.c_str();
+    }
+    return found;
+}
+
+int32_t ParsedCommand::number(const CommandSpec& spec, const char* name) const {
+    const char* text = value(name);
+    int32_t number = 0;
+    if (text != nullptr && parse_int32(text, &number)) return number;
+    const OptionSpec* option = find_option(spec, name);
+    return option != nullptr ? option->fallback : 0;
+}
+
+std::string format_help(const CommandSpec& spec) {
+    std::string help;
+    size_t line_start = 0;
+    bool first = true;
+    while (line_start < spec.usage.size()) {
+        size_t line_end = spec.usage.find('\n', line_start);
+        if (line_end == std::string::npos) line_end = spec.usage.size();
+        help += (first ? "Usage: " : "       ") + spec.usage.substr(line_start, line_end - line_start) + "\n";
+        first = false;
+        line_start = line_end + 1;
+    }
+    if (!spec.description.empty()) help += "\n" + spec.description;
+    help += "\nOptions:\n";
+    // The help column starts two blanks after the longest option that is
+    // not too long for it; a longer one has its help on the next line.
+    constexpr size_t WIDTH = 79, WIDEST_COLUMN = 26;
+    size_t column = 0;
+    std::vector<const OptionSpec*> all;
+    for (const OptionSpec& option : spec.options) all.push_back(&option);
+    all.push_back(&HELP_OPTION);
+    for (const OptionSpec* option : all) {
+        const size_t left = option_left(*option).size() + 2;
+        if (left <= WIDEST_COLUMN && left > column) column = left;
+    }
+    for (const OptionSpec* option : all) {
+        std::string left = option_left(*option);
+        if (left.size() + 2 > column) {
+            help += left + "\n" + std::string(column, ' ');
+        } else {
+            help += left + std::string(column - left.size(), ' ');
+        }
+        help += wrapped(option_right(*option), column, column, WIDTH) + "\n";
+    }
+    if (!spec.notes.empty()) help += "\n" + spec.notes;
+    return help;
+}
+
+int parse_command_line(const CommandSpec& spec, int argc, char** argv, ParsedCommand* parsed) {
+    const char* command = spec.name;
+    parsed->given.clear();
+    parsed->operands.clear();
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (options_done || argument.rfind("--", 0) != 0) {
-            words->push_back(argument);
+        if (options_done || argument.size() < 2 || argument[0] != '-') {
+            parsed->operands.push_back(argument);
             continue;
         }
         if (argument == "--") {
             options_done = true;
-            words->push_back(argument);
             continue;
         }
-        const size_t equals = argument.find('=');
-        std::string name = argument.substr(0, equals);
-        if (name == "--output") name = "-o";
-        if (equals == std::string::npos) {
-            words->push_back(name);
-            continue;
+        if (is_help_flag(argument.c_str())) {
+            std::fputs(format_help(spec).c_str(), stdout);
+            return 0;
         }
-        if (is_flag_option(name)) {
-            usage_error(command, "%s takes no value (write just %s)", name.c_str(), name.c_str());
-            return false;
+        std::string name = argument;
+        std::string inline_value;
+        bool has_inline_value = false;
+        if (argument.rfind("--", 0) == 0) {
+            const size_t equals = argument.find('=');
+            if (equals == 2)
+                return usage_error(command, "'%s' has no option name before '='; write --NAME=VALUE", argument.c_str());
+            if (equals != std::string::npos) {
+                name = argument.substr(0, equals);
+                inline_value = argument.substr(equals + 1);
+                has_inline_value = true;
+            }
         }
-        words->push_back(name);
-        words->push_back(argument.substr(equals + 1));
+        const OptionSpec* option = nullptr;
+        for (const OptionSpec& candidate : spec.options) {
+            const bool short_match =
+                candidate.short_form != 0 && name.size() == 2 && name[0] == '-' && name[1] == candidate.short_form;
+            if (name == candidate.name || short_match) option = &candidate;
+        }
+        if (option == nullptr) return usage_error(command, "unknown option '%s'", name.c_str());
+        std::string value;
+        if (!takes_value(*option)) {
+            if (has_inline_value)
+                return usage_error(command, "%s takes no value (write just %s)", name.c_str(), name.c_str());
+        } else if (has_inline_value) {
+            value = inline_value;
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return usage_error(command, "%s needs %s", name.c_str(),
+                               option->kind == ValueKind::file ? "a file name" : "a value");
+        }
+        if (!accept_value(command, name, *option, value)) return 2;
+        if (option->kind == ValueKind::file) {
+            if (const char* before = parsed->value(option->name))
+                return usage_error(command, "%s is given twice ('%s' and '%s'); name one", name.c_str(), before,
+                                   value.c_str());
+        }
+        parsed->given.emplace_back(option, value);
     }
-    return true;
+    return -1;
+}
+
+int take_output(const CommandSpec& spec, const ParsedCommand& parsed, size_t inputs, const char** output) {
+    *output = parsed.value("--output");
+    if (parsed.operands.size() > inputs + 1)
+        return usage_error(spec.name, "unexpected argument '%s'", parsed.operands[inputs + 1].c_str());
+    if (parsed.operands.size() == inputs + 1) {
+        const std::string& named = parsed.operands[inputs];
+        if (*output != nullptr)
+            return usage_error(spec.name, "the output is given twice ('%s' and -o '%s'); name one", named.c_str(),
+                               *output);
+        *output = named.c_str();
+    }
+    return -1;
 }
 
 const char* plural_s(long long count) { return count == 1 ? "" : "s"; }
 
-std::string printable(const std::string& text) {
+std::string printable(const std::string& text, bool keep_line_feeds) {
     std::string shown;
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        const bool kept_control = byte == '\t' || (byte == '\n' && keep_line_feeds);
+        if ((byte < 0x20 && !kept_control) || byte == 0x7F) {
             char escape[5];
             std::snprintf(escape, sizeof escape, "\\x%02X", byte);
             shown += escape;
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080..U+009F, the C1 controls: U+009B is CSI, the one-byte
+            // start of an escape sequence for a terminal that reads UTF-8.
+            char escape[9];
+            std::snprintf(escape, sizeof escape, "\\xC2\\x%02X", static_cast<unsigned char>(text[i + 1]));
+            shown += escape;
+            ++i;
         } else {
-            shown += c;
+            shown += static_cast<char>(byte);
         }
     }
     return shown;
@@ -133,7 +350,7 @@ std::string printable(const std::string& text) {
 namespace {
 
 extern "C" ssize_t write_printable(void* cookie, const char* bytes, size_t size) {
-    const std::string shown = printable(std::string(bytes, size));
+    const std::string shown = printable(std::string(bytes, size), true);
     if (std::fwrite(shown.data(), 1, shown.size(), static_cast<FILE*>(cookie)) != shown.size()) return -1;
     return static_cast<ssize_t>(size);
 }

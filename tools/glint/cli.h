@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 // True for "-h" and "--help".
@@ -20,33 +21,95 @@ int usage_error(const char* command, const char* format, ...);
 // Prints "glint COMMAND: message" on stderr; returns 1, the fault status.
 int fault(const char* command, const char* format, ...);
 
-// Reads a whole decimal option value in [low, high]; on failure prints the
-// usage error and returns false (the caller returns 2).
-bool parse_option_value(const char* command, const char* option, const char* text, int32_t low, int32_t high,
-                        int32_t* value);
+// The one command-line convention of every glint command, applied by
+// parse_command_line from the command's table of options:
+// - "--name=value" is "--name value"; a flag given a value ("--json=1")
+//   and "=value" without a name ("--=x") are usage errors saying so;
+// - "-o" and "--output" name the output of every command that writes a
+//   file; a value may start with '-' ("--up -z", "--at=-10,0,0");
+// - "--" ends the options in every command: what follows is a file name
+//   even when it starts with "-"; "-" alone is a file name (standard
+//   input or output, as the command says);
+// - "-h" or "--help" prints the help and ends the command with status 0;
+// - an option that names a file is given at most once.
+// The same table makes --help, the manual page and the bash completion
+// (packaging/glint_pages.cpp), so the three never disagree with parsing.
 
-// The one command-line convention of every glint command. main() hands
-// each command its arguments through normalise_arguments, so a command's
-// own parser only ever sees "-o FILE" and "--name VALUE":
-// - "--name=value" is "--name value" (the flags below take no value, so
-//   "--json=1" is a usage error saying so);
-// - "--output" is "-o", the output of every command that writes a file;
-// - after "--" nothing is rewritten (file names that start with "-").
-// A new command's flags (options without a value) go into FLAG_OPTIONS.
-extern const char* const FLAG_OPTIONS[];
+// What an option takes after its name.
+enum class ValueKind : uint8_t {
+    flag,    // nothing
+    file,    // a file name ("-" for standard input or output where it is one)
+    number,  // a whole number in [low, high]
+    choice,  // one word of `choices`
+    text,    // any text the command checks itself
+};
 
-// Rewrites argv[1..] of `command` into *words (argv[0] kept); false after a
-// usage error message.
-bool normalise_arguments(const char* command, int argc, char** argv, std::vector<std::string>* words);
+struct OptionSpec {
+    const char* name = nullptr;  // the long form, "--env"
+    char short_form = 0;         // 'o' for -o, else 0
+    ValueKind kind = ValueKind::flag;
+    const char* value_name = nullptr;     // in help: "FILE", "N" (choices are shown as a|b|c)
+    std::string help;                     // one line; the range and default are added
+    int32_t low = 0, high = 0;            // numbers: the accepted range
+    bool shows_range = true;              // numbers: whether help names the range
+    int32_t fallback = 0;                 // numbers: the value when not given
+    bool has_fallback = false;            // numbers: whether `fallback` is shown as the default
+    const char* choices = nullptr;        // choices: the accepted words, blank-separated
+    const char* also_accepted = nullptr;  // choices: other spellings of them, accepted but not listed
+    std::string default_text;             // the default as shown, when it is not `fallback`
+};
+
+struct CommandSpec {
+    const char* name = nullptr;  // "render", or "envmap pack" for a subcommand
+    std::string usage;           // the synopsis lines, each starting "glint "
+    std::string description;     // what the command does (paragraphs)
+    std::vector<OptionSpec> options;
+    std::string notes;  // after the list of options
+    // Words the first operand may be (glint shape's kinds), for completion.
+    std::vector<std::string> first_operand_words;
+};
+
+// What parse_command_line found: the options in the order given (flags
+// with an empty value) and the operands.
+struct ParsedCommand {
+    std::vector<std::pair<const OptionSpec*, std::string>> given;
+    std::vector<std::string> operands;
+
+    bool has(const char* name) const;
+    // The last value given, or null.
+    const char* value(const char* name) const;
+    // The last number given, or the option's fallback.
+    int32_t number(const CommandSpec& spec, const char* name) const;
+};
+
+// The help text made from the table: usage, description, options, notes.
+std::string format_help(const CommandSpec& spec);
+
+// Reads argv[1..] by the convention above. Returns -1 when the command
+// should go on, 0 after printing the help, 2 after a usage error.
+int parse_command_line(const CommandSpec& spec, int argc, char** argv, ParsedCommand* parsed);
+
+// The output of a command that writes one file from one input, given as
+// "INPUT OUTPUT" or "INPUT -o OUTPUT" (an output given both ways is a
+// usage error): *output is set (null when neither form gave one), and the
+// operands after the first beyond `inputs` are refused. Returns -1 to go
+// on, else 2 after the usage error.
+int take_output(const CommandSpec& spec, const ParsedCommand& parsed, size_t inputs, const char** output);
+
+// The option of `spec` named `name` (long form), or null.
+const OptionSpec* find_option(const CommandSpec& spec, const char* name);
 
 // "s" unless count is 1, for "1 frame" and "2 frames".
 const char* plural_s(long long count);
 
-// The text of a file (an object's name, say) made safe for a terminal:
-// control bytes other than line feed and tab (escape sequences could
-// rewrite the screen) and DEL become \xNN; everything else, UTF-8
-// included, stays.
-std::string printable(const std::string& text);
+// The text of a file (an object's name, a file name) made safe for a
+// terminal: control bytes other than tab, DEL and the C1 controls
+// (U+0080..U+009F in UTF-8, among them U+009B, CSI) become \xNN, so no
+// escape sequence can rewrite the screen; line feeds too unless
+// keep_line_feeds, so a name cannot start a line that looks like glint's
+// own. Everything else, UTF-8 included, stays. Every line that quotes a
+// name passes it through here.
+std::string printable(const std::string& text, bool keep_line_feeds = false);
 
 // A stream that passes what is written to `target` (stdout or stderr)
 // through printable(), for text that carries bytes of a file, such as the

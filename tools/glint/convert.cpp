@@ -23,48 +23,6 @@ constexpr int32_t DEFAULT_EXTENT = 1000;
 // coordinates and distance stay below 8192.
 constexpr int32_t MAX_EXTENT = 5461;
 
-void print_help() {
-    std::printf(
-        "Usage: glint convert MODEL -o OBJECT.plg [--extent N] [--max-triangles N]\n"
-        "                     [--name NAME] [--up AXIS] [--import-memory MB]\n"
-        "                     [--import-seconds S]\n"
-        "\n"
-        "Turns a model of any format that assimp reads (OBJ, STL, PLY, OFF, glTF,\n"
-        "3DS, ...) into a PLG file for the viewer: polygons triangulated, identical\n"
-        "vertices joined, each mesh of the scene an object of its own. The model is\n"
-        "centred and scaled to integer coordinates, turned so that its up axis is up\n"
-        "and its front faces the first frame, and wound so that the outside of a\n"
-        "closed model shows (a closed shell wound inside out is turned round).\n"
-        "Models over the viewer's limits (%d vertices and %d triangles in all) are\n"
-        "simplified until they fit.\n"
-        "\n"
-        "  -o, --output PATH    the PLG file to write\n"
-        "  --extent N           largest coordinate magnitude, 1 to %d (default %d, or\n"
-        "                       the largest below it at which the viewer's 32-bit\n"
-        "                       facing test cannot overflow)\n"
-        "  --max-triangles N    at most N triangles in all, 1 to %d (default %d)\n"
-        "  --name NAME          the object's name (several objects: NAME_1, NAME_2, ...);\n"
-        "                       by default each mesh's own name, else the file's name\n"
-        "  --up AXIS            the model's up axis: x, y, z, -x, -y or -z (default y,\n"
-        "                       as most formats have it; CAD and 3D-printing STL files\n"
-        "                       are usually z)\n"
-        "  --import-memory MB   memory the model's reader may use (default %d); a\n"
-        "                       damaged file that needs more is refused\n"
-        "  --import-seconds S   time the model's reader may take (default %d seconds\n"
-        "                       plus %d per megabyte of the files it reads)\n"
-        "  -h, --help           this text\n"
-        "\n"
-        "The model is read in a process of its own, which may open only regular files\n"
-        "in the model's folder; a file that crashes the reader or goes past its limits\n"
-        "is reported as damaged, and one whose structure shows it cut short (a PLY\n"
-        "header without its end) is refused before it is read. Every file the reader\n"
-        "opens (an OBJ's materials, a glTF's buffers) is an input: -o may not name it.\n"
-        "\n"
-        "Exit status: 0 written, 1 the model could not be converted, 2 usage error.\n",
-        MAX_VERTICES, MAX_TRIANGLES, MAX_EXTENT, DEFAULT_EXTENT, MAX_TRIANGLES, MAX_TRIANGLES, DEFAULT_IMPORT_MEMORY_MB,
-        IMPORT_BASE_SECONDS, IMPORT_SECONDS_PER_MB);
-}
-
 struct ConvertArguments {
     const char* model = nullptr;
     const char* output = nullptr;
@@ -76,64 +34,34 @@ struct ConvertArguments {
     ImportLimits limits;
 };
 
+OptionSpec whole_number(const char* name, const char* value_name, const char* help, int32_t high, int32_t fallback,
+                        bool shows_fallback) {
+    return {.name = name,
+            .kind = ValueKind::number,
+            .value_name = value_name,
+            .help = help,
+            .low = 1,
+            .high = high,
+            .fallback = fallback,
+            .has_fallback = shows_fallback};
+}
+
 // 0 to go on, otherwise the exit status (help shown, or a usage error).
-int parse_arguments(int argc, char** argv, ConvertArguments* arguments, bool* help) {
-    const char* command = argv[0];
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (is_help_flag(argument)) {
-            *help = true;
-            return 0;
-        }
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (std::strcmp(argument, "-o") == 0 || std::strcmp(argument, "--output") == 0) {
-            arguments->output = value();
-            if (arguments->output == nullptr || *arguments->output == '\0') {
-                return usage_error(command, "%s needs a path", argument);
-            }
-        } else if (std::strcmp(argument, "--extent") == 0) {
-            const char* text = value();
-            if (!parse_int32(text, &arguments->extent) || arguments->extent < 1 || arguments->extent > MAX_EXTENT) {
-                return usage_error(command, "--extent needs a whole number from 1 to %d", MAX_EXTENT);
-            }
-            arguments->extent_given = true;
-        } else if (std::strcmp(argument, "--max-triangles") == 0) {
-            const char* text = value();
-            if (!parse_int32(text, &arguments->max_triangles) || arguments->max_triangles < 1 ||
-                arguments->max_triangles > MAX_TRIANGLES) {
-                return usage_error(command, "--max-triangles needs a whole number from 1 to %d", MAX_TRIANGLES);
-            }
-        } else if (std::strcmp(argument, "--name") == 0) {
-            arguments->name = value();
-            if (arguments->name == nullptr) return usage_error(command, "--name needs a name");
-        } else if (std::strcmp(argument, "--up") == 0) {
-            const char* text = value();
-            if (text == nullptr || !parse_up_axis(text, &arguments->up)) {
-                return usage_error(command, "--up needs one of x, y, z, -x, -y, -z");
-            }
-        } else if (std::strcmp(argument, "--import-memory") == 0) {
-            const char* text = value();
-            if (!parse_int32(text, &arguments->limits.memory_mb) || arguments->limits.memory_mb < 1 ||
-                arguments->limits.memory_mb > MAX_IMPORT_MEMORY_MB) {
-                return usage_error(command, "--import-memory needs a whole number of MB from 1 to %d",
-                                   MAX_IMPORT_MEMORY_MB);
-            }
-        } else if (std::strcmp(argument, "--import-seconds") == 0) {
-            const char* text = value();
-            if (!parse_int32(text, &arguments->limits.seconds) || arguments->limits.seconds < 1 ||
-                arguments->limits.seconds > MAX_IMPORT_SECONDS) {
-                return usage_error(command, "--import-seconds needs a whole number from 1 to %d", MAX_IMPORT_SECONDS);
-            }
-        } else if (argument[0] == '-' && argument[1] != '\0') {
-            return usage_error(command, "unknown option '%s'", argument);
-        } else if (arguments->model == nullptr) {
-            arguments->model = argument;
-        } else {
-            return usage_error(command, "one model at a time ('%s' is extra)", argument);
-        }
-    }
-    if (arguments->model == nullptr) return usage_error(command, "no model given");
+int parse_arguments(int argc, char** argv, ConvertArguments* arguments, ParsedCommand* parsed) {
+    const CommandSpec& spec = convert_spec();
+    const char* command = spec.name;
+    if (const int status = parse_command_line(spec, argc, argv, parsed); status >= 0) return status == 0 ? -1 : 2;
+    if (parsed->operands.empty()) return usage_error(command, "no model given");
+    arguments->model = parsed->operands[0].c_str();
+    if (take_output(spec, *parsed, 1, &arguments->output) >= 0) return 2;
     if (arguments->output == nullptr) return usage_error(command, "no output file given (-o OBJECT.plg)");
+    arguments->extent_given = parsed->has("--extent");
+    arguments->extent = parsed->number(spec, "--extent");
+    arguments->max_triangles = parsed->number(spec, "--max-triangles");
+    arguments->name = parsed->value("--name");
+    if (const char* up = parsed->value("--up")) parse_up_axis(up, &arguments->up);
+    arguments->limits.memory_mb = parsed->number(spec, "--import-memory");
+    arguments->limits.seconds = parsed->number(spec, "--import-seconds");
     return 0;
 }
 
@@ -296,15 +224,85 @@ void print_summary(const char* command, const ConvertArguments& arguments, const
 
 }  // namespace
 
+const CommandSpec& convert_spec() {
+    static const CommandSpec spec{
+        .name = "convert",
+        .usage =
+            "glint convert MODEL -o OBJECT.plg [--extent N] [--max-triangles N] [--name NAME]\n"
+            "              [--up AXIS] [--import-memory MB] [--import-seconds S]\n"
+            "glint convert MODEL OBJECT.plg [...]",
+        .description =
+            "Turns a model of any format that assimp reads (OBJ, STL, PLY, OFF, glTF,\n"
+            "3DS, ...) into a PLG file for the viewer: polygons triangulated, identical\n"
+            "vertices joined, each mesh of the scene an object of its own. The model is\n"
+            "centred and scaled to integer coordinates, turned so that its up axis is up\n"
+            "and its front faces the first frame, and wound so that the outside of a\n"
+            "closed model shows (a closed shell wound inside out is turned round).\n"
+            "Models over the viewer's limits (" +
+            std::to_string(MAX_VERTICES) + " vertices and " + std::to_string(MAX_TRIANGLES) +
+            " triangles in all) are\nsimplified until they fit.\n",
+        .options =
+            {
+                {.name = "--output",
+                 .short_form = 'o',
+                 .kind = ValueKind::file,
+                 .value_name = "PATH",
+                 .help = "the PLG file to write, instead of OBJECT.plg (one of the two is required)"},
+                {.name = "--extent",
+                 .kind = ValueKind::number,
+                 .value_name = "N",
+                 .help = "largest coordinate magnitude",
+                 .low = 1,
+                 .high = MAX_EXTENT,
+                 .fallback = DEFAULT_EXTENT,
+                 .default_text = std::to_string(DEFAULT_EXTENT) +
+                                 ", or the largest below it at which the viewer's 32-bit facing test cannot "
+                                 "overflow"},
+                whole_number("--max-triangles", "N", "at most N triangles in all", MAX_TRIANGLES, MAX_TRIANGLES, true),
+                {.name = "--name",
+                 .kind = ValueKind::text,
+                 .value_name = "NAME",
+                 .help = "the object's name; NAME_1, NAME_2, ... for several objects",
+                 .default_text = "each mesh's own name, else the file's name"},
+                {.name = "--up",
+                 .kind = ValueKind::choice,
+                 .value_name = "AXIS",
+                 .help = "the model's up axis; most formats have y, most CAD and 3D-printing STL files z",
+                 .choices = "x y z -x -y -z",
+                 .also_accepted = "+x +y +z",
+                 .default_text = "y"},
+                whole_number("--import-memory", "MB",
+                             "memory the model's reader may use; a damaged file that needs more is refused",
+                             MAX_IMPORT_MEMORY_MB, DEFAULT_IMPORT_MEMORY_MB, true),
+                // Not given: 0, the time by the size of what is read.
+                {.name = "--import-seconds",
+                 .kind = ValueKind::number,
+                 .value_name = "S",
+                 .help = "time the model's reader may take",
+                 .low = 1,
+                 .high = MAX_IMPORT_SECONDS,
+                 .fallback = 0,
+                 .default_text = std::to_string(IMPORT_BASE_SECONDS) + " seconds plus " +
+                                 std::to_string(IMPORT_SECONDS_PER_MB) + " per megabyte of the files it reads"},
+            },
+        .notes =
+            "The model is read in a process of its own, which may open only regular files\n"
+            "in the model's folder; a file that crashes the reader or goes past its limits\n"
+            "is reported as damaged, and one whose structure shows it cut short (a PLY\n"
+            "header without its end) is refused before it is read. Every file the reader\n"
+            "opens (an OBJ's materials, a glTF's buffers) is an input: -o may not name it.\n"
+            "\n"
+            "Exit status: 0 written, 1 the model could not be converted, 2 usage error.\n",
+    };
+    return spec;
+}
+
 int command_convert(int argc, char** argv) {
     const char* command = argv[0];
     ConvertArguments arguments;
-    bool help = false;
-    if (const int status = parse_arguments(argc, argv, &arguments, &help); status != 0) return status;
-    if (help) {
-        print_help();
-        return 0;
-    }
+    ParsedCommand parsed;
+    if (const int status = parse_arguments(argc, argv, &arguments, &parsed); status != 0)
+        return status < 0 ? 0 : status;
 
     std::string error;
     if (!check_inputs(arguments, &error)) return fault(command, "%s", error.c_str());

@@ -26,129 +26,49 @@
 
 namespace {
 
-const char ENVMAP_HELP[] =
-    "Usage: glint envmap SUBCOMMAND [ARGUMENTS]\n"
-    "\n"
-    "Make, take apart and inspect the environment maps the viewer reflects.\n"
-    "  pack IMAGE -o env.map [--dither] [--half-turn]\n"
-    "                                     a PNG or JPEG picture into an env.map\n"
-    "  pack --panorama PICTURE -o env.map [--dither]\n"
-    "                                     an equirectangular panorama into an env.map\n"
-    "  unpack env.map -o texture.png      the texture as an indexed PNG\n"
-    "  info env.map                       blocks, sizes and compression ratio\n"
-    "  scene -o picture.png [--size N]    the procedural studio of the default env.map\n"
-    "\n"
-    "'glint envmap SUBCOMMAND --help' describes each.\n";
-
-const char PACK_HELP[] =
-    "Usage: glint envmap pack IMAGE -o env.map [--dither] [--half-turn]\n"
-    "       glint envmap pack --panorama PICTURE -o env.map [--dither]\n"
-    "\n"
-    "Reads a PNG or JPEG picture, scales it to 256 x 256 (area averaging when\n"
-    "shrinking, linear blending when enlarging), quantises it to at most 236\n"
-    "colours (the map colours the display shows) and writes it as a chain of\n"
-    "compressed blocks, stored where compression does not pay.\n"
-    "\n"
-    "The viewer picks texel (u, v) for a surface whose outward normal points\n"
-    "at the screen direction (127 - u, 127 - v): the texture is a mirror-ball\n"
-    "picture (middle: what is behind the viewer; rim: what is behind the\n"
-    "object) turned by half a turn. --half-turn turns a mirror-ball picture\n"
-    "that is the right way up.\n"
-    "\n"
-    "--panorama reads an equirectangular panorama instead (twice as wide as\n"
-    "high, a PNG or JPEG, as panoramic cameras and HDRI collections publish\n"
-    "them) and computes the mirror-ball texture for it: the object then\n"
-    "reflects the panorama as a mirror ball would, sky up, with the\n"
-    "panorama's centre behind the viewer (so it fills the middle of the\n"
-    "object and its seam falls into the outline), reversed as in a mirror.\n"
-    "\n"
-    "  -o FILE              the env.map to write (required)\n"
-    "  --output FILE        the same as -o\n"
-    "  --panorama PICTURE   an equirectangular panorama as the input\n"
-    "  --dither             Floyd-Steinberg dithering (default: none)\n"
-    "  --half-turn          turn the picture by 180 degrees first (not with\n"
-    "                       --panorama, which turns it for the viewer itself)\n";
-
-const char UNPACK_HELP[] =
-    "Usage: glint envmap unpack env.map -o texture.png\n"
-    "\n"
-    "Reads env.map exactly as the viewer does (refusing what it refuses, with\n"
-    "the same message and exit status 1) and writes the 256 x 256 texture as an\n"
-    "8-bit indexed PNG: the texel values as stored in the file, with all 256\n"
-    "palette entries in the map's own numbering.\n"
-    "\n"
-    "  -o FILE         the PNG to write (required)\n"
-    "  --output FILE   the same as -o\n";
-
-const char INFO_HELP[] =
-    "Usage: glint envmap info env.map\n"
-    "\n"
-    "Checks env.map as the viewer reads it and lists its blocks: kind, bytes in\n"
-    "the file, bytes they give, and the compression ratio of the whole.\n";
-
-const char SCENE_HELP[] =
-    "Usage: glint envmap scene -o picture.png [--size N]\n"
-    "\n"
-    "Draws the procedural studio behind the default env.map (sky, bright\n"
-    "horizon, softbox highlights, a tiled floor) as a mirror-ball picture for\n"
-    "'glint envmap pack'.\n"
-    "\n"
-    "  -o FILE         the PNG to write (required)\n"
-    "  --output FILE   the same as -o\n"
-    "  --size N        picture width and height, 256 to 4096 (default 1024)\n";
-
-// The arguments of the subcommands: at most one input file, -o, and the
-// options a subcommand allows; anything else is a usage error.
+// The arguments of the subcommands: at most one input file, the output,
+// and the options a subcommand's table allows.
 struct Arguments {
     const char* input = nullptr;
     const char* output = nullptr;
     bool dither = false;
     bool half_turn = false;
     const char* panorama = nullptr;
-    const char* size = nullptr;
-    bool help = false;
+    int32_t size = 0;
+    // What the names above point into.
+    ParsedCommand line;
 };
 
-int parse_arguments(const char* command, int argc, char** argv, bool wants_input, bool allow_dither, bool allow_size,
-                    Arguments* parsed) {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (is_help_flag(argument)) {
-            parsed->help = true;
-            return 0;
-        }
-        if (std::strcmp(argument, "-o") == 0) {
-            if (i + 1 >= argc) return usage_error(command, "-o needs a file name");
-            parsed->output = argv[++i];
-        } else if (allow_dither && std::strcmp(argument, "--dither") == 0) {
-            parsed->dither = true;
-        } else if (allow_dither && std::strcmp(argument, "--half-turn") == 0) {
-            parsed->half_turn = true;
-        } else if (allow_dither && std::strcmp(argument, "--panorama") == 0) {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage_error(command, "--panorama needs a file name");
-            if (parsed->panorama != nullptr) return usage_error(command, "one --panorama at a time");
-            parsed->panorama = argv[++i];
-        } else if (allow_size && std::strcmp(argument, "--size") == 0) {
-            if (i + 1 >= argc) return usage_error(command, "--size needs a number");
-            parsed->size = argv[++i];
-        } else if (argument[0] == '-' && argument[1] != '\0') {
-            return usage_error(command, "unknown option '%s'", argument);
-        } else if (wants_input && parsed->input == nullptr) {
-            parsed->input = argument;
-        } else {
-            return usage_error(command, "unexpected argument '%s'", argument);
-        }
-    }
+// Reads the command line of a subcommand that takes `inputs` input files
+// (0 or 1) and, when `writes`, an output as "INPUT OUTPUT" or "-o OUTPUT".
+// Returns -1 to go on, else the status (0 after help).
+int parse_arguments(const CommandSpec& spec, int argc, char** argv, size_t inputs, bool writes, Arguments* parsed) {
+    const char* command = spec.name;
+    ParsedCommand& line = parsed->line;
+    if (const int status = parse_command_line(spec, argc, argv, &line); status >= 0) return status;
+    parsed->dither = line.has("--dither");
+    parsed->half_turn = line.has("--half-turn");
+    parsed->panorama = line.value("--panorama");
+    if (find_option(spec, "--size") != nullptr) parsed->size = line.number(spec, "--size");
     if (parsed->panorama != nullptr) {
-        if (parsed->input != nullptr)
-            return usage_error(command, "either IMAGE or --panorama PICTURE, not both ('%s' and '%s')", parsed->input,
-                               parsed->panorama);
+        // The panorama is the input; an operand beside it and -o is a
+        // picture too many.
+        if (!line.operands.empty() && line.value("--output") != nullptr)
+            return usage_error(command, "either IMAGE or --panorama PICTURE, not both ('%s' and '%s')",
+                               line.operands[0].c_str(), parsed->panorama);
         // The panorama mapping already turns the texture for the viewer.
         if (parsed->half_turn) return usage_error(command, "--half-turn does not apply to --panorama");
-        return 0;
+        inputs = 0;
     }
-    if (wants_input && parsed->input == nullptr) return usage_error(command, "no input file given");
-    return 0;
+    if (line.operands.size() < inputs) return usage_error(command, "no input file given");
+    if (inputs > 0) parsed->input = line.operands[0].c_str();
+    if (!writes) {
+        if (line.operands.size() > inputs)
+            return usage_error(command, "unexpected argument '%s'", line.operands[inputs].c_str());
+        return -1;
+    }
+    if (const int status = take_output(spec, line, inputs, &parsed->output); status >= 0) return status;
+    return -1;
 }
 
 // The message without its line feed, for "FILE: message" lines.
@@ -185,7 +105,7 @@ private:
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
         if (woken_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; })) return;
-        std::fprintf(stderr, "glint envmap pack: scaling, quantising and compressing %s...", input_);
+        std::fprintf(stderr, "glint envmap pack: scaling, quantising and compressing %s...", printable(input_).c_str());
         std::fflush(stderr);
         shown_ = true;
     }
@@ -212,6 +132,15 @@ void turn_half(RgbPicture* picture) {
 bool make_env_map(const Arguments& arguments, const char* input, std::vector<uint8_t>* file, std::string* error) {
     RgbPicture picture;
     if (!read_picture(input, &picture, error)) return false;
+    // A 2:1 picture packed as a mirror ball is squashed into the circle;
+    // it is most likely a panorama that wanted --panorama. The map is
+    // still made as asked.
+    if (arguments.panorama == nullptr && is_equirectangular(picture.width, picture.height)) {
+        std::fprintf(stderr,
+                     "glint envmap pack: %s is %d x %d, the shape of an equirectangular panorama; "
+                     "'--panorama %s' maps it as one\n",
+                     input, static_cast<int>(picture.width), static_cast<int>(picture.height), input);
+    }
     if (arguments.panorama != nullptr) {
         RgbPicture texture;
         if (!panorama_to_texture(picture, &texture, error)) {
@@ -231,12 +160,9 @@ bool make_env_map(const Arguments& arguments, const char* input, std::vector<uin
 int run_pack(int argc, char** argv) {
     const char* command = "envmap pack";
     Arguments arguments;
-    if (int status = parse_arguments(command, argc, argv, true, true, false, &arguments)) return status;
-    if (arguments.help) {
-        std::fputs(PACK_HELP, stdout);
-        return 0;
-    }
-    if (arguments.output == nullptr) return usage_error(command, "no output file given (-o env.map)");
+    if (const int status = parse_arguments(envmap_pack_spec(), argc, argv, 1, true, &arguments); status >= 0)
+        return status;
+    if (arguments.output == nullptr) return usage_error(command, "no output file given (IMAGE env.map or -o env.map)");
     const char* input = arguments.panorama != nullptr ? arguments.panorama : arguments.input;
     std::string error;
     if (!output_differs_from_inputs(arguments.output, {input}, &error)) return fault(command, "%s", error.c_str());
@@ -249,20 +175,18 @@ int run_pack(int argc, char** argv) {
     if (!made) return fault(command, "%s", error.c_str());
     if (!write_output_file(arguments.output, {input}, file.data(), file.size(), &error))
         return fault(command, "%s", error.c_str());
-    std::fprintf(report_stream_for(arguments.output), "Wrote %s: %zu bytes (from %s)\n", arguments.output, file.size(),
-                 input);
+    std::fprintf(report_stream_for(arguments.output), "Wrote %s: %zu bytes (from %s)\n",
+                 printable(arguments.output).c_str(), file.size(), printable(input).c_str());
     return 0;
 }
 
 int run_unpack(int argc, char** argv) {
     const char* command = "envmap unpack";
     Arguments arguments;
-    if (int status = parse_arguments(command, argc, argv, true, false, false, &arguments)) return status;
-    if (arguments.help) {
-        std::fputs(UNPACK_HELP, stdout);
-        return 0;
-    }
-    if (arguments.output == nullptr) return usage_error(command, "no output file given (-o texture.png)");
+    if (const int status = parse_arguments(envmap_unpack_spec(), argc, argv, 1, true, &arguments); status >= 0)
+        return status;
+    if (arguments.output == nullptr)
+        return usage_error(command, "no output file given (env.map texture.png or -o texture.png)");
     // The viewer's messages do not name the file, so one that cannot be
     // opened at all is named first; then the viewer's own loader ends glint
     // as it ends the viewer.
@@ -275,8 +199,8 @@ int run_unpack(int argc, char** argv) {
         !write_indexed_png(&out, g_environment_map.texture, 256, 256, g_environment_map.palette, 256, &error) ||
         !commit_output(&out, &error))
         return fault(command, "%s", error.c_str());
-    std::fprintf(report_stream(out), "Wrote %s: the 256 x 256 texture of %s with its palette\n", arguments.output,
-                 arguments.input);
+    std::fprintf(report_stream(out), "Wrote %s: the 256 x 256 texture of %s with its palette\n",
+                 printable(arguments.output).c_str(), printable(arguments.input).c_str());
     return 0;
 }
 
@@ -310,12 +234,8 @@ std::vector<BlockReport> list_blocks(const std::vector<uint8_t>& bytes, size_t* 
 int run_info(int argc, char** argv) {
     const char* command = "envmap info";
     Arguments arguments;
-    if (int status = parse_arguments(command, argc, argv, true, false, false, &arguments)) return status;
-    if (arguments.help) {
-        std::fputs(INFO_HELP, stdout);
-        return 0;
-    }
-    if (arguments.output != nullptr) return usage_error(command, "info writes no file; drop -o");
+    if (const int status = parse_arguments(envmap_info_spec(), argc, argv, 1, false, &arguments); status >= 0)
+        return status;
     const char* path = arguments.input;
     std::string error;
     FILE* stream = open_input(path, "rb", &error);
@@ -339,7 +259,7 @@ int run_info(int argc, char** argv) {
     size_t chain_end = 0;
     const std::vector<BlockReport> blocks = list_blocks(bytes, &chain_end);
     uint64_t image = 0;
-    std::printf("%s: %zu block%s\n", path, blocks.size(), blocks.size() == 1 ? "" : "s");
+    std::printf("%s: %zu block%s\n", printable(path).c_str(), blocks.size(), blocks.size() == 1 ? "" : "s");
     for (size_t i = 0; i < blocks.size(); ++i) {
         const BlockReport& block = blocks[i];
         const bool stored = block.length < 0;
@@ -365,32 +285,150 @@ int run_info(int argc, char** argv) {
 int run_scene(int argc, char** argv) {
     const char* command = "envmap scene";
     Arguments arguments;
-    if (int status = parse_arguments(command, argc, argv, false, false, true, &arguments)) return status;
-    if (arguments.help) {
-        std::fputs(SCENE_HELP, stdout);
-        return 0;
-    }
+    if (const int status = parse_arguments(envmap_scene_spec(), argc, argv, 0, true, &arguments); status >= 0)
+        return status;
     if (arguments.output == nullptr) return usage_error(command, "no output file given (-o picture.png)");
-    int32_t size = 1024;
-    if (arguments.size != nullptr && (!parse_int32(arguments.size, &size) || size < 256 || size > 4096))
-        return usage_error(command, "--size wants a number from 256 to 4096, not '%s'", arguments.size);
+    const int32_t size = arguments.size;
     const std::vector<uint8_t> rgb = make_studio_scene(size);
     std::string error;
     if (!write_rgb_png(arguments.output, rgb.data(), size, size, &error)) return fault(command, "%s", error.c_str());
-    std::fprintf(report_stream_for(arguments.output), "Wrote %s (%d x %d)\n", arguments.output, size, size);
+    std::fprintf(report_stream_for(arguments.output), "Wrote %s (%d x %d)\n", printable(arguments.output).c_str(), size,
+                 size);
     return 0;
 }
 
 }  // namespace
 
+const CommandSpec& envmap_spec() {
+    static const CommandSpec spec{
+        .name = "envmap",
+        .usage = "glint envmap SUBCOMMAND [ARGUMENTS]",
+        .description =
+            "Make, take apart and inspect the environment maps the viewer reflects.\n"
+            "  pack IMAGE env.map [--dither] [--half-turn]\n"
+            "                                     a PNG or JPEG picture into an env.map\n"
+            "  pack --panorama PICTURE env.map [--dither]\n"
+            "                                     an equirectangular panorama into an env.map\n"
+            "  unpack env.map texture.png         the texture as an indexed PNG\n"
+            "  info env.map                       blocks, sizes and compression ratio\n"
+            "  scene picture.png [--size N]       the procedural studio of the default env.map\n"
+            "\n"
+            "Each writes its output where named last or after -o (the same). 'glint envmap\n"
+            "SUBCOMMAND --help' describes each.\n",
+    };
+    return spec;
+}
+
+namespace {
+
+OptionSpec envmap_output(const char* help) {
+    return {.name = "--output", .short_form = 'o', .kind = ValueKind::file, .value_name = "FILE", .help = help};
+}
+
+}  // namespace
+
+const CommandSpec& envmap_pack_spec() {
+    static const CommandSpec spec{
+        .name = "envmap pack",
+        .usage =
+            "glint envmap pack IMAGE env.map [--dither] [--half-turn]\n"
+            "glint envmap pack --panorama PICTURE env.map [--dither]\n"
+            "glint envmap pack ... -o env.map",
+        .description =
+            "Reads a PNG or JPEG picture, scales it to 256 x 256 (area averaging when\n"
+            "shrinking, linear blending when enlarging), quantises it to at most 236\n"
+            "colours (the map colours the display shows) and writes it as a chain of\n"
+            "compressed blocks, stored where compression does not pay.\n"
+            "\n"
+            "The viewer picks texel (u, v) for a surface whose outward normal points\n"
+            "at the screen direction (127 - u, 127 - v): the texture is a mirror-ball\n"
+            "picture (middle: what is behind the viewer; rim: what is behind the\n"
+            "object) turned by half a turn. --half-turn turns a mirror-ball picture\n"
+            "that is the right way up.\n"
+            "\n"
+            "--panorama reads an equirectangular panorama instead (twice as wide as\n"
+            "high, a PNG or JPEG, as panoramic cameras and HDRI collections publish\n"
+            "them) and computes the mirror-ball texture for it: the object then\n"
+            "reflects the panorama as a mirror ball would, sky up, with the\n"
+            "panorama's centre behind the viewer (so it fills the middle of the\n"
+            "object and its seam falls into the outline), reversed as in a mirror.\n",
+        .options =
+            {
+                envmap_output("the env.map to write, instead of env.map (one of the two is required)"),
+                {.name = "--panorama",
+                 .kind = ValueKind::file,
+                 .value_name = "PICTURE",
+                 .help = "an equirectangular panorama as the input"},
+                {.name = "--dither", .help = "Floyd-Steinberg dithering", .default_text = "none"},
+                {.name = "--half-turn",
+                 .help = "turn the picture by 180 degrees first (not with --panorama, which turns it for the "
+                         "viewer itself)"},
+            },
+    };
+    return spec;
+}
+
+const CommandSpec& envmap_unpack_spec() {
+    static const CommandSpec spec{
+        .name = "envmap unpack",
+        .usage =
+            "glint envmap unpack env.map texture.png\n"
+            "glint envmap unpack env.map -o texture.png",
+        .description =
+            "Reads env.map exactly as the viewer does (refusing what it refuses, with\n"
+            "the same message and exit status 1) and writes the 256 x 256 texture as an\n"
+            "8-bit indexed PNG: the texel values as stored in the file, with all 256\n"
+            "palette entries in the map's own numbering.\n",
+        .options = {envmap_output("the PNG to write, instead of texture.png (one of the two is required)")},
+    };
+    return spec;
+}
+
+const CommandSpec& envmap_info_spec() {
+    static const CommandSpec spec{
+        .name = "envmap info",
+        .usage = "glint envmap info env.map",
+        .description =
+            "Checks env.map as the viewer reads it and lists its blocks: kind, bytes in\n"
+            "the file, bytes they give, and the compression ratio of the whole.\n",
+    };
+    return spec;
+}
+
+const CommandSpec& envmap_scene_spec() {
+    static const CommandSpec spec{
+        .name = "envmap scene",
+        .usage =
+            "glint envmap scene picture.png [--size N]\n"
+            "glint envmap scene -o picture.png [--size N]",
+        .description =
+            "Draws the procedural studio behind the default env.map (sky, bright\n"
+            "horizon, softbox highlights, a tiled floor) as a mirror-ball picture for\n"
+            "'glint envmap pack'.\n",
+        .options =
+            {
+                envmap_output("the PNG to write, instead of picture.png (one of the two is required)"),
+                {.name = "--size",
+                 .kind = ValueKind::number,
+                 .value_name = "N",
+                 .help = "picture width and height",
+                 .low = 256,
+                 .high = 4096,
+                 .fallback = 1024,
+                 .has_fallback = true},
+            },
+    };
+    return spec;
+}
+
 int command_envmap(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs(ENVMAP_HELP, stderr);
+        std::fputs(format_help(envmap_spec()).c_str(), stderr);
         return 2;
     }
     const char* subcommand = argv[1];
     if (is_help_flag(subcommand)) {
-        std::fputs(ENVMAP_HELP, stdout);
+        std::fputs(format_help(envmap_spec()).c_str(), stdout);
         return 0;
     }
     if (std::strcmp(subcommand, "pack") == 0) return run_pack(argc - 1, argv + 1);

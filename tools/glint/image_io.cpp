@@ -9,6 +9,8 @@
 #include <memory>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include "tools/glint/input_file.h"
 #include "tools/glint/output_file.h"
@@ -26,18 +28,30 @@ bool has_jpeg_signature(const unsigned char* head, size_t length) {
     return length >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
+constexpr uint64_t MAX_PICTURE_SIDE = 65535;
+
 // What a picture of width x height takes decoded to RGB, refused when it
-// is more than glint decodes: a small file may claim any size.
+// is more than glint decodes: a small file may claim any size. Each side is
+// bounded on its own as well (the scaling works in 32-bit positions), with
+// a message of its own, since a picture of one long row takes little
+// memory and would otherwise be refused for a size it does not have.
 bool decoded_size_fits(const char* path, uint64_t width, uint64_t height, std::string* error) {
     if (width == 0 || height == 0) {
         *error = std::string(path) + ": the picture has no pixels";
         return false;
     }
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE) {
+        *error = std::string(path) + ": a picture of " + size + " pixels is " +
+                 (width > MAX_PICTURE_SIDE ? "wider" : "higher") + " than the " + std::to_string(MAX_PICTURE_SIDE) +
+                 " pixels glint decodes; scale it down first";
+        return false;
+    }
     const uint64_t bytes = width * height * 3;
-    if (width > 65535 || height > 65535 || bytes > MAX_DECODED_PICTURE_BYTES) {
-        *error = std::string(path) + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels takes " + std::to_string(bytes >> 20) + " MiB decoded, more than the " +
-                 std::to_string(MAX_DECODED_PICTURE_BYTES >> 20) + " MiB glint decodes; scale it down first";
+    if (bytes > MAX_DECODED_PICTURE_BYTES) {
+        *error = std::string(path) + ": a picture of " + size + " pixels takes " + std::to_string(bytes >> 20) +
+                 " MiB decoded, more than the " + std::to_string(MAX_DECODED_PICTURE_BYTES >> 20) +
+                 " MiB glint decodes; scale it down first";
         return false;
     }
     return true;
@@ -68,16 +82,79 @@ bool read_png_rgb(FILE* file, const char* path, RgbPicture* picture, std::string
     return true;
 }
 
+// A progressive JPEG is decoded scan by scan, and each scan is a pass over
+// the whole picture: a file that repeats a scan of a few hundred bytes
+// thousands of times costs minutes (about 50 ms a scan at the largest size
+// glint decodes). Encoders write far fewer: libjpeg's own progression has 10
+// scans, and the scan scripts people use stay within a few dozen. Past this
+// many the file is refused, which keeps the worst case to seconds.
+constexpr int MAX_JPEG_SCANS = 100;
+
 struct JpegErrorManager {
     jpeg_error_mgr base;
+    jpeg_progress_mgr progress;
+    void (*library_emit_message)(j_common_ptr, int);
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    enum class Stop { damaged, cut_short, too_many_scans } stop;
 };
 
-void jpeg_error_exit(j_common_ptr info) {
-    auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+JpegErrorManager* manager_of(j_common_ptr info) { return reinterpret_cast<JpegErrorManager*>(info->err); }
+
+[[noreturn]] void stop_reading(j_common_ptr info, JpegErrorManager::Stop why) {
+    JpegErrorManager* manager = manager_of(info);
     info->err->format_message(info, manager->message);
+    manager->stop = why;
     std::longjmp(manager->jump, 1);
+}
+
+void jpeg_error_exit(j_common_ptr info) { stop_reading(info, JpegErrorManager::Stop::damaged); }
+
+// At the end of the data libjpeg only warns and makes up the rest of the
+// picture (flat grey); a file cut short is refused instead. Other warnings
+// (stray bytes between segments, say) leave a usable picture and are only
+// shown, as the library shows them.
+void jpeg_emit_message(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) stop_reading(info, JpegErrorManager::Stop::cut_short);
+    manager_of(info)->library_emit_message(info, level);
+}
+
+void jpeg_count_scans(j_common_ptr info) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > MAX_JPEG_SCANS) {
+        manager_of(info)->stop = JpegErrorManager::Stop::too_many_scans;
+        std::longjmp(manager_of(info)->jump, 1);
+    }
+}
+
+std::string jpeg_refusal(const char* path, const JpegErrorManager& manager) {
+    switch (manager.stop) {
+        case JpegErrorManager::Stop::cut_short:
+            return std::string(path) + ": the JPEG file is cut short (" + manager.message + ")";
+        case JpegErrorManager::Stop::too_many_scans:
+            return std::string(path) + ": a progressive JPEG of more than " + std::to_string(MAX_JPEG_SCANS) +
+                   " scans, more than glint reads (encoders write about 10; save it again)";
+        case JpegErrorManager::Stop::damaged: break;
+    }
+    return std::string(path) + ": damaged JPEG (" + manager.message + ")";
+}
+
+// libjpeg turns YCbCr and grey into RGB itself but CMYK (and YCCK, which it
+// turns into CMYK) only into CMYK. Photoshop and most printing software
+// write CMYK with the Adobe marker and every value inverted (255 = no
+// ink); a file without the marker holds ink amounts as they are.
+void cmyk_row_to_rgb(const uint8_t* cmyk, int32_t width, bool inverted, uint8_t* rgb) {
+    for (int32_t x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const int32_t k = inverted ? cmyk[3] : 255 - cmyk[3];
+        for (int c = 0; c < 3; ++c) {
+            const int32_t left = inverted ? cmyk[c] : 255 - cmyk[c];
+            rgb[c] = static_cast<uint8_t>((left * k + 127) / 255);
+        }
+    }
+}
+
+bool reads_as_rgb(J_COLOR_SPACE space) {
+    return space == JCS_GRAYSCALE || space == JCS_RGB || space == JCS_YCbCr || space == JCS_CMYK || space == JCS_YCCK;
 }
 
 bool read_jpeg_rgb(FILE* file, const char* path, RgbPicture* picture, std::string* error) {
@@ -85,15 +162,28 @@ bool read_jpeg_rgb(FILE* file, const char* path, RgbPicture* picture, std::strin
     JpegErrorManager manager;
     info.err = jpeg_std_error(&manager.base);
     manager.base.error_exit = jpeg_error_exit;
+    manager.library_emit_message = manager.base.emit_message;
+    manager.base.emit_message = jpeg_emit_message;
+    manager.stop = JpegErrorManager::Stop::damaged;
+    std::vector<uint8_t> cmyk_row;
     if (setjmp(manager.jump)) {
-        *error = std::string(path) + ": damaged JPEG (" + manager.message + ")";
+        *error = jpeg_refusal(path, manager);
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
+    manager.progress.progress_monitor = jpeg_count_scans;
+    info.progress = &manager.progress;
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
+    if (!reads_as_rgb(info.jpeg_color_space)) {
+        *error = std::string(path) + ": a JPEG of " + std::to_string(info.num_components) +
+                 " colour components in no colour space glint reads (grey, RGB, YCbCr, CMYK or YCCK)";
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     // Before decompression starts: a progressive JPEG allocates its whole
     // picture there.
     if (!decoded_size_fits(path, info.image_width, info.image_height, error)) {
@@ -104,9 +194,18 @@ bool read_jpeg_rgb(FILE* file, const char* path, RgbPicture* picture, std::strin
     picture->width = static_cast<int32_t>(info.output_width);
     picture->height = static_cast<int32_t>(info.output_height);
     picture->rgb.assign(static_cast<size_t>(picture->width) * picture->height * 3, 0);
+    if (cmyk) cmyk_row.resize(static_cast<size_t>(picture->width) * 4);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = picture->rgb.data() + static_cast<size_t>(info.output_scanline) * picture->width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
+        uint8_t* rgb = picture->rgb.data() + static_cast<size_t>(info.output_scanline) * picture->width * 3;
+        JSAMPROW row = cmyk ? cmyk_row.data() : rgb;
+        // A file source never suspends; should one ever, rows would be
+        // missing rather than read again.
+        if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+            *error = std::string(path) + ": damaged JPEG (its rows end early)";
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+        if (cmyk) cmyk_row_to_rgb(cmyk_row.data(), picture->width, info.saw_Adobe_marker, rgb);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

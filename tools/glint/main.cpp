@@ -5,7 +5,6 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
@@ -13,64 +12,20 @@
 
 namespace {
 
-struct Subcommand {
-    const char* name;
-    int (*run)(int argc, char** argv);
-    const char* summary;
-};
+void print_help(FILE* out) { std::fputs(glint_overview().c_str(), out); }
 
-constexpr Subcommand SUBCOMMANDS[] = {
-    {"check", command_check, "read a PLG file as the viewer does and report on it"},
-    {"render", command_render, "draw the viewer's frame of an object into a PNG"},
-    {"turntable", command_turntable, "an animated GIF of an object turning"},
-    {"bench", command_bench, "time the viewer's frames of an object"},
-    {"shape", command_shape, "make primitive objects (cube, sphere, torus, ...)"},
-    {"envmap", command_envmap, "pack, unpack and inspect env.map files"},
-    {"convert", command_convert, "turn OBJ, STL, PLY, glTF, ... models into PLG objects"},
-    {"thumbnail", command_thumbnail, "a small picture of an object's first frame, for file managers"},
-};
-
-void print_help(FILE* out) {
-    std::fprintf(out,
-                 "Usage: glint COMMAND [ARGUMENTS]\n"
-                 "\n"
-                 "The command-line companion of the Glintvale viewer. Commands:\n");
-    for (const Subcommand& subcommand : SUBCOMMANDS) {
-        std::fprintf(out, "  %-10s %s\n", subcommand.name, subcommand.summary);
-    }
-    std::fprintf(out,
-                 "\n"
-                 "'glint help COMMAND' (or 'glint COMMAND --help') describes each command.\n"
-                 "'glint --version' prints the version.\n"
-                 "\n"
-                 "Every option that takes a value may be given as --name VALUE or --name=VALUE;\n"
-                 "every command that writes a file takes -o FILE (or --output FILE), and '-o -'\n"
-                 "writes to standard output. Exit status: 0 done, 1 a fault, 2 a usage error.\n");
-}
-
-const Subcommand* find_subcommand(const char* name) {
-    for (const Subcommand& subcommand : SUBCOMMANDS) {
-        if (std::strcmp(name, subcommand.name) == 0) return &subcommand;
+const GlintCommand* find_subcommand(const char* name) {
+    for (const GlintCommand& command : glint_commands()) {
+        if (std::strcmp(name, command.name) == 0) return &command;
     }
     return nullptr;
 }
 
 int unknown_command(const char* name) {
-    std::fprintf(stderr, "glint: unknown command '%s'; the commands are:", name);
-    for (const Subcommand& subcommand : SUBCOMMANDS) std::fprintf(stderr, " %s", subcommand.name);
+    std::fprintf(stderr, "glint: unknown command '%s'; the commands are:", printable(name).c_str());
+    for (const GlintCommand& command : glint_commands()) std::fprintf(stderr, " %s", command.name);
     std::fprintf(stderr, "\nTry 'glint --help'.\n");
     return 2;
-}
-
-// Runs the command on its arguments after the one convention of every
-// command (--name=value, --output) is applied.
-int run_subcommand(const Subcommand& subcommand, int argc, char** argv) {
-    std::vector<std::string> words;
-    if (!normalise_arguments(subcommand.name, argc, argv, &words)) return 2;
-    std::vector<char*> pointers;
-    for (std::string& word : words) pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-    return subcommand.run(static_cast<int>(words.size()), pointers.data());
 }
 
 int dispatch(int argc, char** argv) {
@@ -91,16 +46,16 @@ int dispatch(int argc, char** argv) {
             print_help(stdout);
             return 0;
         }
-        const Subcommand* subcommand = find_subcommand(argv[2]);
+        const GlintCommand* subcommand = find_subcommand(argv[2]);
         if (subcommand == nullptr) return unknown_command(argv[2]);
         // "glint help envmap pack" is "glint envmap pack --help".
         char help[] = "--help";
         char* help_argv[] = {argv[2], argc > 3 ? argv[3] : help, help, nullptr};
         return subcommand->run(argc > 3 ? 3 : 2, help_argv);
     }
-    const Subcommand* subcommand = find_subcommand(argv[1]);
+    const GlintCommand* subcommand = find_subcommand(argv[1]);
     if (subcommand == nullptr) return unknown_command(argv[1]);
-    return run_subcommand(*subcommand, argc - 1, argv + 1);
+    return subcommand->run(argc - 1, argv + 1);
 }
 
 // Whatever went to standard output must have arrived: a report that was
@@ -127,10 +82,11 @@ int main(int argc, char** argv) {
     try {
         status = dispatch(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "glint %s: out of memory (the input is too large for this machine)\n", command);
+        std::fprintf(stderr, "glint %s: out of memory (the input is too large for this machine)\n",
+                     printable(command).c_str());
         status = 1;
     } catch (const std::exception& exception) {
-        std::fprintf(stderr, "glint %s: %s\n", command, exception.what());
+        std::fprintf(stderr, "glint %s: %s\n", printable(command).c_str(), printable(exception.what()).c_str());
         status = 1;
     }
     return finish_standard_output(status);

@@ -26,9 +26,24 @@ struct TemporarySlot {
 };
 TemporarySlot g_slots[SLOT_COUNT];
 
-constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a process by default and that a user or a session
+// sends to stop a command; SIGQUIT (Ctrl+\) dumps core as well, which it
+// still does once the temporary is gone.
+constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The empty file being written in place, which a signal cuts back to
+// empty as a failed write does (-1 when there is none), and its writer.
+volatile sig_atomic_t g_in_place_descriptor = -1;
+pid_t g_in_place_owner = 0;
+
+void empty_in_place_file() {
+    if (g_in_place_descriptor >= 0 && g_in_place_owner == getpid() && ftruncate(g_in_place_descriptor, 0) != 0) {
+        // Nothing more can be done from here.
+    }
+}
 
 extern "C" void remove_temporaries_and_stop(int signal_number) {
+    empty_in_place_file();
     const pid_t self = getpid();
     for (TemporarySlot& slot : g_slots) {
         if (slot.active && slot.owner == self) unlink(slot.path);
@@ -45,6 +60,8 @@ extern "C" void remove_temporaries_and_stop(int signal_number) {
 // The core ends the process with exit() on some faults (an env.map it
 // refuses), which runs no destructors.
 void remove_temporaries_at_exit() {
+    empty_in_place_file();
+    g_in_place_descriptor = -1;
     const pid_t self = getpid();
     for (TemporarySlot& slot : g_slots) {
         if (slot.active && slot.owner == self) unlink(slot.path);
@@ -52,11 +69,30 @@ void remove_temporaries_at_exit() {
     }
 }
 
+// A write past the file-size limit (ulimit -f) raises SIGXFSZ, whose
+// default ends the process at once: no message, the temporary left behind.
+// Once the signal is caught, the write fails with EFBIG instead, and that
+// takes the path of every other write error. A handler rather than
+// SIG_IGN, so that a program the command starts gets the default back.
+extern "C" void note_file_size_limit(int) {}
+
+void catch_file_size_limit() {
+    struct sigaction previous;
+    if (sigaction(SIGXFSZ, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = note_file_size_limit;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
+}
+
 void install_signal_handlers_once() {
     static bool installed = false;
     if (installed) return;
     installed = true;
     std::atexit(remove_temporaries_at_exit);
+    catch_file_size_limit();
     for (int signal_number : CAUGHT_SIGNALS) {
         struct sigaction previous;
         if (sigaction(signal_number, nullptr, &previous) != 0) continue;
@@ -181,12 +217,44 @@ bool open_direct(OutputFile* out, std::string* error) {
     return true;
 }
 
+// An empty regular file with no other name is written into itself: a
+// thumbnailer creates it, keeps it open and reads the picture back through
+// its own descriptor, which a rename over the name would leave reading the
+// old, empty file. Nothing is lost if the write fails: the file is cut back
+// to empty. False (nothing opened) when the file is not such a file by the
+// time it is open, so the caller replaces it as any other.
+bool open_in_place(OutputFile* out, const struct stat& named) {
+    const int descriptor = open(out->path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct stat opened;
+    if (fstat(descriptor, &opened) != 0 || !same_file(opened, named) || !S_ISREG(opened.st_mode) ||
+        opened.st_size != 0 || opened.st_nlink != 1) {
+        close(descriptor);
+        return false;
+    }
+    install_signal_handlers_once();
+    {
+        SignalsBlocked blocked;
+        out->descriptor = descriptor;
+        out->in_place = true;
+        g_in_place_owner = getpid();
+        g_in_place_descriptor = descriptor;
+    }
+    if (!attach_stream(out)) {
+        g_in_place_descriptor = -1;
+        close(descriptor);
+        out->descriptor = -1;
+        out->in_place = false;
+        return false;
+    }
+    return true;
+}
+
 bool open_temporary(OutputFile* out, const struct stat* existing, std::string* error) {
     if (!follow_links(out->path, &out->destination)) {
         *error = reason(out->path, "cannot write", errno);
         return false;
     }
-    install_signal_handlers_once();
     const std::string folder = folder_of(out->destination);
     std::string temporary = folder + "/.glint-XXXXXX";
     {
@@ -234,6 +302,8 @@ bool names_standard_output(const char* path) {
 
 bool open_output(OutputFile* out, const char* path, std::initializer_list<const char*> inputs, std::string* error) {
     discard_output(out);
+    // Every output, also one written in place, meets the file-size limit.
+    install_signal_handlers_once();
     out->path = path;
     out->write_errno = 0;
     if (names_standard_output(path)) {
@@ -262,6 +332,7 @@ bool open_output(OutputFile* out, const char* path, std::initializer_list<const 
             *error = reason(out->path, "cannot write", errno);
             return false;
         }
+        if (status.st_size == 0 && status.st_nlink == 1 && open_in_place(out, status)) return true;
         return open_temporary(out, &status, error);
     }
     if (errno != ENOENT) {
@@ -286,6 +357,26 @@ bool commit_output(OutputFile* out, std::string* error) {
     std::fclose(out->stream);
     out->stream = nullptr;
     int failure = flushed ? 0 : (out->write_errno != 0 ? out->write_errno : EIO);
+    if (out->in_place) {
+        if (failure == 0 && fsync(out->descriptor) != 0) failure = errno;
+        if (failure != 0) {
+            *error = reason(out->path, "cannot write", failure);
+            discard_output(out);
+            return false;
+        }
+        {
+            SignalsBlocked blocked;
+            out->in_place = false;
+            g_in_place_descriptor = -1;
+        }
+        if (close(out->descriptor) != 0) failure = errno;
+        out->descriptor = -1;
+        if (failure != 0) {
+            *error = reason(out->path, "cannot write", failure);
+            return false;
+        }
+        return true;
+    }
     if (out->temporary.empty()) {
         // Standard output, a device or a FIFO: written in place.
         if (!out->to_stdout && out->descriptor >= 0 && close(out->descriptor) != 0 && failure == 0) failure = errno;
@@ -324,6 +415,15 @@ void discard_output(OutputFile* out) {
     if (out->stream != nullptr) {
         std::fclose(out->stream);
         out->stream = nullptr;
+    }
+    // A file written in place goes back to the empty file it was.
+    if (out->in_place && out->descriptor >= 0 && ftruncate(out->descriptor, 0) != 0) {
+        // Nothing more can be done for it; the failure was reported.
+    }
+    if (out->in_place) {
+        SignalsBlocked blocked;
+        out->in_place = false;
+        g_in_place_descriptor = -1;
     }
     if (out->descriptor >= 0 && !out->to_stdout) close(out->descriptor);
     out->descriptor = -1;

@@ -15,10 +15,18 @@
 // - A regular file (or a new name) is written into a temporary file beside
 //   it, flushed and synced to the disk, and only then renamed over the old
 //   file. A failure at any point (a full disk, a write error, the command's
-//   own fault, a return without commit_output, SIGINT, SIGTERM or SIGHUP)
-//   removes the temporary file and leaves the old file as it was. An
+//   own fault, a return without commit_output, SIGINT, SIGTERM, SIGHUP or
+//   SIGQUIT, the file-size limit of ulimit -f) removes the temporary file
+//   and leaves the old file as it was; the limit is a write error with its
+//   message ("File too large"), not the end of the process. An
 //   existing file the user may not write is refused, as a plain open would.
 //   A replaced file keeps its permission bits.
+// - An existing empty regular file with one name (as thumbnailers create
+//   it, often holding it open to read the picture back through their own
+//   descriptor) is written in place: written, flushed and synced; on any
+//   failure it is cut back to empty. There is no old content to lose, and
+//   a rename would leave the holder of the descriptor reading the old,
+//   empty file. Every other existing file is replaced as above.
 // - A symbolic link is followed: its target is replaced, the link stays.
 // - An existing file that is not a regular file (a device such as
 //   /dev/null, a FIFO, a terminal) is written straight into, never renamed
@@ -48,6 +56,7 @@ struct OutputFile {
     std::string temporary;
     int slot = -1;  // in the table the signal handler removes temporaries from
     bool to_stdout = false;
+    bool in_place = false;  // an empty file written into itself
     int descriptor = -1;
     int write_errno = 0;  // the first failed write's reason
 

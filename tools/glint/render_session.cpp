@@ -5,15 +5,15 @@
 #include <string>
 
 #include "display/display_surface.h"
+#include "loading/object_loading.h"
 #include "model/plg_reader.h"
 #include "platform/installed/data_folder.h"
 #include "platform/offscreen/offscreen.h"
 #include "platform/platform.h"
-#include "loading/object_loading.h"
-#include "view/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/input_file.h"
 #include "tools/glint/output_file.h"
+#include "view/view_state.h"
 
 int open_viewer_object(const char* command, const char* object_path, const char* env_path, FILE* progress) {
     const std::string default_env = env_path == nullptr ? default_env_map_path() : std::string();
@@ -61,29 +61,35 @@ void display_palette_rgb(uint8_t palette_rgb[768]) {
     }
 }
 
-int take_frame_argument(const char* command, int argc, char** argv, int* i, bool output_allowed,
-                        FrameArguments* arguments) {
-    const char* argument = argv[*i];
-    const char* value = *i + 1 < argc ? argv[*i + 1] : nullptr;
-    const bool is_output = output_allowed && std::strcmp(argument, "-o") == 0;
-    if (std::strcmp(argument, "--wireframe") == 0) {
-        arguments->wireframe = true;
-    } else if (is_output || std::strcmp(argument, "--env") == 0) {
-        if (value == nullptr || *value == '\0') return usage_error(command, "%s needs a file name", argument);
-        (is_output ? arguments->output : arguments->env) = value;
-        ++*i;
-    } else if (argument[0] == '-' && argument[1] != '\0') {
-        return usage_error(command, "unknown option '%s'", argument);
-    } else if (arguments->object == nullptr) {
-        arguments->object = argument;
-    } else {
-        return usage_error(command, "one OBJECT.plg at a time ('%s' and '%s')", arguments->object, argument);
-    }
-    return -1;
+OptionSpec output_option(const char* help, const char* default_text) {
+    return {.name = "--output",
+            .short_form = 'o',
+            .kind = ValueKind::file,
+            .value_name = "FILE",
+            .help = help,
+            .default_text = default_text};
 }
 
-int require_object(const char* command, const FrameArguments& arguments) {
-    if (arguments.object == nullptr) return usage_error(command, "which OBJECT.plg?");
+OptionSpec env_option() {
+    return {.name = "--env",
+            .kind = ValueKind::file,
+            .value_name = "FILE",
+            .help = "the environment map",
+            .default_text = "env.map in the working folder, else the installed one"};
+}
+
+OptionSpec wireframe_option(const char* help) { return {.name = "--wireframe", .help = help}; }
+
+int take_frame_arguments(const CommandSpec& spec, const ParsedCommand& parsed, bool takes_output,
+                         FrameArguments* arguments) {
+    if (parsed.operands.empty()) return usage_error(spec.name, "which OBJECT.plg?");
+    arguments->object = parsed.operands[0].c_str();
+    arguments->env = parsed.value("--env");
+    arguments->wireframe = parsed.has("--wireframe");
+    if (takes_output) return take_output(spec, parsed, 1, &arguments->output);
+    if (parsed.operands.size() > 1)
+        return usage_error(spec.name, "one OBJECT.plg at a time ('%s' and '%s')", arguments->object,
+                           parsed.operands[1].c_str());
     return -1;
 }
 
@@ -95,5 +101,26 @@ int open_object_and_output(const char* command, const FrameArguments& arguments,
     const std::string env = arguments.env != nullptr ? arguments.env : default_env_map_path();
     if (!open_output(out, arguments.output, {arguments.object, env.c_str()}, &error))
         return fault(command, "%s", error.c_str());
+    return 0;
+}
+
+int run_frame_command(const CommandSpec& spec, int argc, char** argv, const char* default_output,
+                      const char* missing_output, DrawIntoOutput draw) {
+    ParsedCommand parsed;
+    if (const int status = parse_command_line(spec, argc, argv, &parsed); status >= 0) return status;
+    FrameArguments arguments;
+    if (const int status = take_frame_arguments(spec, parsed, true, &arguments); status >= 0) return status;
+    if (arguments.output == nullptr) {
+        if (missing_output != nullptr) return usage_error(spec.name, "%s", missing_output);
+        arguments.output = default_output;
+    }
+    OutputFile out;
+    FILE* report = nullptr;
+    if (const int opened = open_object_and_output(spec.name, arguments, &out, &report); opened != 0) return opened;
+    g_view.wireframe = arguments.wireframe ? 1 : 0;
+    std::string summary, error;
+    if (!draw(parsed, &out, &summary, &error) || !commit_output(&out, &error))
+        return fault(spec.name, "%s", error.c_str());
+    std::fprintf(report, "Wrote %s%s\n", printable(arguments.output).c_str(), summary.c_str());
     return 0;
 }

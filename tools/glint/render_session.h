@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "tools/glint/cli.h"
 
 struct OutputFile;
 
@@ -24,7 +27,7 @@ void present_to_offscreen();
 void display_palette_rgb(uint8_t palette_rgb[768]);
 
 // The arguments every frame command reads alike: OBJECT.plg, --env FILE,
-// -o FILE (for the commands that write one) and --wireframe. A null env
+// the output (for the commands that write one) and --wireframe. A null env
 // stands for the default env.map.
 struct FrameArguments {
     const char* object = nullptr;
@@ -33,15 +36,16 @@ struct FrameArguments {
     bool wireframe = false;
 };
 
-// Takes argv[*i] as one of the shared arguments, advancing *i past a value
-// it reads; -o only when output_allowed. Anything else that looks like an
-// option, a missing file name or a second object is a usage error. Returns
-// -1 when the argument was taken, else the usage-error status (2).
-int take_frame_argument(const char* command, int argc, char** argv, int* i, bool output_allowed,
-                        FrameArguments* arguments);
+// The table entries the frame commands share.
+OptionSpec output_option(const char* help, const char* default_text = "");
+OptionSpec env_option();
+OptionSpec wireframe_option(const char* help);
 
-// 2 with a usage error when no OBJECT.plg was named, else -1.
-int require_object(const char* command, const FrameArguments& arguments);
+// Takes the shared arguments from what parse_command_line found: one
+// OBJECT.plg, then (when takes_output) an output as "OBJECT.plg OUTPUT" or
+// "-o OUTPUT". Returns -1 to go on, else 2 after the usage error.
+int take_frame_arguments(const CommandSpec& spec, const ParsedCommand& parsed, bool takes_output,
+                         FrameArguments* arguments);
 
 // The start of every command that draws the object into a file: the report
 // stream for the output (standard error when the file goes to standard
@@ -50,3 +54,16 @@ int require_object(const char* command, const FrameArguments& arguments);
 // that writing can never destroy what was read. Returns 0 with *report set,
 // else the status after the message.
 int open_object_and_output(const char* command, const FrameArguments& arguments, OutputFile* out, FILE** report);
+
+// What a frame command does between opening and committing: draws from
+// the view open_viewer_object left (wireframe already set) and writes into
+// `out`; on success *summary is what follows "Wrote OUTPUT" in the report,
+// on failure *error the whole message.
+using DrawIntoOutput = bool (*)(const ParsedCommand& parsed, OutputFile* out, std::string* summary, std::string* error);
+
+// The one shape of render, turntable and thumbnail: the command line read
+// by the table, the object and the output opened, `draw`, the output put
+// in place, "Wrote OUTPUT..." reported. `missing_output` is the usage error
+// when no output is named, or null to write `default_output`.
+int run_frame_command(const CommandSpec& spec, int argc, char** argv, const char* default_output,
+                      const char* missing_output, DrawIntoOutput draw);

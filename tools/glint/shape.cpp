@@ -1,7 +1,9 @@
 // glint shape: primitive objects written as PLG files the viewer reads.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/mesh.h"
 #include "tools/glint/cli.h"
@@ -17,32 +19,6 @@ constexpr int32_t MINIMUM_EXTENT = 10;
 // The initial distance is 1.5 times the extent; the viewer's 32-bit
 // arithmetic holds while coordinates and distance stay below 8192.
 constexpr int32_t MAXIMUM_EXTENT = 5461;
-
-void print_help() {
-    std::printf(
-        "Usage: glint shape KIND -o OBJECT.plg [--triangles N] [--extent N] [--name NAME] [--at X,Y,Z]\n"
-        "\n"
-        "Writes a primitive object as a PLG file with integer coordinates and\n"
-        "outward-facing polygons, ready for the viewer. KIND is one of:\n");
-    for (const ShapeKind& kind : shape_kinds()) {
-        std::printf("  %-11s %s (default %d triangles)\n", kind.name, kind.summary, kind.default_triangles);
-    }
-    std::printf("  (sphere is taken for uv-sphere)\n");
-    std::printf(
-        "\n"
-        "Options:\n"
-        "  -o FILE          the PLG file to write (required)\n"
-        "  --output FILE    the same as -o\n"
-        "  --triangles N    at most N triangles, as many as the kind's grid allows\n"
-        "                   (up to %d, the viewer's limit)\n"
-        "  --extent N       the largest coordinate magnitude, %d to %d (default %d)\n"
-        "  --name NAME      the object's name in the header (default: KIND)\n"
-        "  --at X,Y,Z       moves the object by X,Y,Z in the file's axes (y is up in\n"
-        "                   the viewer); objects written this way can be joined\n"
-        "                   into one file with cat\n"
-        "  -h, --help       this text\n",
-        MAX_TRIANGLES, MINIMUM_EXTENT, MAXIMUM_EXTENT, DEFAULT_EXTENT);
-}
 
 bool parse_offset(const char* text, std::array<int32_t, 3>* offset) {
     std::string parts[3];
@@ -71,59 +47,93 @@ bool valid_name(const std::string& name) {
     return true;
 }
 
+std::string kinds_described() {
+    std::string text;
+    for (const ShapeKind& kind : shape_kinds()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-11s %s (default %d triangles)\n", kind.name, kind.summary,
+                      kind.default_triangles);
+        text += line;
+    }
+    return text + "  (sphere is taken for uv-sphere)\n";
+}
+
+std::vector<std::string> kind_words() {
+    std::vector<std::string> words;
+    for (const ShapeKind& kind : shape_kinds()) words.push_back(kind.name);
+    words.push_back("sphere");
+    return words;
+}
+
 }  // namespace
 
-int command_shape(int argc, char** argv) {
-    const char* kind_name = nullptr;
-    const char* output = nullptr;
-    const char* name = nullptr;
-    int32_t triangles = -1;
-    int32_t extent = DEFAULT_EXTENT;
-    std::array<int32_t, 3> offset{0, 0, 0};
+const CommandSpec& shape_spec() {
+    static const CommandSpec spec{
+        .name = COMMAND,
+        .usage =
+            "glint shape KIND OBJECT.plg [--triangles N] [--extent N] [--name NAME] [--at X,Y,Z]\n"
+            "glint shape KIND -o OBJECT.plg [...]",
+        .description =
+            "Writes a primitive object as a PLG file with integer coordinates and\n"
+            "outward-facing polygons, ready for the viewer. KIND is one of:\n" +
+            kinds_described(),
+        .options =
+            {
+                {.name = "--output",
+                 .short_form = 'o',
+                 .kind = ValueKind::file,
+                 .value_name = "FILE",
+                 .help = "the PLG file to write, instead of OBJECT.plg (one of the two is required)"},
+                {.name = "--triangles",
+                 .kind = ValueKind::number,
+                 .value_name = "N",
+                 .help = "at most N triangles, as many as the kind's grid allows",
+                 .low = 1,
+                 .high = MAX_TRIANGLES,
+                 .default_text = "the kind's own"},
+                {.name = "--extent",
+                 .kind = ValueKind::number,
+                 .value_name = "N",
+                 .help = "the largest coordinate magnitude",
+                 .low = MINIMUM_EXTENT,
+                 .high = MAXIMUM_EXTENT,
+                 .fallback = DEFAULT_EXTENT,
+                 .has_fallback = true},
+                {.name = "--name",
+                 .kind = ValueKind::text,
+                 .value_name = "NAME",
+                 .help = "the object's name in the header",
+                 .default_text = "KIND"},
+                {.name = "--at",
+                 .kind = ValueKind::text,
+                 .value_name = "X,Y,Z",
+                 .help = "moves the object by X,Y,Z in the file's axes (y is up in the viewer); objects "
+                         "written this way can be joined into one file with cat"},
+            },
+        .first_operand_words = kind_words(),
+    };
+    return spec;
+}
 
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (is_help_flag(argument)) {
-            print_help();
-            return 0;
-        }
-        const bool takes_value = std::strcmp(argument, "-o") == 0 || std::strcmp(argument, "--triangles") == 0 ||
-                                 std::strcmp(argument, "--extent") == 0 || std::strcmp(argument, "--name") == 0 ||
-                                 std::strcmp(argument, "--at") == 0;
-        if (takes_value) {
-            if (i + 1 >= argc) return usage_error(COMMAND, "%s needs a value", argument);
-            const char* value = argv[++i];
-            if (std::strcmp(argument, "-o") == 0) {
-                output = value;
-            } else if (std::strcmp(argument, "--triangles") == 0) {
-                if (!parse_int32(value, &triangles) || triangles < 1 || triangles > MAX_TRIANGLES) {
-                    return usage_error(COMMAND, "--triangles wants a whole number from 1 to %d, not '%s'",
-                                       MAX_TRIANGLES, value);
-                }
-            } else if (std::strcmp(argument, "--extent") == 0) {
-                if (!parse_int32(value, &extent) || extent < MINIMUM_EXTENT || extent > MAXIMUM_EXTENT) {
-                    return usage_error(COMMAND, "--extent wants a whole number from %d to %d, not '%s'", MINIMUM_EXTENT,
-                                       MAXIMUM_EXTENT, value);
-                }
-            } else if (std::strcmp(argument, "--name") == 0) {
-                if (!valid_name(value)) {
-                    return usage_error(COMMAND, "--name wants one word of at most 99 bytes without blanks");
-                }
-                name = value;
-            } else if (!parse_offset(value, &offset)) {
-                return usage_error(COMMAND, "--at wants X,Y,Z, three whole numbers from %d to %d, not '%s'",
-                                   -MAXIMUM_EXTENT, MAXIMUM_EXTENT, value);
-            }
-        } else if (argument[0] == '-' && argument[1] != '\0') {
-            return usage_error(COMMAND, "unknown option '%s'", argument);
-        } else if (kind_name == nullptr) {
-            kind_name = argument;
-        } else {
-            return usage_error(COMMAND, "more than one KIND ('%s' and '%s')", kind_name, argument);
-        }
-    }
-    if (kind_name == nullptr) return usage_error(COMMAND, "which KIND of shape?");
-    if (output == nullptr) return usage_error(COMMAND, "-o OBJECT.plg is required");
+int command_shape(int argc, char** argv) {
+    const CommandSpec& spec = shape_spec();
+    ParsedCommand parsed;
+    if (const int status = parse_command_line(spec, argc, argv, &parsed); status >= 0) return status;
+    if (parsed.operands.empty()) return usage_error(COMMAND, "which KIND of shape?");
+    const char* kind_name = parsed.operands[0].c_str();
+    const char* output = nullptr;
+    if (const int status = take_output(spec, parsed, 1, &output); status >= 0) return status;
+    if (output == nullptr) return usage_error(COMMAND, "-o OBJECT.plg is required (or name it after KIND)");
+    const int32_t triangles_given = parsed.has("--triangles") ? parsed.number(spec, "--triangles") : -1;
+    const int32_t extent = parsed.number(spec, "--extent");
+    const char* name = parsed.value("--name");
+    if (name != nullptr && !valid_name(name))
+        return usage_error(COMMAND, "--name wants one word of at most 99 bytes without blanks");
+    std::array<int32_t, 3> offset{0, 0, 0};
+    if (const char* at = parsed.value("--at"); at != nullptr && !parse_offset(at, &offset))
+        return usage_error(COMMAND, "--at wants X,Y,Z, three whole numbers from %d to %d, not '%s'", -MAXIMUM_EXTENT,
+                           MAXIMUM_EXTENT, at);
+    int32_t triangles = triangles_given;
     const ShapeKind* kind = find_shape_kind(kind_name);
     if (kind == nullptr) {
         std::string kinds;
@@ -142,7 +152,8 @@ int command_shape(int argc, char** argv) {
     std::string error;
     const std::string text = format_plg(object);
     if (!write_output_file(output, {}, text.data(), text.size(), &error)) return fault(COMMAND, "%s", error.c_str());
-    std::fprintf(report_stream_for(output), "Wrote %s: %s with %zu vertices and %d triangles\n", output,
-                 object.name.c_str(), object.file_points.size(), mesh.triangle_count());
+    std::fprintf(report_stream_for(output), "Wrote %s: %s with %zu vertices and %d triangles\n",
+                 printable(output).c_str(), printable(object.name).c_str(), object.file_points.size(),
+                 mesh.triangle_count());
     return 0;
 }

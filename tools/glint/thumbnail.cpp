@@ -8,69 +8,22 @@
 #include <vector>
 
 #include "display/display_surface.h"
+#include "model/plg_reader.h"
 #include "render/frame_driver.h"
-#include "view/view_state.h"
+#include "render/mesh_in_use.h"
+#include "render/view_transform.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/image_io.h"
 #include "tools/glint/output_file.h"
 #include "tools/glint/render_session.h"
+#include "view/view_state.h"
 
 namespace {
 
 constexpr const char* COMMAND = "thumbnail";
 constexpr int32_t DEFAULT_SIZE = 256;
 constexpr int32_t LARGEST_SIZE = 1024;  // the largest size file managers ask for
-
-void print_help() {
-    std::printf(
-        "Usage: glint thumbnail OBJECT.plg OUTPUT.png [--size N] [--env env.map]\n"
-        "\n"
-        "Draws the viewer's first frame of the object (as File / Open shows it)\n"
-        "and writes it scaled to fit N x N pixels, keeping its 3:2 shape, as a\n"
-        "PNG whose background is transparent: only the object is drawn, so the\n"
-        "thumbnail sits on whatever the file manager shows behind it.\n"
-        "\n"
-        "Options:\n"
-        "  --size N        the largest side in pixels, 1 to %d (default %d)\n"
-        "  -o FILE         the PNG to write, instead of OUTPUT.png\n"
-        "  --output FILE   the same as -o\n"
-        "  --env FILE      the environment map (default env.map in the working folder,\n"
-        "                  else the installed one)\n"
-        "  -h, --help      this text\n",
-        LARGEST_SIZE, DEFAULT_SIZE);
-}
-
-struct ThumbnailOptions : FrameArguments {
-    int32_t size = DEFAULT_SIZE;
-};
-
-// Returns -1 when the command should go on, else the exit status.
-int parse_options(int argc, char** argv, ThumbnailOptions* options) {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (is_help_flag(argument)) {
-            print_help();
-            return 0;
-        }
-        if (std::strcmp(argument, "--size") == 0) {
-            const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-            if (!parse_option_value(COMMAND, argument, value, 1, LARGEST_SIZE, &options->size)) return 2;
-            ++i;
-        } else if (std::strcmp(argument, "--wireframe") == 0) {
-            return usage_error(COMMAND, "unknown option '%s'", argument);
-        } else if (argument[0] != '-' && options->object != nullptr && options->output == nullptr) {
-            // The second name is the picture, as thumbnailers pass it.
-            options->output = argument;
-        } else {
-            const int status = take_frame_argument(COMMAND, argc, argv, &i, true, options);
-            if (status >= 0) return status;
-        }
-    }
-    if (const int status = require_object(COMMAND, *options); status >= 0) return status;
-    if (options->output == nullptr) return usage_error(COMMAND, "which OUTPUT.png?");
-    return -1;
-}
 
 // The frame's colours scaled to width x height by area: each thumbnail
 // pixel averages the frame pixels it covers, weighted by how much of each
@@ -108,29 +61,106 @@ std::vector<uint8_t> scale_frame(const uint8_t* pixels, const uint8_t palette[76
     return rgba;
 }
 
-}  // namespace
+// Every vertex in use projected at `distance` along the current view's
+// direction lies in front of the viewer and at least `margin` pixels
+// inside the frame.
+bool whole_object_inside(int32_t distance, int32_t margin) {
+    g_view.distance = distance;
+    compute_view_transform();
+    project_vertices(false);
+    const VertexProjection& p = g_vertex_projection;
+    for (int32_t i = 0; i < vertices_in_use(); ++i) {
+        if (!p.in_front[i] || p.screen_x[i] < margin || p.screen_x[i] >= FRAME_WIDTH - margin ||
+            p.screen_y[i] < margin || p.screen_y[i] >= FRAME_HEIGHT - margin)
+            return false;
+    }
+    return true;
+}
 
-int command_thumbnail(int argc, char** argv) {
-    ThumbnailOptions options;
-    const int parsed = parse_options(argc, argv, &options);
-    if (parsed >= 0) return parsed;
+// The first view shows a large object from inside or cut off; a picture
+// of it must show all of it. The view keeps its direction and moves back
+// to the nearest distance at which every vertex is inside the frame with
+// a margin (the projection of a point only moves inward as the distance
+// grows, so the nearest one is found by halving). An object the first
+// view already shows whole keeps the first view, so the thumbnail is what
+// File / Open shows.
+void frame_whole_object() {
+    // A twentieth of the frame's height: the outline's blending stays
+    // clear of the picture's edges at every size.
+    constexpr int32_t MARGIN = FRAME_HEIGHT / 20;
+    // The distance at which the viewer's 32-bit arithmetic is still exact.
+    constexpr int32_t FARTHEST = 8191;
+    const int32_t first = g_view.distance;
+    if (first >= FARTHEST || whole_object_inside(first, MARGIN)) {
+        g_view.distance = first;
+        return;
+    }
+    int32_t near = first, far = FARTHEST;
+    if (whole_object_inside(far, MARGIN)) {
+        while (far - near > 1) {
+            const int32_t middle = near + (far - near) / 2;
+            (whole_object_inside(middle, MARGIN) ? far : near) = middle;
+        }
+    }
+    g_view.distance = far;
+}
 
-    OutputFile out;
-    FILE* report = nullptr;
-    const int opened = open_object_and_output(COMMAND, options, &out, &report);
-    if (opened != 0) return opened;
-    std::string error;
+bool draw_thumbnail(const ParsedCommand& parsed, OutputFile* out, std::string* summary, std::string* error) {
+    const int32_t size = parsed.number(thumbnail_spec(), "--size");
+    frame_whole_object();
     render_frame();
     uint8_t palette[768];
     display_palette_rgb(palette);
     // Fit the 600 x 400 frame into size x size.
-    const int32_t width = options.size;
-    const int32_t height = std::max<int32_t>(1, static_cast<int32_t>(std::lround(options.size * 2.0 / 3.0)));
+    const int32_t width = size;
+    const int32_t height = std::max<int32_t>(1, static_cast<int32_t>(std::lround(size * 2.0 / 3.0)));
     const std::vector<uint8_t> rgba = scale_frame(g_frame_buffer.pixels, palette, width, height);
     // Presenting clears the frame, as after every frame of the viewer.
     present_to_offscreen();
-    if (!write_rgba_png(&out, rgba.data(), width, height, &error) || !commit_output(&out, &error))
-        return fault(COMMAND, "%s", error.c_str());
-    std::fprintf(report, "Wrote %s (%d x %d)\n", options.output, width, height);
-    return 0;
+    *summary = " (" + std::to_string(width) + " x " + std::to_string(height) + ", distance " +
+               std::to_string(g_view.distance) + ")";
+    return write_rgba_png(out, rgba.data(), width, height, error);
+}
+
+}  // namespace
+
+const CommandSpec& thumbnail_spec() {
+    static const CommandSpec spec{
+        .name = COMMAND,
+        .usage =
+            "glint thumbnail OBJECT.plg OUTPUT.png [--size N] [--env env.map]\n"
+            "glint thumbnail OBJECT.plg -o OUTPUT.png [--size N] [--env env.map]",
+        .description =
+            "Draws the viewer's first frame of the object (as File / Open shows it)\n"
+            "and writes it scaled to fit N x N pixels, keeping its 3:2 shape, as a\n"
+            "PNG whose background is transparent: only the object is drawn, so the\n"
+            "thumbnail sits on whatever the file manager shows behind it. An object\n"
+            "the first view does not show whole is seen from the same direction but\n"
+            "from as near as shows all of it.\n",
+        .options =
+            {
+                {.name = "--size",
+                 .kind = ValueKind::number,
+                 .value_name = "N",
+                 .help = "the largest side in pixels",
+                 .low = 1,
+                 .high = LARGEST_SIZE,
+                 .fallback = DEFAULT_SIZE,
+                 .has_fallback = true},
+                output_option("the PNG to write, instead of OUTPUT.png ('-' for standard output)"),
+                env_option(),
+            },
+        .notes =
+            "An OUTPUT.png that exists and is empty (as thumbnailers create it, often\n"
+            "holding it open to read the picture back) is written in place; any other\n"
+            "is replaced only once the new picture is complete.\n",
+    };
+    return spec;
+}
+
+int command_thumbnail(int argc, char** argv) {
+    // File managers run thumbnailers on every file they show and keep what
+    // they print: a line per object of the file says nothing there.
+    g_plg_progress_lines = false;
+    return run_frame_command(thumbnail_spec(), argc, argv, nullptr, "which OUTPUT.png?", draw_thumbnail);
 }

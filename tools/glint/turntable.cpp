@@ -10,12 +10,12 @@
 
 #include "display/display_surface.h"
 #include "render/frame_driver.h"
-#include "view/view_state.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
 #include "tools/glint/convert_progress.h"
 #include "tools/glint/output_file.h"
 #include "tools/glint/render_session.h"
+#include "view/view_state.h"
 
 namespace {
 
@@ -25,59 +25,11 @@ constexpr int32_t DEFAULT_STEP = 5;
 constexpr int32_t DEFAULT_DELAY = 4;  // hundredths of a second: 25 frames a second
 constexpr int32_t MAXIMUM_FRAMES = 3600;
 
-void print_help() {
-    std::printf(
-        "Usage: glint turntable OBJECT.plg -o spin.gif [--frames N] [--step DEGREES]\n"
-        "                       [--delay CS] [--env env.map] [--wireframe]\n"
-        "\n"
-        "Writes a looping animated GIF of the viewer's frames, on the display\n"
-        "palette, starting at the initial view of File / Open and turning the yaw\n"
-        "by the step after every frame, as the arrow keys do.\n"
-        "\n"
-        "Options:\n"
-        "  -o FILE          the GIF to write (required)\n"
-        "  --output FILE    the same as -o\n"
-        "  --frames N       number of frames, 1 to %d (default %d)\n"
-        "  --step DEGREES   yaw change per frame, -360 to 360 (default %d)\n"
-        "  --delay CS       time per frame in hundredths of a second, 1 to 1000 (default %d)\n"
-        "  --env FILE       the environment map (default env.map in the working folder,\n"
-        "                   else the installed one)\n"
-        "  --wireframe      wireframe frames instead of filled ones\n"
-        "  -h, --help       this text\n",
-        MAXIMUM_FRAMES, DEFAULT_FRAMES, DEFAULT_STEP, DEFAULT_DELAY);
-}
-
-struct TurntableOptions : FrameArguments {
+struct TurntableOptions {
     int32_t frames = DEFAULT_FRAMES;
     int32_t step = DEFAULT_STEP;
     int32_t delay = DEFAULT_DELAY;
 };
-
-int parse_options(int argc, char** argv, TurntableOptions* options) {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (is_help_flag(argument)) {
-            print_help();
-            return 0;
-        } else if (std::strcmp(argument, "--frames") == 0) {
-            if (!parse_option_value(COMMAND, argument, value, 1, MAXIMUM_FRAMES, &options->frames)) return 2;
-            ++i;
-        } else if (std::strcmp(argument, "--step") == 0) {
-            if (!parse_option_value(COMMAND, argument, value, -360, 360, &options->step)) return 2;
-            ++i;
-        } else if (std::strcmp(argument, "--delay") == 0) {
-            if (!parse_option_value(COMMAND, argument, value, 1, 1000, &options->delay)) return 2;
-            ++i;
-        } else {
-            const int status = take_frame_argument(COMMAND, argc, argv, &i, true, options);
-            if (status >= 0) return status;
-        }
-    }
-    if (require_object(COMMAND, *options) >= 0) return 2;
-    if (options->output == nullptr) return usage_error(COMMAND, "-o spin.gif is required");
-    return -1;
-}
 
 const char* gif_message(int code) {
     const char* message = GifErrorString(code);
@@ -180,29 +132,67 @@ bool write_turntable(const TurntableOptions& options, OutputFile* out, std::stri
     return ok;
 }
 
-}  // namespace
-
-int command_turntable(int argc, char** argv) {
+bool draw_turntable(const ParsedCommand& parsed, OutputFile* out, std::string* summary, std::string* error) {
+    const CommandSpec& spec = turntable_spec();
     TurntableOptions options;
-    const int parsed = parse_options(argc, argv, &options);
-    if (parsed >= 0) return parsed;
-
-    OutputFile out;
-    FILE* report = nullptr;
-    const int opened = open_object_and_output(COMMAND, options, &out, &report);
-    if (opened != 0) return opened;
-    g_view.wireframe = options.wireframe ? 1 : 0;
-
-    std::string error;
-    if (!write_turntable(options, &out, &error)) {
+    options.frames = parsed.number(spec, "--frames");
+    options.step = parsed.number(spec, "--step");
+    options.delay = parsed.number(spec, "--delay");
+    std::string why;
+    if (!write_turntable(options, out, &why)) {
         // A write error has its own reason; giflib's message is only "failed
         // to write". The old file stays: `out` is discarded on return.
-        if (out.write_errno != 0)
-            return fault(COMMAND, "%s: cannot write: %s", options.output, std::strerror(out.write_errno));
-        return fault(COMMAND, "%s: cannot write GIF: %s", options.output, error.c_str());
+        if (out->write_errno != 0)
+            *error = out->path + ": cannot write: " + std::strerror(out->write_errno);
+        else
+            *error = out->path + ": cannot write GIF: " + why;
+        return false;
     }
-    if (!commit_output(&out, &error)) return fault(COMMAND, "%s", error.c_str());
-    std::fprintf(report, "Wrote %s: %d frame%s, %d degree%s apart\n", options.output, options.frames,
-                 plural_s(options.frames), options.step, plural_s(options.step < 0 ? -options.step : options.step));
-    return 0;
+    const int32_t degrees = options.step < 0 ? -options.step : options.step;
+    *summary = ": " + std::to_string(options.frames) + " frame" + plural_s(options.frames) + ", " +
+               std::to_string(options.step) + " degree" + plural_s(degrees) + " apart";
+    return true;
+}
+
+OptionSpec number_option(const char* name, const char* value_name, const char* help, int32_t low, int32_t high,
+                         int32_t fallback) {
+    return {.name = name,
+            .kind = ValueKind::number,
+            .value_name = value_name,
+            .help = help,
+            .low = low,
+            .high = high,
+            .fallback = fallback,
+            .has_fallback = true};
+}
+
+}  // namespace
+
+const CommandSpec& turntable_spec() {
+    static const CommandSpec spec{
+        .name = COMMAND,
+        .usage =
+            "glint turntable OBJECT.plg spin.gif [--frames N] [--step DEGREES] [--delay CS]\n"
+            "                [--env env.map] [--wireframe]\n"
+            "glint turntable OBJECT.plg -o spin.gif [...]",
+        .description =
+            "Writes a looping animated GIF of the viewer's frames, on the display\n"
+            "palette, starting at the initial view of File / Open and turning the yaw\n"
+            "by the step after every frame, as the arrow keys do.\n",
+        .options =
+            {
+                output_option("the GIF to write, instead of spin.gif (one of the two is required)"),
+                number_option("--frames", "N", "number of frames", 1, MAXIMUM_FRAMES, DEFAULT_FRAMES),
+                number_option("--step", "DEGREES", "yaw change per frame", -360, 360, DEFAULT_STEP),
+                number_option("--delay", "CS", "time per frame in hundredths of a second", 1, 1000, DEFAULT_DELAY),
+                env_option(),
+                wireframe_option("wireframe frames instead of filled ones"),
+            },
+    };
+    return spec;
+}
+
+int command_turntable(int argc, char** argv) {
+    return run_frame_command(turntable_spec(), argc, argv, nullptr,
+                             "which spin.gif? (OBJECT.plg spin.gif or -o spin.gif)", draw_turntable);
 }
