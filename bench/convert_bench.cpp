@@ -1,5 +1,6 @@
-// 1- and 2-million-triangle models through glint convert's steps, as the
-// command runs them (the model read in the fenced child process). The
+// 1- and 2-million-triangle models, and OBJ files of many small objects
+// (a scan exported object by object), through glint convert's steps, as
+// the command runs them (the model read in the fenced child process). The
 // models are written once, to a scratch folder, before the first run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -115,6 +116,7 @@ void convert_model(benchmark::State& state, const std::string& path) {
             state.SkipWithError(error.c_str());
             return;
         }
+        turn_shells_outward(&model);
         std::vector<ConvertedObject> objects;
         FitReport report;
         fit_model(&model, FitLimits{}, &objects, &report, &progress);
@@ -132,6 +134,26 @@ void BM_ConvertStlMillionTriangles(benchmark::State& state) { convert_model(stat
 void BM_ConvertObjTwoMillionTriangles(benchmark::State& state) { convert_model(state, models().obj_two_million); }
 void BM_ConvertStlTwoMillionTriangles(benchmark::State& state) { convert_model(state, models().stl_two_million); }
 
+// `count` objects of one triangle each, "o part<i>" and one face over
+// three shared vertices: about 17 bytes an object, 3.5 MB for 200 000.
+std::string many_objects_obj(int64_t count) {
+    const std::string path = models().folder + "/objects" + std::to_string(count) + ".obj";
+    if (std::filesystem::exists(path)) return path;
+    FILE* obj = std::fopen(path.c_str(), "w");
+    std::fputs("v 0 0 0\nv 1 0 0\nv 0 1 0\n", obj);
+    for (int64_t i = 0; i < count; ++i) std::fprintf(obj, "o part%lld\nf 1 2 3\n", static_cast<long long>(i));
+    std::fclose(obj);
+    return path;
+}
+
+void BM_ConvertObjOfManyObjects(benchmark::State& state) { convert_model(state, many_objects_obj(state.range(0))); }
+
+BENCHMARK(BM_ConvertObjOfManyObjects)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_ConvertObjMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertStlMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertObjTwoMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(3);

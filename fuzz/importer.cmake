@@ -4,7 +4,7 @@
 find_package(assimp REQUIRED)
 find_package(meshoptimizer REQUIRED)
 set(IMPORTER_FUZZ_SOURCES "")
-foreach(step fence import io_system gltf_graph fit plg facing progress)
+foreach(step fence import io_system gltf_graph prepare shells fit plg facing progress)
   list(APPEND IMPORTER_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/tools/glint/convert_${step}.cpp)
 endforeach()
 list(APPEND IMPORTER_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/tools/glint/output_file.cpp)

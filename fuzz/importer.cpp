@@ -81,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         triangles += static_cast<int64_t>(mesh.indices.size() / 3);
     }
     check(vertices == model.vertex_count && triangles == model.triangle_count, "the counts do not add up");
+    // Turning shells round keeps every triangle's corners.
+    turn_shells_outward(&model);
+    for (const SourceMesh& mesh : model.meshes) {
+        for (const uint32_t index : mesh.indices)
+            check(index < mesh.positions.size() / 3, "a turned index past the mesh");
+    }
     if (!normalise_model(&model, 1000)) return 0;
 
     FitLimits fit;

@@ -16,6 +16,7 @@
 #include "model/plg_reader.h"
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
+#include "tools/glint/convert_shells.h"
 #include "tools/glint/facing_bound.h"
 #include "tools/glint/input_file.h"
 #include "view/view_state.h"
@@ -162,7 +163,7 @@ struct Warning {
     int32_t value = 0;  // a number the sentence gives besides the count
 };
 
-constexpr int MAX_WARNING_KINDS = 7;
+constexpr int MAX_WARNING_KINDS = 8;
 
 int32_t recorded_quad_lines() {
     const int32_t n = g_plg_report.collapsed_quads;
@@ -173,6 +174,7 @@ int32_t recorded_quad_lines() {
 int collect_warnings(Warning (&out)[MAX_WARNING_KINDS]) {
     const Findings& f = g_findings;
     const int32_t quads = g_plg_report.collapsed_quads;
+    const InwardShells& inward = find_inward_shells(g_mesh);
     const Warning all[MAX_WARNING_KINDS] = {
         {"unused_vertices", "vertices", f.unused, f.unused_count, f.unused_count, "vertex is", "vertices are",
          "%d %s used by no triangle", ": "},
@@ -192,6 +194,9 @@ int collect_warnings(Warning (&out)[MAX_WARNING_KINDS]) {
          "%d %s so large that the viewer's 32-bit facing value can wrap at some view and show a face from the "
          "wrong side (at extent %d or less it cannot)",
          ": ", f.facing_safe_extent},
+        {"inward_shells", "triangles", inward.first_triangles, inward.count, inward.count, "closed shell faces",
+         "closed shells face", "%d %s inward (wound inside out, so the far side shows; glint convert turns it)",
+         ", from triangle "},
     };
     int count = 0;
     for (const Warning& warning : all) {

@@ -78,6 +78,150 @@ std::string file_stem(const char* path) {
 
 const char* plural(int64_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
+// What the steps hand on: the model as read and what became of it.
+struct Conversion {
+    SourceModel model;
+    size_t mesh_count = 0;
+    int64_t vertices_in = 0, triangles_in = 0, skipped = 0;
+    int64_t shells_turned = 0;
+    FitLimits limits;
+    std::vector<ConvertedObject> objects;
+    FitReport report;
+    int32_t extent = 0;
+    bool lowered = false;      // the extent was lowered so the facing test cannot overflow
+    int64_t facing_risks = 0;  // triangles whose facing test can still overflow (a chosen extent)
+    int32_t safe_extent = 0;   // the largest extent at which none can
+};
+
+// The model can be read and the output is not it. The importer reads by
+// name and would wait for ever on a FIFO, and reports a folder or an
+// unreadable file without the reason.
+bool check_inputs(const ConvertArguments& arguments, std::string* error) {
+    if (FILE* probe = open_input(arguments.model, "rb", error)) {
+        std::fclose(probe);
+    } else {
+        return false;
+    }
+    return output_differs_from_inputs(arguments.output, {arguments.model}, error);
+}
+
+// Reads the model in the fence. Every file the importer opened is an
+// input as much as the model: an output naming one of them (a glTF's
+// buffer, an OBJ's materials) would overwrite what the model is made of.
+bool read_model(const ConvertArguments& arguments, Conversion* conversion, std::string* error, ProgressLine* progress) {
+    if (!load_model_fenced(arguments.model, arguments.up, arguments.limits, &conversion->model, error, progress)) {
+        *error = std::string(arguments.model) + ": " + *error;
+        return false;
+    }
+    for (const std::string& opened : conversion->model.opened_files) {
+        if (!output_differs_from_inputs(arguments.output, {opened.c_str()}, error)) return false;
+    }
+    const SourceModel& model = conversion->model;
+    conversion->mesh_count = model.meshes.size();
+    conversion->vertices_in = model.vertex_count;
+    conversion->triangles_in = model.triangle_count;
+    conversion->skipped = model.skipped_faces;
+    return true;
+}
+
+// Outward, centred and scaled, rounded and simplified to the store.
+bool fit_to_viewer(const ConvertArguments& arguments, Conversion* conversion, std::string* error,
+                   ProgressLine* progress) {
+    conversion->shells_turned = turn_shells_outward(&conversion->model);
+    if (!normalise_model(&conversion->model, arguments.extent)) {
+        *error = std::string(arguments.model) + ": the model has no size (all its points coincide)";
+        return false;
+    }
+    conversion->limits.max_vertices = MAX_VERTICES;
+    conversion->limits.max_triangles = arguments.max_triangles;
+    fit_model(&conversion->model, conversion->limits, &conversion->objects, &conversion->report, progress);
+    if (!conversion->objects.empty()) return true;
+    *error = std::string(arguments.model) +
+             (conversion->report.simplified
+                  ? ": nothing is left after simplifying and rounding to whole numbers"
+                  : ": every triangle collapsed when rounded to whole numbers (a larger --extent keeps more)");
+    return false;
+}
+
+// The viewer's 32-bit facing value wraps for triangles too large for
+// their distance, and a face goes black at some view. Unless the user
+// chose the extent, the model is made as large as it can be without that;
+// a chosen one is kept, and the summary's warning names the largest safe
+// one.
+void choose_extent(const ConvertArguments& arguments, Conversion* conversion, ProgressLine* progress) {
+    conversion->extent = arguments.extent;
+    conversion->safe_extent = arguments.extent;
+    conversion->facing_risks =
+        count_facing_overflow_risks(conversion->objects, conversion->extent, &conversion->safe_extent);
+    if (conversion->facing_risks == 0) return;
+    progress_update(progress, "choosing an extent the viewer draws correctly", -1);
+    std::vector<ConvertedObject> safe_objects;
+    FitReport safe_report;
+    const int32_t safe =
+        largest_facing_safe_extent(conversion->model, conversion->report.simplified, conversion->limits,
+                                   conversion->extent - 1, &safe_objects, &safe_report);
+    if (safe > 0 && !arguments.extent_given) {
+        conversion->objects = std::move(safe_objects);
+        conversion->report = safe_report;
+        conversion->extent = safe;
+        conversion->lowered = true;
+        conversion->facing_risks = 0;
+    } else if (safe > 0) {
+        conversion->safe_extent = safe;
+    }
+}
+
+void print_summary(const char* command, const ConvertArguments& arguments, const Conversion& c, FILE* summary) {
+    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s\n", arguments.model, c.mesh_count,
+                 plural(static_cast<int64_t>(c.mesh_count), "mesh", "meshes"), static_cast<long long>(c.vertices_in),
+                 plural(c.vertices_in, "vertex", "vertices"), static_cast<long long>(c.triangles_in),
+                 plural(c.triangles_in, "triangle", "triangles"));
+    if (c.skipped > 0) {
+        std::fprintf(summary, "skipped %lld %s (points, lines, or corners without a usable position)\n",
+                     static_cast<long long>(c.skipped), plural(c.skipped, "face", "faces"));
+    }
+    if (c.shells_turned > 0) {
+        std::fprintf(summary, "turned %lld closed %s outward (%s wound inside out)\n",
+                     static_cast<long long>(c.shells_turned), plural(c.shells_turned, "shell", "shells"),
+                     plural(c.shells_turned, "it was", "they were"));
+    }
+    const FitReport& report = c.report;
+    if (report.simplified) {
+        std::fprintf(summary, "simplified to fit %lld vertices and %lld %s\n",
+                     static_cast<long long>(c.limits.max_vertices), static_cast<long long>(c.limits.max_triangles),
+                     plural(c.limits.max_triangles, "triangle", "triangles"));
+    }
+    if (report.collapsed_triangles > 0) {
+        std::fprintf(summary, "dropped %lld %s that collapsed when rounded to whole numbers\n",
+                     static_cast<long long>(report.collapsed_triangles),
+                     plural(report.collapsed_triangles, "triangle", "triangles"));
+    }
+    if (report.folded_triangles > 0) {
+        std::fprintf(summary, "dropped %lld %s that simplification folded back onto each other\n",
+                     static_cast<long long>(report.folded_triangles),
+                     plural(report.folded_triangles, "triangle", "triangles"));
+    }
+    if (report.dropped_meshes > 0) {
+        std::fprintf(summary, "left out %lld %s that simplifying or rounding emptied\n",
+                     static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));
+    }
+    const std::string lowered_note =
+        " (the largest up to " + std::to_string(DEFAULT_EXTENT) + " at which the viewer's facing test cannot overflow)";
+    std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", arguments.output, c.objects.size(),
+                 plural(static_cast<int64_t>(c.objects.size()), "object", "objects"),
+                 static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
+                 static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
+                 c.extent, c.lowered ? lowered_note.c_str() : "");
+    if (c.facing_risks > 0) {
+        std::fprintf(stderr,
+                     "glint %s: warning: %lld %s so large that the viewer's 32-bit facing test can overflow "
+                     "and show %s from the wrong side; --extent %d or less avoids it\n",
+                     command, static_cast<long long>(c.facing_risks),
+                     plural(c.facing_risks, "triangle is", "triangles are"), plural(c.facing_risks, "it", "them"),
+                     c.safe_extent);
+    }
+}
+
 }  // namespace
 
 const CommandSpec& convert_spec() {
@@ -93,9 +237,10 @@ const CommandSpec& convert_spec() {
             "vertices joined, each mesh of the scene an object of its own. The model is\n"
             "centred and scaled to integer coordinates, turned so that its up axis is up\n"
             "and its front faces the first frame, and wound so that the outside of a\n"
-            "closed model shows. Models over the viewer's limits (" +
+            "closed model shows (a closed shell wound inside out is turned round).\n"
+            "Models over the viewer's limits (" +
             std::to_string(MAX_VERTICES) + " vertices and " + std::to_string(MAX_TRIANGLES) +
-            "\ntriangles in all) are simplified until they fit.\n",
+            " triangles in all) are\nsimplified until they fit.\n",
         .options =
             {
                 {.name = "--output",
@@ -129,13 +274,23 @@ const CommandSpec& convert_spec() {
                 whole_number("--import-memory", "MB",
                              "memory the model's reader may use; a damaged file that needs more is refused",
                              MAX_IMPORT_MEMORY_MB, DEFAULT_IMPORT_MEMORY_MB, true),
-                whole_number("--import-seconds", "S", "time the model's reader may take", MAX_IMPORT_SECONDS,
-                             DEFAULT_IMPORT_SECONDS, true),
+                // Not given: 0, the time by the size of what is read.
+                {.name = "--import-seconds",
+                 .kind = ValueKind::number,
+                 .value_name = "S",
+                 .help = "time the model's reader may take",
+                 .low = 1,
+                 .high = MAX_IMPORT_SECONDS,
+                 .fallback = 0,
+                 .default_text = std::to_string(IMPORT_BASE_SECONDS) + " seconds plus " +
+                                 std::to_string(IMPORT_SECONDS_PER_MB) + " per megabyte of the files it reads"},
             },
         .notes =
             "The model is read in a process of its own, which may open only regular files\n"
             "in the model's folder; a file that crashes the reader or goes past its limits\n"
-            "is reported as damaged.\n"
+            "is reported as damaged, and one whose structure shows it cut short (a PLY\n"
+            "header without its end) is refused before it is read. Every file the reader\n"
+            "opens (an OBJ's materials, a glTF's buffers) is an input: -o may not name it.\n"
             "\n"
             "Exit status: 0 written, 1 the model could not be converted, 2 usage error.\n",
     };
@@ -150,124 +305,21 @@ int command_convert(int argc, char** argv) {
         return status < 0 ? 0 : status;
 
     std::string error;
-    // The importer reads by name and would wait for ever on a FIFO, and
-    // reports a folder or an unreadable file without the reason.
-    if (FILE* probe = open_input(arguments.model, "rb", &error)) {
-        std::fclose(probe);
-    } else {
-        return fault(command, "%s", error.c_str());
-    }
-    if (!output_differs_from_inputs(arguments.output, {arguments.model}, &error))
-        return fault(command, "%s", error.c_str());
+    if (!check_inputs(arguments, &error)) return fault(command, "%s", error.c_str());
     FILE* const summary = report_stream_for(arguments.output);
-
     ProgressLine progress;
     progress.terminal = isatty(STDERR_FILENO) != 0;
-    SourceModel model;
-    if (!load_model_fenced(arguments.model, arguments.up, arguments.limits, &model, &error, &progress)) {
-        progress_finish(&progress);
-        return fault(command, "%s: %s", arguments.model, error.c_str());
-    }
-    const size_t mesh_count = model.meshes.size();
-    const int64_t vertices_in = model.vertex_count;
-    const int64_t triangles_in = model.triangle_count;
-    const int64_t skipped = model.skipped_faces;
-    if (!normalise_model(&model, arguments.extent)) {
-        progress_finish(&progress);
-        return fault(command, "%s: the model has no size (all its points coincide)", arguments.model);
-    }
-
-    FitLimits limits;
-    limits.max_vertices = MAX_VERTICES;
-    limits.max_triangles = arguments.max_triangles;
-    std::vector<ConvertedObject> objects;
-    FitReport report;
-    fit_model(&model, limits, &objects, &report, &progress);
-    if (objects.empty()) {
-        progress_finish(&progress);
-        if (report.simplified) {
-            return fault(command, "%s: nothing is left after simplifying and rounding to whole numbers",
-                         arguments.model);
-        }
-        return fault(command,
-                     "%s: every triangle collapsed when rounded to whole numbers (a larger --extent keeps more)",
-                     arguments.model);
-    }
-
-    // The viewer's 32-bit facing value wraps for triangles too large for
-    // their distance, and a face goes black at some view. Unless the user
-    // chose the extent, the model is made as large as it can be without
-    // that; a chosen one is kept, and the warning below names the largest
-    // safe one.
-    int32_t extent = arguments.extent;
-    bool lowered = false;
-    int32_t safe_extent = extent;
-    int64_t risks = count_facing_overflow_risks(objects, extent, &safe_extent);
-    if (risks > 0) {
-        progress_update(&progress, "choosing an extent the viewer draws correctly", -1);
-        std::vector<ConvertedObject> safe_objects;
-        FitReport safe_report;
-        const int32_t safe =
-            largest_facing_safe_extent(model, report.simplified, limits, extent - 1, &safe_objects, &safe_report);
-        if (safe > 0 && !arguments.extent_given) {
-            objects = std::move(safe_objects);
-            report = safe_report;
-            extent = safe;
-            lowered = true;
-            risks = 0;
-        } else if (safe > 0) {
-            safe_extent = safe;
-        }
-    }
-    name_objects(&objects, arguments.name != nullptr ? arguments.name : "", file_stem(arguments.model));
-    progress_update(&progress, "writing", -1);
-    if (!write_plg_file(arguments.output, objects, &error)) {
-        progress_finish(&progress);
-        return fault(command, "%s", error.c_str());
+    Conversion conversion;
+    bool converted = read_model(arguments, &conversion, &error, &progress) &&
+                     fit_to_viewer(arguments, &conversion, &error, &progress);
+    if (converted) {
+        choose_extent(arguments, &conversion, &progress);
+        name_objects(&conversion.objects, arguments.name != nullptr ? arguments.name : "", file_stem(arguments.model));
+        progress_update(&progress, "writing", -1);
+        converted = write_plg_file(arguments.output, conversion.objects, &error);
     }
     progress_finish(&progress);
-
-    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s\n", printable(arguments.model).c_str(), mesh_count,
-                 plural(mesh_count, "mesh", "meshes"), static_cast<long long>(vertices_in),
-                 plural(vertices_in, "vertex", "vertices"), static_cast<long long>(triangles_in),
-                 plural(triangles_in, "triangle", "triangles"));
-    if (skipped > 0) {
-        std::fprintf(summary, "skipped %lld %s (points, lines, or corners without a usable position)\n",
-                     static_cast<long long>(skipped), plural(skipped, "face", "faces"));
-    }
-    if (report.simplified) {
-        std::fprintf(summary, "simplified to fit %lld vertices and %lld %s\n",
-                     static_cast<long long>(limits.max_vertices), static_cast<long long>(limits.max_triangles),
-                     plural(limits.max_triangles, "triangle", "triangles"));
-    }
-    if (report.collapsed_triangles > 0) {
-        std::fprintf(summary, "dropped %lld %s that collapsed when rounded to whole numbers\n",
-                     static_cast<long long>(report.collapsed_triangles),
-                     plural(report.collapsed_triangles, "triangle", "triangles"));
-    }
-    if (report.folded_triangles > 0) {
-        std::fprintf(summary, "dropped %lld %s that simplification folded back onto each other\n",
-                     static_cast<long long>(report.folded_triangles),
-                     plural(report.folded_triangles, "triangle", "triangles"));
-    }
-    if (report.dropped_meshes > 0) {
-        std::fprintf(summary, "left out %lld %s that simplifying or rounding emptied\n",
-                     static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));
-    }
-    const std::string lowered_note =
-        " (the largest up to " + std::to_string(DEFAULT_EXTENT) + " at which the viewer's facing test cannot overflow)";
-    std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", printable(arguments.output).c_str(),
-                 objects.size(), plural(static_cast<int64_t>(objects.size()), "object", "objects"),
-                 static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
-                 static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
-                 extent, lowered ? lowered_note.c_str() : "");
-
-    if (risks > 0) {
-        std::fprintf(stderr,
-                     "glint %s: warning: %lld %s so large that the viewer's 32-bit facing test can overflow "
-                     "and show %s from the wrong side; --extent %d or less avoids it\n",
-                     command, static_cast<long long>(risks), plural(risks, "triangle is", "triangles are"),
-                     plural(risks, "it", "them"), safe_extent);
-    }
+    if (!converted) return fault(command, "%s", error.c_str());
+    print_summary(command, arguments, conversion, summary);
     return 0;
 }

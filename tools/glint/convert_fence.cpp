@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@
 //   'P' progress: int32 percent, uint32 length, the stage's text
 //   'M' mesh: uint32 length, the name, uint64 vertex count V, uint64 index
 //       count I, 3 V floats, I uint32 indices
+//   'F' a file opened: uint64 size, uint32 length, its path
 //   'S' summary: int64 faces skipped
 //   'E' load_model failed: uint32 length, the reason
 //   'L' the memory limit was reached
@@ -46,11 +49,36 @@ constexpr uint32_t MAX_TEXT = 1 << 16;
 constexpr int STACK_MB = 64;
 // How often the parent looks at the child's resident size.
 constexpr int WATCH_MILLISECONDS = 100;
+// Free address space below which a crash counts as the memory limit's.
+constexpr size_t MEMORY_PROBE_BYTES = size_t{1} << 20;
+
+// Descriptors 0 to 2 are the standard streams, which the child points at
+// /dev/null; a pipe end there would be lost with them.
+constexpr int FIRST_FREE_DESCRIPTOR = 3;
+
+uint64_t file_size(const char* path) {
+    struct stat status;
+    return stat(path, &status) == 0 && status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
+}
+
+}  // namespace
+
+int64_t import_seconds_for(uint64_t bytes) {
+    const uint64_t megabytes = (bytes + (uint64_t{1} << 20) - 1) >> 20;
+    return IMPORT_BASE_SECONDS + static_cast<int64_t>(megabytes) * IMPORT_SECONDS_PER_MB;
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // The child
 
 int child_pipe = -1;
+// The files the importer opened and the processor time they allow, when
+// the time goes by what is read.
+const char* child_model_path = nullptr;
+bool child_time_scales = false;
+uint64_t child_bytes_read = 0;
 
 bool write_all(const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
@@ -101,7 +129,55 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
     setrlimit(resource, &limit);
 }
 
-void fence_in(const ImportLimits& limits) {
+void raise_processor_limit(int64_t seconds) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_CPU, &limit) != 0) return;
+    const rlim_t soft = static_cast<rlim_t>(seconds) + 1;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? soft : std::min(soft, limit.rlim_max);
+    setrlimit(RLIMIT_CPU, &limit);
+}
+
+// Every file the importer opens is named to the parent (it must not be
+// overwritten, and it adds to the time allowed).
+void report_opened_file(const std::string& path, uint64_t size) {
+    write_value('F');
+    write_value(size);
+    write_text(path);
+    if (child_time_scales && path != child_model_path) {
+        child_bytes_read += size;
+        raise_processor_limit(import_seconds_for(child_bytes_read));
+    }
+}
+
+#ifndef GLINT_ADDRESS_SANITIZER
+// A crash with the address space all but used up is the memory limit's
+// doing: a stack that could not grow, or a library that used memory it
+// never got. With room left it is a crash of the reader's own.
+alignas(16) char signal_stack[64 * 1024];
+
+void crash_at_memory_limit(int) {
+    void* const probe = mmap(nullptr, MEMORY_PROBE_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED) out_of_memory();
+    munmap(probe, MEMORY_PROBE_BYTES);
+    // The handler was reset on entry: the fault, repeated on return, now
+    // ends the child with its own signal.
+}
+
+void classify_crashes() {
+    stack_t alternate = {};
+    alternate.ss_sp = signal_stack;
+    alternate.ss_size = sizeof signal_stack;
+    if (sigaltstack(&alternate, nullptr) != 0) return;
+    struct sigaction action = {};
+    action.sa_handler = crash_at_memory_limit;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+}
+#endif
+
+void fence_in(const ImportLimits& limits, uint64_t model_bytes) {
     // Gone with the parent, whatever ends it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent's handlers (a cleanup on Ctrl-C, a fuzzer's crash report)
@@ -118,10 +194,16 @@ void fence_in(const ImportLimits& limits) {
 #endif
 
     set_limit(RLIMIT_CORE, 0, 0);
-    const rlim_t seconds = static_cast<rlim_t>(limits.seconds);
     // The parent's clock normally ends it first; the processor limit holds
-    // even if the parent is stopped.
-    set_limit(RLIMIT_CPU, seconds + 1, seconds + 2);
+    // even if the parent is stopped. Time that goes by what is read is
+    // raised as files open, so only the soft limit is set then.
+    child_time_scales = limits.seconds == 0;
+    if (child_time_scales) {
+        set_limit(RLIMIT_CPU, static_cast<rlim_t>(import_seconds_for(model_bytes)) + 1, RLIM_INFINITY);
+    } else {
+        const rlim_t seconds = static_cast<rlim_t>(limits.seconds);
+        set_limit(RLIMIT_CPU, seconds + 1, seconds + 2);
+    }
     const rlim_t stack = static_cast<rlim_t>(STACK_MB) << 20;
     set_limit(RLIMIT_STACK, stack, RLIM_INFINITY);
 #ifndef GLINT_ADDRESS_SANITIZER
@@ -131,6 +213,9 @@ void fence_in(const ImportLimits& limits) {
     set_limit(RLIMIT_AS, memory, memory);
 #endif
     std::set_new_handler(out_of_memory);
+#ifndef GLINT_ADDRESS_SANITIZER
+    classify_crashes();
+#endif
     // The library's own messages (a failed assertion, warnings) mean
     // nothing to a user; the parent says what happened.
     const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -155,7 +240,8 @@ bool send_model(const SourceModel& model) {
 }
 
 [[noreturn]] void run_child(const char* path, UpAxis up, const ImportLimits& limits, bool show_progress) {
-    fence_in(limits);
+    child_model_path = path;
+    fence_in(limits, file_size(path));
     ProgressLine progress;
     progress.enabled = show_progress;
     progress.forward = forward_progress;
@@ -163,7 +249,8 @@ bool send_model(const SourceModel& model) {
     std::string error;
     bool loaded = false;
     try {
-        loaded = load_model(path, up, &model, &error, &progress, static_cast<uint64_t>(limits.memory_mb) << 20);
+        loaded = load_model(path, up, &model, &error, &progress, static_cast<uint64_t>(limits.memory_mb) << 20,
+                            report_opened_file);
     } catch (const std::bad_alloc&) {
         out_of_memory();
     } catch (const std::exception& exception) {
@@ -201,6 +288,19 @@ struct ChildReader {
     Outcome stop = Outcome::done;
 
     uint64_t resident_at_start;
+
+    // When the time goes by what is read: the start, the model's path and
+    // the bytes of the other files opened so far.
+    bool time_scales = false;
+    std::chrono::steady_clock::time_point start;
+    std::string model_path;
+    uint64_t bytes_read = 0;
+
+    void file_opened(const std::string& path, uint64_t size) {
+        if (!time_scales || path == model_path) return;
+        bytes_read += size;
+        deadline = start + std::chrono::seconds(import_seconds_for(bytes_read));
+    }
 
     // The child starts with the parent's pages mapped (a fuzzer's corpus,
     // the sanitizers' own records): only what it adds counts.
@@ -319,6 +419,17 @@ Outcome read_records(ChildReader* reader, SourceModel* model, std::string* error
             case 'M':
                 if (!read_mesh(reader, model, &bytes_received)) return reader->stop;
                 break;
+            case 'F': {
+                uint64_t size = 0;
+                std::string opened;
+                if (!reader->read_value(&size) || !reader->read_text(&opened)) return reader->stop;
+                if (std::find(model->opened_files.begin(), model->opened_files.end(), opened) ==
+                    model->opened_files.end()) {
+                    model->opened_files.push_back(opened);
+                }
+                reader->file_opened(opened, size);
+                break;
+            }
             case 'S':
                 if (!reader->read_value(&model->skipped_faces)) return reader->stop;
                 break;
@@ -335,13 +446,54 @@ Outcome read_records(ChildReader* reader, SourceModel* model, std::string* error
 
 std::string damaged(const std::string& why) { return "the file looks damaged: " + why; }
 
+// A pipe whose ends lie above the standard streams' descriptors: with
+// glint started with one of them closed, pipe() hands that number out.
+bool import_pipe(int ends[2]) {
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    for (int i = 0; i < 2; ++i) {
+        if (ends[i] >= FIRST_FREE_DESCRIPTOR) continue;
+        const int moved = fcntl(ends[i], F_DUPFD_CLOEXEC, FIRST_FREE_DESCRIPTOR);
+        const int saved = errno;
+        close(ends[i]);
+        ends[i] = moved;
+        if (moved < 0) {
+            close(ends[1 - i]);
+            errno = saved;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool read_import_records(int descriptor, int32_t memory_mb, SourceModel* model, std::string* error) {
+    *model = SourceModel{};
+    const auto now = std::chrono::steady_clock::now();
+    ChildReader reader{.descriptor = descriptor,
+                       .child = -1,
+                       .deadline = now + std::chrono::hours(1),
+                       .memory_bytes = static_cast<uint64_t>(memory_mb) << 20,
+                       .watch_resident = false,
+                       .next_watch = now,
+                       .resident_at_start = 0,
+                       .time_scales = false,
+                       .start = now,
+                       .model_path = {}};
+    const Outcome outcome = read_records(&reader, model, error, nullptr);
+    if (outcome == Outcome::done) return true;
+    if (outcome != Outcome::failed) {
+        *model = SourceModel{};
+        *error = "the importer's output was malformed";
+    }
+    return false;
+}
 
 bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, SourceModel* model, std::string* error,
                        ProgressLine* progress) {
     *model = SourceModel{};
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
+    if (!import_pipe(ends)) {
         *error = std::string("cannot start the importer: ") + std::strerror(errno);
         return false;
     }
@@ -363,18 +515,23 @@ bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, 
     close(ends[1]);
 
     const auto now = std::chrono::steady_clock::now();
-    ChildReader reader{ends[0],
-                       child,
-                       now + std::chrono::seconds(limits.seconds),
-                       static_cast<uint64_t>(limits.memory_mb) << 20,
+    const bool time_scales = limits.seconds == 0;
+    const int64_t seconds = time_scales ? import_seconds_for(file_size(path)) : limits.seconds;
 #ifdef GLINT_ADDRESS_SANITIZER
-                       true,
+    constexpr bool watch_resident = true;
 #else
-                       false,
+    constexpr bool watch_resident = false;
 #endif
-                       now,
-                       Outcome::done,
-                       resident_at_start};
+    ChildReader reader{.descriptor = ends[0],
+                       .child = child,
+                       .deadline = now + std::chrono::seconds(seconds),
+                       .memory_bytes = static_cast<uint64_t>(limits.memory_mb) << 20,
+                       .watch_resident = watch_resident,
+                       .next_watch = now,
+                       .resident_at_start = resident_at_start,
+                       .time_scales = time_scales,
+                       .start = now,
+                       .model_path = path};
     Outcome outcome = read_records(&reader, model, error, progress);
     close(ends[0]);
     // The child has nothing more to say; one that still runs is stopped.
@@ -392,8 +549,9 @@ bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, 
         std::snprintf(why, sizeof why, "reading it needs more than %d MB of memory (--import-memory raises the limit)",
                       limits.memory_mb);
     } else if (outcome == Outcome::timed_out || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
-        std::snprintf(why, sizeof why, "reading it takes longer than %d %s (--import-seconds raises the limit)",
-                      limits.seconds, limits.seconds == 1 ? "second" : "seconds");
+        const long long allowed = time_scales ? import_seconds_for(file_size(path) + reader.bytes_read) : seconds;
+        std::snprintf(why, sizeof why, "reading it takes longer than %lld %s (--import-seconds raises the limit)",
+                      allowed, allowed == 1 ? "second" : "seconds");
     } else if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) {
         std::snprintf(why, sizeof why, "the importer crashed reading it (%s)", strsignal(WTERMSIG(status)));
     } else if (WIFSIGNALED(status)) {

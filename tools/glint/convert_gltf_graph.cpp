@@ -16,16 +16,6 @@ namespace {
 // Larger JSON is left to the importer and the fence around it.
 constexpr uint64_t MAX_SCANNED_BYTES = uint64_t{1} << 30;
 
-bool ends_with(const std::string& text, const char* suffix) {
-    const size_t length = std::strlen(suffix);
-    if (text.size() < length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = text[text.size() - length + i];
-        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != suffix[i]) return false;
-    }
-    return true;
-}
-
 // The whole file, if it is a regular file of a size worth scanning.
 bool read_file(const char* path, std::string* bytes) {
     FILE* const stream = open_regular_file(path, "rb", nullptr);
@@ -76,14 +66,29 @@ public:
         return p_ < end_ && *p_ == c;
     }
 
-    // A string's bytes; escapes are kept as they stand (the keys looked
-    // for have none).
+    // A string as JSON reads it, escapes decoded: the library finds
+    // "nodes" spelt "node\u0073" as well, and so must the scan.
     bool string(std::string* out) {
         if (!take('"')) return false;
         out->clear();
         while (p_ < end_ && *p_ != '"') {
-            if (*p_ == '\\' && p_ + 1 < end_) out->push_back(*p_++);
-            out->push_back(*p_++);
+            if (*p_ != '\\') {
+                out->push_back(*p_++);
+                continue;
+            }
+            if (++p_ >= end_) return false;
+            const char escape = *p_++;
+            switch (escape) {
+                case 'b': out->push_back('\b'); break;
+                case 'f': out->push_back('\f'); break;
+                case 'n': out->push_back('\n'); break;
+                case 'r': out->push_back('\r'); break;
+                case 't': out->push_back('\t'); break;
+                case 'u':
+                    if (!code_point(out)) return false;
+                    break;
+                default: out->push_back(escape); break;  // \" \\ \/
+            }
         }
         if (p_ >= end_) return false;
         ++p_;
@@ -132,14 +137,21 @@ public:
         return false;
     }
 
-    // [1, 2, 3]
-    bool integers(std::vector<int64_t>* out) {
+    // An array of indices, [1, 2, 3]. An element that is no index (-1,
+    // "x", 1.5, an object) is kept as -1 rather than failing the scan:
+    // the library skips such an element and expands the others.
+    bool indices(std::vector<int64_t>* out) {
         if (!take('[')) return false;
         if (take(']')) return true;
         do {
+            const char* const start = p_;
             int64_t value = 0;
-            if (!integer(&value)) return false;
-            out->push_back(value);
+            if (!integer(&value) || !(peek(',') || peek(']'))) {
+                p_ = start;
+                if (!skip_value()) return false;
+                value = -1;
+            }
+            out->push_back(value < 0 ? -1 : value);
         } while (take(','));
         return take(']');
     }
@@ -170,6 +182,54 @@ public:
     }
 
 private:
+    // The four hex digits after \u (and a low surrogate's after a high
+    // one), as UTF-8.
+    bool hex4(uint32_t* value) {
+        if (end_ - p_ < 4) return false;
+        uint32_t result = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *p_++;
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return false;
+            result = result * 16 + static_cast<uint32_t>(digit);
+        }
+        *value = result;
+        return true;
+    }
+    bool code_point(std::string* out) {
+        uint32_t c = 0;
+        if (!hex4(&c)) return false;
+        if (c >= 0xD800 && c < 0xDC00 && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+            const char* const back = p_;
+            p_ += 2;
+            uint32_t low = 0;
+            if (hex4(&low) && low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+                p_ = back;
+            }
+        }
+        if (c < 0x80) {
+            out->push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        return true;
+    }
+
     void space() {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
     }
@@ -182,6 +242,9 @@ struct Graph {
     std::vector<std::vector<int64_t>> children;  // per node
     std::vector<int64_t> roots;
     bool nodes_read = false;
+    // The first node (or scene, as -1) that names something other than
+    // one of the file's nodes; -2 when none does.
+    int64_t stray_reference = -2;
 };
 
 // False when the JSON is not what the scan follows.
@@ -194,7 +257,7 @@ bool read_graph(const std::string& json, Graph* graph) {
             graph->nodes_read = scan.array([&] {
                 graph->children.emplace_back();
                 return scan.object([&](const std::string& field) {
-                    return field == "children" && scan.peek('[') && scan.integers(&graph->children.back());
+                    return field == "children" && scan.peek('[') && scan.indices(&graph->children.back());
                 });
             });
             return graph->nodes_read;
@@ -202,7 +265,7 @@ bool read_graph(const std::string& json, Graph* graph) {
         if (key == "scenes" && scan.peek('[')) {
             scenes_read = scan.array([&] {
                 return scan.object([&](const std::string& field) {
-                    return field == "nodes" && scan.peek('[') && scan.integers(&scene_roots);
+                    return field == "nodes" && scan.peek('[') && scan.indices(&scene_roots);
                 });
             });
             return scenes_read;
@@ -211,16 +274,17 @@ bool read_graph(const std::string& json, Graph* graph) {
     });
     if (!read || !graph->nodes_read) return false;
     const int64_t count = static_cast<int64_t>(graph->children.size());
-    for (const auto& list : graph->children) {
-        for (const int64_t child : list) {
-            if (child < 0 || child >= count) return false;
+    for (int64_t n = 0; n < count && graph->stray_reference == -2; ++n) {
+        for (const int64_t child : graph->children[static_cast<size_t>(n)]) {
+            if (child < 0 || child >= count) graph->stray_reference = n;
         }
     }
+    for (const int64_t root : scene_roots) {
+        if ((root < 0 || root >= count) && graph->stray_reference == -2) graph->stray_reference = -1;
+    }
+    if (graph->stray_reference != -2) return true;
     if (scenes_read && !scene_roots.empty()) {
         // Every scene counts, whichever the importer takes.
-        for (const int64_t root : scene_roots) {
-            if (root < 0 || root >= count) return false;
-        }
         graph->roots = std::move(scene_roots);
     } else {
         std::vector<uint8_t> named(graph->children.size(), 0);
@@ -234,21 +298,36 @@ bool read_graph(const std::string& json, Graph* graph) {
     return true;
 }
 
+// The library tries its glTF readers on any file no other reader claims by
+// name, and they take a file by what it holds: binary glTF's magic, or
+// JSON. So the file's name decides nothing here.
+bool gltf_json_of(const char* path, std::string* json) {
+    std::string file;
+    if (!read_file(path, &file)) return false;
+    if (file.compare(0, 4, "glTF") == 0) return glb_json(file, json);
+    size_t first = file.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    first = file.find_first_not_of(" \t\r\n", first);
+    if (first == std::string::npos || file[first] != '{') return false;
+    file.erase(0, first);
+    *json = std::move(file);
+    return true;
+}
+
 }  // namespace
 
 bool check_gltf_node_graph(const char* path, std::string* error) {
-    const std::string name = path;
-    const bool text = ends_with(name, ".gltf"), binary = ends_with(name, ".glb");
-    if (!text && !binary) return true;
-    std::string file, json;
-    if (!read_file(path, &file)) return true;
-    if (binary) {
-        if (!glb_json(file, &json)) return true;
-    } else {
-        json = std::move(file);
-    }
+    std::string json;
+    if (!gltf_json_of(path, &json)) return true;
     Graph graph;
     if (!read_graph(json, &graph)) return true;
+    if (graph.stray_reference == -1) {
+        *error = "a scene names a root node the file does not have";
+        return false;
+    }
+    if (graph.stray_reference >= 0) {
+        *error = "node " + std::to_string(graph.stray_reference) + " names a child the file does not have";
+        return false;
+    }
 
     // Per node, the instances its subtree expands to (at most one past the
     // budget) and its depth in levels, worked out after its children: a

@@ -7,11 +7,22 @@
 // the file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// False, with the reason in *error, when the file is glTF (.gltf, or
-// binary .glb) and its scenes would expand to more node instances than the
-// import takes, or nest deeper. Anything else passes: files of other
-// formats, and glTF the scan cannot follow or whose nodes loop (the
-// importer then says what is wrong with it).
+// How many node instances a scene may place (all its scenes together) and
+// how deep its nodes may nest: far beyond any real scene; only a broken or
+// hostile file goes past. The scene walk after the import holds every
+// format to the same limits.
+constexpr int64_t MAX_NODE_INSTANCES = 4000000;
+constexpr int MAX_NODE_DEPTH = 4096;
+
+// False, with the reason in *error, when the file is glTF and its scenes
+// would expand to more node instances than the import takes, nest deeper,
+// or name as a child something that is no node's index (the library skips
+// such an entry and expands the rest, so the count could not hold). The
+// file is taken for glTF by its content, as the library takes it: binary
+// glTF by its magic, JSON by its first character, whatever its name.
+// Anything else passes: files of other formats, and glTF the scan cannot
+// follow or whose nodes loop (the importer then says what is wrong).
 bool check_gltf_node_graph(const char* path, std::string* error);

@@ -4,14 +4,19 @@
 #include <assimp/scene.h>
 #include <meshoptimizer.h>
 
+#include <sys/stat.h>
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "base/regular_file.h"
 #include "tools/glint/convert_gltf_graph.h"
 #include "tools/glint/convert_io_system.h"
+#include "tools/glint/convert_prepare.h"
 
 // ---------------------------------------------------------------------------
 // Up axis and the mapping into PLG file axes
@@ -85,16 +90,39 @@ std::string file_name_of(const char* path) {
     return slash != nullptr ? slash + 1 : path;
 }
 
+bool all_digits(const std::string& text, size_t from = 0) {
+    if (text.size() <= from) return false;
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+}
+
+// "prefix" followed by a number (and `end` after it, when given).
+bool numbered(const std::string& name, const std::string& prefix, const std::string& end = "") {
+    if (name.size() <= prefix.size() + end.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    if (name.compare(name.size() - end.size(), end.size(), end) != 0) return false;
+    return all_digits(name.substr(0, name.size() - end.size()), prefix.size());
+}
+
 // assimp names what the file leaves unnamed itself: "defaultobject" for an
-// OBJ file's object, "<OFFRoot>" and the like for generated root nodes.
-// Those are no names; the file's own name serves better.
+// OBJ file's object, "<OFFRoot>" and the like for generated root nodes,
+// "meshes[0]" and "nodes[0]" for glTF's unnamed ones, "3DSMesh_0" for a
+// 3DS file's nodes and a bare number for its meshes (the object's own name
+// goes to the node, where the file has one). Those are no names; the
+// node's or the file's own name serves better.
 bool assimp_placeholder_name(const std::string& name) {
-    return name == "defaultobject" || (name.size() >= 2 && name.front() == '<' && name.back() == '>');
+    return name == "defaultobject" || (name.size() >= 2 && name.front() == '<' && name.back() == '>') ||
+           numbered(name, "nodes[", "]") || numbered(name, "3DSMesh_");
+}
+
+bool assimp_placeholder_mesh_name(const std::string& name) {
+    return assimp_placeholder_name(name) || numbered(name, "meshes[", "]") || all_digits(name);
 }
 
 std::string mesh_name(const aiMesh* mesh, const aiNode* node) {
     std::string name = mesh->mName.C_Str();
-    if (assimp_placeholder_name(name)) name.clear();
+    if (assimp_placeholder_mesh_name(name)) name.clear();
     if (name.empty()) name = node->mName.C_Str();
     if (assimp_placeholder_name(name)) name.clear();
     return name;
@@ -217,14 +245,39 @@ bool check_scene_size(const aiScene* scene, std::string* error) {
     return true;
 }
 
+// The whole of a file of at most max_bytes, or false.
+bool read_whole_file(const char* path, uint64_t max_bytes, std::string* bytes) {
+    FILE* const stream = open_regular_file(path, "rb", nullptr);
+    if (stream == nullptr) return false;
+    struct stat status;
+    const bool fits = fstat(fileno(stream), &status) == 0 && static_cast<uint64_t>(status.st_size) <= max_bytes;
+    if (fits) {
+        bytes->resize(static_cast<size_t>(status.st_size));
+        bytes->resize(std::fread(bytes->data(), 1, bytes->size(), stream));
+    }
+    std::fclose(stream);
+    return fits;
+}
+
+// An OBJ file of many objects is handed to the importer in the form it
+// reads in linear time (convert_prepare.h); the reading is the same.
+void ease_obj_reading(const char* path, uint64_t max_file_bytes, ConfinedIOSystem* files) {
+    if (!named_as_obj(path)) return;
+    std::string text, rewritten;
+    if (read_whole_file(path, max_file_bytes, &text) && obj_objects_as_groups(text, &rewritten)) {
+        files->replace_model_content(std::move(rewritten));
+    }
+}
+
 }  // namespace
 
 bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress,
-                uint64_t max_file_bytes) {
+                uint64_t max_file_bytes, FileOpened opened) {
     *model = SourceModel{};
+    if (!check_model_structure(path, error)) return false;
     Assimp::Importer importer;
     // The importer owns its IO system and deletes it.
-    ConfinedIOSystem* files = new ConfinedIOSystem(path, max_file_bytes);
+    ConfinedIOSystem* files = new ConfinedIOSystem(path, max_file_bytes, opened);
     importer.SetIOHandler(files);
     const std::string stage = "reading " + file_name_of(path);
     // The importer owns its progress handler and deletes it.
@@ -235,7 +288,9 @@ bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* er
     // glTF's node graph is expanded by the importer itself, so it is sized
     // before the importer sees it; other formats' graphs below.
     if (!check_gltf_node_graph(path, error)) return false;
+    ease_obj_reading(path, max_file_bytes, files);
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
+    model->opened_files = files->opened_files();
     if (scene == nullptr) {
         *error = std::string("cannot read the model: ") + importer.GetErrorString();
         if (!files->refusal().empty()) *error += " (" + files->refusal() + ")";

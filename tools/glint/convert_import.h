@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/glint/convert_gltf_graph.h"
 #include "tools/glint/convert_progress.h"
 
 // The axis of the source model that points up. assimp hands most formats
@@ -32,15 +33,19 @@ struct SourceModel {
     // Faces that were not triangles after triangulation (points, lines) or
     // that named a vertex the mesh does not have.
     int64_t skipped_faces = 0;
+    // Every file the importer opened, the model first: each is an input
+    // that the output must not overwrite.
+    std::vector<std::string> opened_files;
 };
 
-// The most a scene may place, over all its node instances, and how deep
-// its nodes may nest: far beyond any real scene (and beyond what fits the
-// import's memory by default); only a broken or hostile file goes past.
+// Told of every file the importer opens, as it opens it, with its size.
+using FileOpened = void (*)(const std::string& path, uint64_t size);
+
+// The most a scene may place over all its node instances: far beyond any
+// real scene (and beyond what fits the import's memory by default); only a
+// broken or hostile file goes past. The node limits are the graph check's.
 constexpr int64_t MAX_PLACED_TRIANGLES = 100000000;
 constexpr int64_t MAX_PLACED_VERTICES = 100000000;
-constexpr int64_t MAX_NODE_INSTANCES = 4000000;
-constexpr int MAX_NODE_DEPTH = 4096;
 
 // Reads every mesh that the scene's nodes place, with the node transforms
 // applied. On failure returns false with the reason in *error (unreadable,
@@ -52,4 +57,4 @@ constexpr int MAX_NODE_DEPTH = 4096;
 // file can crash it, hang it or exhaust memory; the command reads models
 // through load_model_fenced (convert_fence.h), which runs this in a child.
 bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress,
-                uint64_t max_file_bytes = UINT64_MAX);
+                uint64_t max_file_bytes = UINT64_MAX, FileOpened opened = nullptr);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <assimp/IOStream.hpp>
 #include <cerrno>
 #include <climits>
@@ -12,18 +13,19 @@
 
 namespace {
 
-// A file opened for reading, read with pread from a position of its own.
-// Importers end a stream through Close or by deleting it; either way it
-// leaves its IO system's list.
+// A file opened for reading, read with pread from a position of its own
+// (or bytes held in memory in its place, with no descriptor). Importers
+// end a stream through Close or by deleting it; either way it leaves its
+// IO system's list.
 class FileStream : public Assimp::IOStream {
 public:
-    FileStream(ConfinedIOSystem* owner, int descriptor, uint64_t size)
-        : owner_(owner), descriptor_(descriptor), size_(size) {
+    FileStream(ConfinedIOSystem* owner, int descriptor, uint64_t size, const std::string* memory = nullptr)
+        : owner_(owner), descriptor_(descriptor), size_(size), memory_(memory) {
         owner_->stream_opened(this);
     }
     ~FileStream() override {
         owner_->stream_closed(this);
-        close(descriptor_);
+        if (descriptor_ >= 0) close(descriptor_);
     }
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
@@ -34,6 +36,12 @@ public:
         if (count > SIZE_MAX / size) return 0;
         const size_t wanted = size * count;
         size_t done = 0;
+        if (memory_ != nullptr) {
+            done = static_cast<size_t>(std::min<uint64_t>(wanted, size_ - position_));
+            std::memcpy(buffer, memory_->data() + position_, done);
+            position_ += done;
+            return done / size;
+        }
         while (done < wanted && position_ < size_) {
             const ssize_t got =
                 pread(descriptor_, static_cast<char*>(buffer) + done, wanted - done, static_cast<off_t>(position_));
@@ -64,6 +72,7 @@ private:
     ConfinedIOSystem* owner_;
     int descriptor_;
     uint64_t size_;
+    const std::string* memory_;
     uint64_t position_ = 0;
 };
 
@@ -86,8 +95,12 @@ bool inside(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-ConfinedIOSystem::ConfinedIOSystem(const char* model_path, uint64_t max_file_bytes)
-    : model_path_(model_path), folder_(resolved(folder_of(model_path))), max_file_bytes_(max_file_bytes) {}
+ConfinedIOSystem::ConfinedIOSystem(const char* model_path, uint64_t max_file_bytes,
+                                   void (*opened)(const std::string& path, uint64_t size))
+    : model_path_(model_path),
+      folder_(resolved(folder_of(model_path))),
+      max_file_bytes_(max_file_bytes),
+      opened_(opened) {}
 
 ConfinedIOSystem::~ConfinedIOSystem() {
     // Each deletion takes its stream off the list.
@@ -163,6 +176,15 @@ Assimp::IOStream* ConfinedIOSystem::Open(const char* file, const char* mode) {
         close(descriptor);
         note_refusal(file, "larger than the import may take in memory");
         return nullptr;
+    }
+    // Named once, however often the importer opens it again.
+    if (std::find(opened_files_.begin(), opened_files_.end(), path) == opened_files_.end()) {
+        opened_files_.push_back(path);
+        if (opened_ != nullptr) opened_(path, size);
+    }
+    if (model_replaced_ && path == model_path_) {
+        close(descriptor);
+        return new FileStream(this, -1, model_content_.size(), &model_content_);
     }
     return new FileStream(this, descriptor, size);
 }

@@ -10,13 +10,17 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 class ConfinedIOSystem : public Assimp::IOSystem {
 public:
     // max_file_bytes: the largest file it opens (assimp reads most files
     // whole, so a larger one could not be imported within the memory the
     // import may use anyway).
-    ConfinedIOSystem(const char* model_path, uint64_t max_file_bytes);
+    // opened, when set, hears of every file opened, with its size.
+    ConfinedIOSystem(const char* model_path, uint64_t max_file_bytes,
+                     void (*opened)(const std::string& path, uint64_t size) = nullptr);
     // Closes what the importer left open.
     ~ConfinedIOSystem() override;
     ConfinedIOSystem(const ConfinedIOSystem&) = delete;
@@ -30,6 +34,16 @@ public:
     // The first file it would not open and why ("" when none): assimp's
     // own message says only that it could not open it.
     const std::string& refusal() const { return refusal_; }
+
+    // Every file opened so far, once each, as opened (the model as named).
+    const std::vector<std::string>& opened_files() const { return opened_files_; }
+
+    // Serves `bytes` in place of the model file's own content (a reading
+    // of it made easier for the importer); companions come from disk.
+    void replace_model_content(std::string bytes) {
+        model_content_ = std::move(bytes);
+        model_replaced_ = true;
+    }
 
     // Streams register here while they live. The glTF reader throws past
     // a buffer it opened when the buffer is shorter than the file says,
@@ -49,4 +63,8 @@ private:
     uint64_t max_file_bytes_;
     mutable std::string refusal_;  // Exists is const, and refuses too
     std::unordered_set<Assimp::IOStream*> open_streams_;
+    void (*opened_)(const std::string& path, uint64_t size);
+    std::vector<std::string> opened_files_;
+    std::string model_content_;
+    bool model_replaced_ = false;
 };

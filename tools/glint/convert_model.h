@@ -9,3 +9,4 @@
 #include "tools/glint/convert_import.h"
 #include "tools/glint/convert_plg.h"
 #include "tools/glint/convert_progress.h"
+#include "tools/glint/convert_shells.h"

@@ -8,6 +8,7 @@
 
 #include "tools/glint/cli.h"
 #include "tools/glint/commands.h"
+#include "tools/glint/standard_descriptors.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ int finish_standard_output(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    open_missing_standard_descriptors();
     const char* command = argc >= 2 ? argv[1] : "";
     int status = 1;
     // Nothing the standard library throws reaches the user as a crash: an

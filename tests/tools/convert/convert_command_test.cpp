@@ -337,6 +337,68 @@ std::string two_placed_cubes_gltf() {
 )";
 }
 
+// A 3DS file of one object (no keyframes): its chunks, each an id and its
+// length, around the object's name, points and faces.
+std::string pyramid_3ds() {
+    auto chunk = [](uint16_t id, const std::string& data) {
+        const uint32_t length = static_cast<uint32_t>(6 + data.size());
+        return std::string(reinterpret_cast<const char*>(&id), 2) +
+               std::string(reinterpret_cast<const char*>(&length), 4) + data;
+    };
+    auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    std::string points = u16(4), faces = u16(4);
+    for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f}) {
+        points.append(reinterpret_cast<const char*>(&f), 4);
+    }
+    for (const Face& f : std::vector<Face>{{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}) {
+        for (int i : f) faces += u16(static_cast<uint16_t>(i));
+        faces += u16(0);
+    }
+    const std::string object =
+        chunk(0x4000, std::string("pyramid", 8) + chunk(0x4100, chunk(0x4110, points) + chunk(0x4120, faces)));
+    const uint32_t version = 3;
+    const std::string version_bytes(reinterpret_cast<const char*>(&version), 4);
+    return chunk(0x4D4D, chunk(0x0002, version_bytes) + chunk(0x3D3D, chunk(0x3D3E, version_bytes) + object));
+}
+
+std::string without(std::string text, const std::string& part) {
+    const size_t at = text.find(part);
+    if (at != std::string::npos) text.erase(at, part.size());
+    return text;
+}
+
+// Objects take the model's own names, the mesh's before the node's, and
+// the file's name where the model has none: the library's own stand-ins
+// ("meshes[0]", "nodes[1]", a 3DS mesh's number) are no names.
+TEST(ConvertCommand, ObjectsAreNamedAfterTheModelsMeshesOrNodesElseTheFile) {
+    struct Case {
+        const char* label;
+        const char* file;
+        std::string content;
+        std::vector<std::string> names;
+    };
+    const std::string cubes = two_placed_cubes_gltf();
+    const std::string no_mesh_name = without(cubes, R"("name": "box", )");
+    const std::string no_names = without(without(no_mesh_name, R"("name": "plain", )"), R"("name": "mirrored", )");
+    const std::vector<Case> cases = {
+        {"the mesh's name", "cubes.gltf", cubes, {"box", "box"}},
+        {"the nodes' names", "cubes.gltf", no_mesh_name, {"plain", "mirrored"}},
+        {"glTF without names", "cubes.gltf", no_names, {"cubes", "cubes"}},
+        {"3DS", "pyramid-file.3ds", pyramid_3ds(), {"pyramid-file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder scratch;
+        write_text(scratch.file(c.file), c.content);
+        const RunResult run = run_glint(scratch, {"convert", scratch.file(c.file), "-o", scratch.file("out.plg")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const PlgText plg = converted(scratch.file("out.plg"));
+        std::vector<std::string> names;
+        for (const auto& object : plg.objects) names.push_back(object.name);
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 TEST(ConvertCommand, NodeTransformsPlaceEachInstanceAndMirrorsKeepTheOutside) {
     ScratchFolder scratch;
     write_text(scratch.file("cubes.gltf"), two_placed_cubes_gltf());

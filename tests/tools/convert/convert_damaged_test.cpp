@@ -43,15 +43,34 @@ std::string triangle_gltf(const std::string& nodes, const std::string& uri) {
                 {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
 }
 
-// Node i names node i + 1 as its children, `times` times over.
-std::string chained_nodes(int count, int times) {
+// Node i names node i + 1 as its children, `times` times over, and then
+// `stray` (JSON that is no node's index) when given.
+std::string chained_nodes(int count, int times, const std::string& stray = "") {
     std::string nodes;
     for (int i = 0; i < count; ++i) {
         nodes += "{\"children\": [";
         for (int k = 0; k < times; ++k) nodes += (k > 0 ? ", " : "") + std::to_string(i + 1);
+        if (!stray.empty()) nodes += ", " + stray;
         nodes += "]}, ";
     }
     return nodes;
+}
+
+// The file's "nodes" and "children" keys spelt with JSON escapes.
+std::string escaped_keys(std::string json) {
+    const std::string nodes = "}], \"nodes\": [";
+    json.replace(json.find(nodes), nodes.size(), "}], \"node\\u0073\": [");
+    for (size_t at = json.find("\"children\""); at != std::string::npos; at = json.find("\"children\"", at)) {
+        json.replace(at, 10, "\"chil\\u0064ren\"");
+    }
+    return json;
+}
+
+// The scene list naming the first node in two scenes.
+std::string two_scenes(std::string json) {
+    const std::string one = "\"scenes\": [{\"nodes\": [0]}]";
+    json.replace(json.find(one), one.size(), "\"scenes\": [{\"nodes\": [0]}, {\"nodes\": [0]}]");
+    return json;
 }
 
 // The same as binary glTF: a header and the JSON chunk alone.
@@ -131,12 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
                      binary_ply("4", "end_header"),
                      "the file looks damaged: the importer crashed reading it",
                      {}},
-        // The importer spins forever looking for the rest of the header.
+        // The importer would spin forever looking for the rest of the
+        // header; the header's own end is looked for first, by content.
         DamagedModel{"PlyCutInsideItsHeader",
                      "cut.ply",
                      "ply\nformat ascii 1.0\nelement vertex 4\n",
-                     "the file looks damaged: reading it takes longer than 1 second",
-                     {"--import-seconds 1"}},
+                     "the file looks damaged: its PLY header never ends",
+                     {}},
+        DamagedModel{"PlyCutInsideItsHeaderNamedOtherwise",
+                     "cut.model",
+                     "ply\r\nformat binary_little_endian 1.0\r\nelement vertex 4\r\nend_hea",
+                     "the file looks damaged: its PLY header never ends",
+                     {}},
         // Deeper than the importer's recursion survives with the stack it has.
         DamagedModel{"GltfOf20000NestedNodes",
                      "deep.gltf",
@@ -153,6 +178,57 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedModel{"GlbWhoseNodesEachNameTheNextTwice",
                      "twice.glb",
                      as_glb(triangle_gltf(chained_nodes(40, 2), inline_buffer())),
+                     "the scene places more than 4000000 nodes",
+                     {"--import-memory 300"}},
+
+        // Spellings the library reads as the check did not: the top-level
+        // key escaped, a child the library skips (so the rest expands), a
+        // glTF by content under any name.
+        DamagedModel{"GltfBombWithItsNodesKeyEscaped",
+                     "escaped.gltf",
+                     escaped_keys(triangle_gltf(chained_nodes(40, 2), inline_buffer())),
+                     "the scene places more than 4000000 nodes",
+                     {"--import-memory 300"}},
+        DamagedModel{"GltfBombWithANegativeChild",
+                     "negative.gltf",
+                     triangle_gltf(chained_nodes(40, 2, "-1"), inline_buffer()),
+                     "node 0 names a child the file does not have",
+                     {"--import-memory 300"}},
+        DamagedModel{"GltfBombWithAStringChild",
+                     "string.gltf",
+                     triangle_gltf(chained_nodes(40, 2, "\"x\""), inline_buffer()),
+                     "node 0 names a child the file does not have",
+                     {"--import-memory 300"}},
+        DamagedModel{"GltfBombWithAFractionalChild",
+                     "fraction.gltf",
+                     triangle_gltf(chained_nodes(40, 2, "1.5"), inline_buffer()),
+                     "node 0 names a child the file does not have",
+                     {"--import-memory 300"}},
+        DamagedModel{"GltfBombInCapitals",
+                     "twice.GLTF",
+                     triangle_gltf(chained_nodes(40, 2), inline_buffer()),
+                     "the scene places more than 4000000 nodes",
+                     {"--import-memory 300"}},
+        DamagedModel{"GlbBombInCapitals",
+                     "twice.GLB",
+                     as_glb(triangle_gltf(chained_nodes(40, 2), inline_buffer())),
+                     "the scene places more than 4000000 nodes",
+                     {"--import-memory 300"}},
+        DamagedModel{"GltfBombNamedOtherwise",
+                     "twice.data",
+                     triangle_gltf(chained_nodes(40, 2), inline_buffer()),
+                     "the scene places more than 4000000 nodes",
+                     {"--import-memory 300"}},
+        DamagedModel{"GlbBombNamedOtherwise",
+                     "twice.model",
+                     as_glb(triangle_gltf(chained_nodes(40, 2), inline_buffer())),
+                     "the scene places more than 4000000 nodes",
+                     {"--import-memory 300"}},
+        // 2^21 - 1 placed nodes per scene, within the budget alone; two
+        // scenes go past it together.
+        DamagedModel{"GltfWhoseScenesTogetherPlaceTooMany",
+                     "scenes.gltf",
+                     two_scenes(triangle_gltf(chained_nodes(20, 2), inline_buffer())),
                      "the scene places more than 4000000 nodes",
                      {"--import-memory 300"}},
 
@@ -177,6 +253,64 @@ TEST(ConvertFence, AModelNeedingMoreMemoryThanAllowedIsRefusedNamingTheLimit) {
         << run.err;
 }
 
+// A sound model in too little memory crashes the library as it runs out
+// (a stack that cannot grow, memory it used without getting it): that is
+// the limit, not a damaged file's crash. Under AddressSanitizer the limit
+// is on resident memory, which this model stays within.
+TEST(ConvertFence, ASoundModelThatCrashesForWantOfMemoryIsNamedAsNeedingMore) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address-space limit is not used under AddressSanitizer";
+#endif
+    ScratchFolder scratch;
+    write_text(scratch.file("buffer.bin"), triangle_buffer());
+    write_text(scratch.file("tri.gltf"), triangle_gltf("", "buffer.bin"));
+    const RunResult run = run_glint(
+        scratch, {"convert", scratch.file("tri.gltf"), "-o", scratch.file("tri.plg"), "--import-memory", "16"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("reading it needs more than 16 MB of memory (--import-memory raises the limit)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("crashed"), std::string::npos) << run.err;
+}
+
+// --import-seconds sets the time the reader gets, whatever the size rule
+// would give. The file is sound but slow to read: the library looks up
+// each object among those before it, and a name that repeats keeps glint
+// from handing it over in the form read in linear time.
+TEST(ConvertFence, TheTimeGivenOnTheCommandLineIsTheLimit) {
+    ScratchFolder scratch;
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < 100000; ++i) text += "o part" + std::to_string(i) + "\nf 1 2 3\n";
+    text += "o part0\nf 1 2 3\n";
+    write_text(scratch.file("slow.obj"), text);
+    const RunResult run = run_glint(
+        scratch, {"convert", scratch.file("slow.obj"), "-o", scratch.file("slow.plg"), "--import-seconds", "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(scratch.file("slow.obj") +
+                           ": the file looks damaged: reading it takes longer than 1 second (--import-seconds "
+                           "raises the limit)"),
+              std::string::npos)
+        << run.err;
+}
+
+// glint started with standard input and output closed: the pipe to the
+// importer and the files glint opens must not take their descriptors.
+TEST(ConvertFence, AModelConvertsWithTheStandardStreamsClosed) {
+    ScratchFolder scratch;
+    write_text(scratch.file("tet.off"), TETRAHEDRON_OFF);
+    const std::string command = shell_quoted(GLINT_EXE) + " convert " + shell_quoted(scratch.file("tet.off")) + " -o " +
+                                shell_quoted(scratch.file("tet.plg")) + " <&- >&- 2>" +
+                                shell_quoted(scratch.file("err"));
+    const int raw = std::system(command.c_str());
+    const std::string err = read_text(scratch.file("err"));
+    ASSERT_TRUE(WIFEXITED(raw)) << err;
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << err;
+    const PlgText plg = parse_plg_text(read_text(scratch.file("tet.plg")));
+    ASSERT_TRUE(plg.well_formed) << plg.fault;
+    ASSERT_EQ(plg.objects.size(), 1u);
+    EXPECT_EQ(plg.objects[0].triangles.size(), 4u);
+}
+
 // glint convert run in folder on a model named relative to it: the
 // importer then opens a buffer's absolute path as it stands.
 RunResult run_glint_in(const std::string& folder, const std::string& model, const std::string& plg) {
@@ -199,7 +333,9 @@ TEST(ConvertConfinedFiles, OnlyFilesInsideTheModelsFolderAreRead) {
     ScratchFolder scratch;
     std::filesystem::create_directories(scratch.file("model/data"));
     std::filesystem::create_directories(scratch.file("elsewhere"));
+    std::filesystem::create_directories(scratch.file("model2"));
     write_text(scratch.file("elsewhere/buffer.bin"), triangle_buffer());
+    write_text(scratch.file("model2/buffer.bin"), triangle_buffer());
     write_text(scratch.file("model/data/buffer.bin"), triangle_buffer());
     std::filesystem::create_symlink(scratch.file("elsewhere"), scratch.file("model/link"));
 
@@ -211,6 +347,8 @@ TEST(ConvertConfinedFiles, OnlyFilesInsideTheModelsFolderAreRead) {
     const std::vector<Case> cases = {
         {"below", "data/buffer.bin", true},
         {"beside", "../elsewhere/buffer.bin", false},
+        // Its path begins with the model folder's path, but it is no part of it.
+        {"beside, named as the folder and more", "../model2/buffer.bin", false},
         {"absolute", scratch.file("elsewhere/buffer.bin"), false},
         {"through a link out", "link/buffer.bin", false},
     };
@@ -230,6 +368,62 @@ TEST(ConvertConfinedFiles, OnlyFilesInsideTheModelsFolderAreRead) {
                 << run.err;
             EXPECT_FALSE(std::filesystem::exists(plg));
         }
+    }
+}
+
+// The largest file the import opens is the memory it may use, in the
+// megabytes the option names: a buffer one byte over is refused as too
+// large, one a megabyte under is not (it may still not fit with the rest).
+TEST(ConvertConfinedFiles, AFileLargerThanTheImportMemoryIsNotOpened) {
+    struct Case {
+        uint64_t bytes;
+        bool refused;
+    };
+    for (const Case& c : {Case{(uint64_t{64} << 20) + 1, true}, Case{uint64_t{63} << 20, false}}) {
+        SCOPED_TRACE(c.bytes);
+        ScratchFolder scratch;
+        write_text(scratch.file("buffer.bin"), triangle_buffer());
+        // Sparse: the size is what counts, not the bytes on disk.
+        std::filesystem::resize_file(scratch.file("buffer.bin"), c.bytes);
+        write_text(scratch.file("big.gltf"), triangle_gltf("", "buffer.bin"));
+        const RunResult run = run_glint(
+            scratch, {"convert", scratch.file("big.gltf"), "-o", scratch.file("big.plg"), "--import-memory", "64"});
+        const bool refused = run.err.find("will not open " + scratch.file("buffer.bin") +
+                                          ": larger than the import may take in memory") != std::string::npos;
+        EXPECT_EQ(refused, c.refused) << run.err;
+        if (c.refused) {
+            EXPECT_EQ(run.status, 1);
+        }
+    }
+}
+
+// Every file the importer opened is an input as much as the model: an
+// output naming a glTF's buffer or an OBJ's materials would overwrite
+// what the model is made of. It is refused and the file kept.
+TEST(ConvertCompanionFiles, AnOutputNamingAFileTheModelIsReadFromIsRefused) {
+    struct Case {
+        const char* label;
+        const char* model;
+        std::string text;
+        const char* companion;
+        std::string companion_text;
+    };
+    const std::vector<Case> cases = {
+        {"a glTF's buffer", "scene.gltf", triangle_gltf("", "buffer.bin"), "buffer.bin", triangle_buffer()},
+        {"an OBJ's materials", "tri.obj", "mtllib materials.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n",
+         "materials.mtl", "newmtl red\nKd 1 0 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder scratch;
+        write_text(scratch.file(c.model), c.text);
+        write_text(scratch.file(c.companion), c.companion_text);
+        const RunResult run = run_glint(scratch, {"convert", scratch.file(c.model), "-o", scratch.file(c.companion)});
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.err.find(scratch.file(c.companion) + ": is the same file as the input"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(read_text(scratch.file(c.companion)), c.companion_text);
+        EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
     }
 }
 

@@ -6,6 +6,7 @@
 // draw each triangle with the decision the exact value makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
 #include "tests/tools/convert/convert_fixtures.h"
+#include "tools/glint/facing_bound.h"
 #include "view/view_state.h"
 
 namespace convert_test {
@@ -111,6 +113,37 @@ TEST(ConvertFacing, TheTablesNeverHoldAUnitVectorLongerThanOne) {
         const int64_t s = g_trig_tables.sin_table[i], c = g_trig_tables.cos_table[i];
         EXPECT_LE(s * s + c * c, 65536) << "entry " << i;
     }
+}
+
+// The eye's components are rounded down, so at some views the eye lies a
+// little further along a normal than d |N| reaches: the bound's |N|_1 term
+// covers that. At distance 2 with N = (-1, -1, -1) the viewer's eye goes 6
+// along N, where 2 |N| is under 3.5; with |G . N| taking up the rest of
+// 32 bits, d |N| + |G . N| fits (a bound without the term says "safe")
+// while the facing value at that view does not.
+TEST(ConvertFacing, TheBoundCoversTheEyesRoundingAtTheEdge) {
+    const int64_t n[3] = {-1, -1, -1};
+    const int64_t distance = 2;
+    const int64_t gn = INT32_MAX - 4;  // |G . N|, the most that leaves d |N| room
+    const int64_t g[3] = {gn, 0, 0};   // G . N = -gn: it adds to V . N
+    ASSERT_LE(distance * distance * 3, (INT32_MAX - gn) * (INT32_MAX - gn)) << "d |N| + |G . N| fits 32 bits";
+
+    build_trig_tables();
+    int64_t largest = INT64_MIN;
+    for (int32_t yaw = -180; yaw < 180; ++yaw) {
+        for (int32_t pitch = -180; pitch < 180; ++pitch) {
+            g_view.yaw = yaw;
+            g_view.pitch = pitch;
+            g_view.distance = static_cast<int32_t>(distance);
+            compute_view_transform();
+            const ViewTransform& v = g_view_transform;
+            const int64_t facing = (v.viewer_x - g[0]) * n[0] + (v.viewer_y - g[1]) * n[1] + (v.viewer_z - g[2]) * n[2];
+            largest = std::max(largest, facing);
+        }
+    }
+    ASSERT_GT(largest, INT32_MAX) << "the frame's facing value wraps at some view";
+    EXPECT_TRUE(facing_bound::may_wrap(n, g, distance));
+    EXPECT_GT(facing_bound::reach(n, g, distance), static_cast<long double>(INT32_MAX));
 }
 
 TEST(ConvertFacing, TheOctahedronWrappedAtTheOldDefaultAndNotAtTheExtentChosenNow) {

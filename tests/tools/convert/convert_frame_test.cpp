@@ -39,6 +39,7 @@ struct FirstFrame {
     std::vector<int32_t> drawn;  // triangles the frame's visibility test admits
     int32_t covered_pixels = 0;
     Point viewer{0, 0, 0};
+    std::vector<uint8_t> pixels;
 };
 
 // Opens the object as `glint render` does and draws its first frame.
@@ -56,6 +57,7 @@ FirstFrame first_frame(const ScratchFolder& scratch, const std::string& plg) {
         if (triangle_visible(t)) frame.drawn.push_back(t);
     }
     for (int32_t i = 0; i < FRAME_PIXELS; ++i) frame.covered_pixels += g_frame_buffer.pixels[i] != 0;
+    frame.pixels.assign(g_frame_buffer.pixels, g_frame_buffer.pixels + FRAME_PIXELS);
     frame.viewer = {double(g_view_transform.viewer_x), double(g_view_transform.viewer_y),
                     double(g_view_transform.viewer_z)};
     return frame;
@@ -129,13 +131,54 @@ TEST(ConvertFrame, AClosedSphereShowsItsOutside) {
     EXPECT_GT(frame.covered_pixels, 10000);
 }
 
-TEST(ConvertFrame, ASphereWoundInsideOutIsLeftAsItsFileSays) {
-    // The winding comes from the file: a model whose faces point inwards
-    // shows its inside, so the outside of the sphere above is the
-    // converter's doing and not an accident.
+// Each polygon as a fan of triangles, so that turning the faces round
+// keeps the same triangles (a quad turned round would be split along its
+// other diagonal).
+SourceShape triangulated(SourceShape shape) {
+    std::vector<Face> triangles;
+    for (const Face& face : shape.faces) {
+        for (size_t k = 1; k + 1 < face.size(); ++k) triangles.push_back({face[0], face[k], face[k + 1]});
+    }
+    shape.faces = triangles;
+    return shape;
+}
+
+// A closed model wound inside out shows its outside all the same: its
+// frames are the outward model's, pixel for pixel, and the summary says
+// what was turned. A mirroring node keeps the outside (ConvertCommand).
+TEST(ConvertFrame, AClosedShellWoundInsideOutGivesTheFramesOfTheOutwardOne) {
+    struct Case {
+        const char* label;
+        SourceShape shape;
+    };
+    const std::vector<Case> cases = {{"cube", triangulated(cube_shape())}, {"sphere", sphere_shape(24, 12)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder scratch;
+        write_obj(scratch.file("outward.obj"), {c.shape});
+        write_obj(scratch.file("inward.obj"), {turned_inside_out(c.shape)});
+        const std::string outward_report = convert(scratch, scratch.file("outward.obj"), scratch.file("outward.plg"));
+        const std::string inward_report = convert(scratch, scratch.file("inward.obj"), scratch.file("inward.plg"));
+        EXPECT_EQ(outward_report.find("turned"), std::string::npos) << outward_report;
+        EXPECT_NE(inward_report.find("turned 1 closed shell outward"), std::string::npos) << inward_report;
+        const FirstFrame outward = first_frame(scratch, scratch.file("outward.plg"));
+        const FirstFrame inward = first_frame(scratch, scratch.file("inward.plg"));
+        ASSERT_GT(outward.covered_pixels, 0);
+        EXPECT_EQ(inward.drawn, outward.drawn);
+        EXPECT_TRUE(inward.pixels == outward.pixels);
+    }
+}
+
+TEST(ConvertFrame, AnOpenSurfaceWoundInsideOutIsLeftAsItsFileSays) {
+    // A bowl (the sphere without its lower cap) has no inside to go by:
+    // its winding comes from the file, so the outside of the sphere above
+    // is the converter's doing and not an accident.
+    SourceShape bowl = sphere_shape(24, 12);
+    bowl.faces.resize(bowl.faces.size() - 24);
     ScratchFolder scratch;
-    write_obj(scratch.file("inside.obj"), {turned_inside_out(sphere_shape(24, 12))});
-    convert(scratch, scratch.file("inside.obj"), scratch.file("inside.plg"));
+    write_obj(scratch.file("inside.obj"), {turned_inside_out(bowl)});
+    const std::string report = convert(scratch, scratch.file("inside.obj"), scratch.file("inside.plg"));
+    EXPECT_EQ(report.find("turned"), std::string::npos) << report;
     const FirstFrame frame = first_frame(scratch, scratch.file("inside.plg"));
     ASSERT_FALSE(frame.drawn.empty());
     EXPECT_EQ(drawn_facing_the_eye(frame), 0);

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/convert/convert_fixtures.h"
 #include "tools/glint/convert_model.h"
+#include "tools/glint/convert_shells.h"
 
 namespace {
 
@@ -81,3 +83,85 @@ TEST(NameObjects, UnnamedMeshesTakeTheFileName) {
 }
 
 }  // namespace
+
+namespace shells {
+
+// A tetrahedron's four corners and its faces in the viewer's winding
+// (clockwise seen from outside), placed at `x`.
+void add_tetrahedron(SourceMesh* mesh, float x, bool inward, int faces = 4) {
+    const uint32_t base = static_cast<uint32_t>(mesh->positions.size() / 3);
+    for (float p : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f}) mesh->positions.push_back(p);
+    for (int i = 0; i < 4; ++i) mesh->positions[(base + static_cast<uint32_t>(i)) * 3] += x;
+    const uint32_t outward[4][3] = {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}};
+    for (int f = 0; f < faces; ++f) {
+        const uint32_t* t = outward[f];
+        for (uint32_t k : {t[0], inward ? t[2] : t[1], inward ? t[1] : t[2]}) mesh->indices.push_back(base + k);
+    }
+}
+
+struct ShellCase {
+    const char* label;
+    std::vector<bool> inward;  // per tetrahedron
+    int faces;                 // per tetrahedron: 4 closes it
+    int64_t turned;
+};
+
+class TurnShellsOutward : public ::testing::TestWithParam<ShellCase> {};
+
+// Each closed shell is turned on its own; an open one is left as it is.
+TEST_P(TurnShellsOutward, TurnsOnlyClosedShellsThatFaceInward) {
+    const ShellCase& c = GetParam();
+    SourceModel model, outward;
+    model.meshes.emplace_back();
+    outward.meshes.emplace_back();
+    for (size_t i = 0; i < c.inward.size(); ++i) {
+        add_tetrahedron(&model.meshes[0], 3.f * static_cast<float>(i), c.inward[i], c.faces);
+        add_tetrahedron(&outward.meshes[0], 3.f * static_cast<float>(i), c.faces < 4 && c.inward[i], c.faces);
+    }
+    EXPECT_EQ(turn_shells_outward(&model), c.turned);
+    // Turned round within the triangle, its first corner kept.
+    EXPECT_EQ(model.meshes[0].indices, outward.meshes[0].indices);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, TurnShellsOutward,
+                         ::testing::Values(ShellCase{"OutwardIsKept", {false}, 4, 0},
+                                           ShellCase{"InwardIsTurned", {true}, 4, 1},
+                                           ShellCase{"EachShellOnItsOwn", {true, false, true}, 4, 2},
+                                           ShellCase{"AnOpenSurfaceIsLeftAsItIs", {true}, 3, 0}),
+                         [](const ::testing::TestParamInfo<ShellCase>& info) { return std::string(info.param.label); });
+
+TEST(TurnShellsOutward, ABackToBackPairEnclosesNothingAndIsLeft) {
+    SourceModel model;
+    model.meshes.push_back({"pair", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 1}});
+    EXPECT_EQ(turn_shells_outward(&model), 0);
+    EXPECT_EQ(model.meshes[0].indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 1}));
+}
+
+}  // namespace shells
+
+// glint check names the closed shells that face inward (the viewer would
+// show their far side), in text and JSON, and nothing else.
+TEST(CheckInwardShells, AClosedShellFacingInwardIsWarnedOf) {
+    convert_test::ScratchFolder scratch;
+    const char* header = "tet 4 4\n0 0 0\n100 0 0\n0 100 0\n0 0 100\n";
+    struct Case {
+        const char* label;
+        std::string faces;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"outward", "1 3 0 1 2\n1 3 0 3 1\n1 3 0 2 3\n1 3 1 3 2\n", false},
+        {"inward", "1 3 0 2 1\n1 3 0 1 3\n1 3 0 3 2\n1 3 1 2 3\n", true},
+        {"inward but open", "1 3 0 2 1\n1 3 0 1 3\n1 3 0 3 2\n1 3 0 3 2\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        convert_test::write_text(scratch.file("tet.plg"), header + c.faces);
+        const convert_test::RunResult text = convert_test::run_glint(scratch, {"check", scratch.file("tet.plg")});
+        const convert_test::RunResult json =
+            convert_test::run_glint(scratch, {"check", "--json", scratch.file("tet.plg")});
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(text.out.find("1 closed shell faces inward") != std::string::npos, c.warned) << text.out;
+        EXPECT_EQ(json.out.find("{\"kind\":\"inward_shells\",\"count\":1,") != std::string::npos, c.warned) << json.out;
+    }
+}

@@ -1,0 +1,247 @@
+// The fenced importer's own parts, called in-process: the records the
+// parent takes from its child, the pipe between them when glint starts
+// with its standard streams closed, the progress line in a log, and the
+// OBJ reading that the library takes in linear time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <assimp/Importer.hpp>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/tools/convert/convert_fixtures.h"
+#include "tools/glint/convert_fence.h"
+#include "tools/glint/convert_prepare.h"
+
+namespace convert_test {
+namespace {
+
+template <typename T>
+void append(std::string* bytes, T value) {
+    bytes->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A child's records for one mesh of three vertices and one triangle over
+// `indices`, then the summary and the end.
+std::string one_triangle_records(std::vector<uint32_t> indices) {
+    std::string bytes;
+    append(&bytes, 'M');
+    append(&bytes, uint32_t{3});
+    bytes += "tri";
+    append(&bytes, uint64_t{3});
+    append(&bytes, static_cast<uint64_t>(indices.size()));
+    for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) append(&bytes, f);
+    for (uint32_t i : indices) append(&bytes, i);
+    append(&bytes, 'S');
+    append(&bytes, int64_t{0});
+    append(&bytes, 'D');
+    return bytes;
+}
+
+// What the parent makes of `bytes` written by a child that then ends.
+bool parent_reads(const std::string& bytes, SourceModel* model, std::string* error) {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    EXPECT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(ends[1]);
+    const bool read = read_import_records(ends[0], 64, model, error);
+    close(ends[0]);
+    return read;
+}
+
+// A record naming a vertex the mesh does not have would have the parent
+// index past its positions later on: the last vertex is the last one named.
+TEST(ConvertFenceRecords, AnIndexPastTheLastVertexIsRefused) {
+    struct Case {
+        uint32_t highest;
+        bool accepted;
+    };
+    for (const Case& c : {Case{2, true}, Case{3, false}, Case{UINT32_MAX, false}}) {
+        SCOPED_TRACE(c.highest);
+        SourceModel model;
+        std::string error;
+        EXPECT_EQ(parent_reads(one_triangle_records({0, 1, c.highest}), &model, &error), c.accepted) << error;
+        if (c.accepted) {
+            ASSERT_EQ(model.meshes.size(), 1u);
+            EXPECT_EQ(model.meshes[0].name, "tri");
+            EXPECT_EQ(model.triangle_count, 1);
+        } else {
+            EXPECT_TRUE(model.meshes.empty());
+            EXPECT_EQ(error, "the importer's output was malformed");
+        }
+    }
+}
+
+std::string tetrahedron_obj() { return "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n"; }
+
+// glint started with its standard streams closed: the pipe to the child
+// must not take descriptor 0, 1 or 2, which the child puts /dev/null over.
+// Run in a child process of the test's own, whose streams can be closed.
+TEST(ConvertFencePipe, WorksWithTheStandardStreamsClosed) {
+    ScratchFolder scratch;
+    write_text(scratch.file("tet.obj"), tetrahedron_obj());
+    const std::string model = scratch.file("tet.obj");
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    // Above the standard descriptors, so closing them leaves it open.
+    const int report = fcntl(result[1], F_DUPFD_CLOEXEC, 10);
+    close(result[1]);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(result[0]);
+        for (int descriptor = 0; descriptor <= 2; ++descriptor) close(descriptor);
+        SourceModel loaded;
+        std::string error;
+        ProgressLine progress;
+        progress.enabled = false;
+        const bool ok = load_model_fenced(model.c_str(), UpAxis::plus_y, ImportLimits{}, &loaded, &error, &progress);
+        const std::string line = ok ? "read " + std::to_string(loaded.triangle_count) : error;
+        [[maybe_unused]] const ssize_t written = write(report, line.data(), line.size());
+        _exit(0);
+    }
+    close(report);
+    std::string line;
+    char buffer[256];
+    for (ssize_t got; (got = read(result[0], buffer, sizeof buffer)) > 0;)
+        line.append(buffer, static_cast<size_t>(got));
+    close(result[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(line, "read 4");
+}
+
+// Not on a terminal (a log), the progress line is one line per stage: the
+// percentages within a stage would fill the log.
+TEST(ConvertProgress, WritesOneLinePerStageWhenNotOnATerminal) {
+    ScratchFolder scratch;
+    const std::string log = scratch.file("log");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    ProgressLine progress;
+    progress.terminal = false;
+    progress.start = std::chrono::steady_clock::now() - std::chrono::seconds(2);  // past the quiet first second
+    for (int percent = 0; percent <= 100; percent += 10) progress_update(&progress, "reading m.obj", percent);
+    progress_update(&progress, "joining identical vertices", -1);
+    progress_update(&progress, "simplifying", 10);
+    progress_update(&progress, "simplifying", 20);
+    progress_finish(&progress);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    EXPECT_EQ(read_text(log),
+              "glint convert: reading m.obj...\n"
+              "glint convert: joining identical vertices...\n"
+              "glint convert: simplifying...\n");
+}
+
+// The many-object reading is used only where it reads as the file does.
+TEST(ConvertObjObjects, OnlyPlainDistinctObjectLinesBecomeGroups) {
+    auto objects = [](int count, const std::string& line_of) {
+        std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+        for (int i = 0; i < count; ++i) {
+            std::string line = line_of;
+            const size_t at = line.find('#');
+            if (at != std::string::npos) line.replace(at, 1, std::to_string(i));
+            text += line + "\nf 1 2 3\n";
+        }
+        return text;
+    };
+    const int many = static_cast<int>(MIN_REWRITTEN_OBJECTS);
+    struct Case {
+        const char* label;
+        std::string text;
+        bool rewritten;
+    };
+    const std::vector<Case> cases = {
+        {"many plain objects", objects(many, "o part#"), true},
+        {"with CR LF", objects(many, "o part#\r"), true},
+        {"too few to matter", objects(many - 1, "o part#"), false},
+        {"a name that repeats", objects(many, "o part#") + "o part0\nf 1 2 3\n", false},
+        {"a group besides", objects(many, "o part#") + "g wheel\nf 1 2 3\n", false},
+        {"a name with a space", objects(many, "o part #"), false},
+        {"two spaces", objects(many, "o  part#"), false},
+        {"indented", objects(many, " o part#"), false},
+        {"a continued line", "v 0 0 0 \\\n" + objects(many, "o part#"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string rewritten;
+        ASSERT_EQ(obj_objects_as_groups(c.text, &rewritten), c.rewritten);
+        if (c.rewritten) {
+            ASSERT_EQ(rewritten.size(), c.text.size());
+            EXPECT_EQ(rewritten.find("\no "), std::string::npos);
+            EXPECT_NE(rewritten.find("\ng part7"), std::string::npos);
+        }
+    }
+}
+
+// The library reads the turned file as it reads the original: the same
+// nodes and meshes, names, materials, vertices and faces. Both are read
+// straight through the library, without glint's own reading in between.
+TEST(ConvertObjObjects, TheTurnedFileReadsAsTheOriginal) {
+    ScratchFolder scratch;
+    write_text(scratch.file("m.mtl"), "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+    std::string text = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n";
+    for (int i = 0; i < MIN_REWRITTEN_OBJECTS; ++i) {
+        text += "o part" + std::to_string(i) + "\n";
+        text += "v " + std::to_string(i) + " 0 0\n";
+        switch (i % 4) {
+            case 0: text += "f 1 2 -1\n"; break;
+            case 1: text += "usemtl red\nf 1 3 -1\nusemtl blue\nf 2 3 -1 4\n"; break;
+            case 2: text += "l 1 2\np 3\ns 1\nf -1 4 2\n"; break;
+            default: break;  // an object with no faces
+        }
+    }
+    std::string rewritten;
+    ASSERT_TRUE(obj_objects_as_groups(text, &rewritten));
+    write_text(scratch.file("objects.obj"), text);
+    write_text(scratch.file("groups.obj"), rewritten);
+    Assimp::Importer objects_importer, groups_importer;
+    const aiScene* objects = objects_importer.ReadFile(scratch.file("objects.obj"), aiProcess_Triangulate);
+    const aiScene* groups = groups_importer.ReadFile(scratch.file("groups.obj"), aiProcess_Triangulate);
+    ASSERT_NE(objects, nullptr);
+    ASSERT_NE(groups, nullptr);
+    ASSERT_GT(objects->mNumMeshes, 700u);
+    ASSERT_EQ(objects->mNumMeshes, groups->mNumMeshes);
+    for (unsigned m = 0; m < objects->mNumMeshes; ++m) {
+        SCOPED_TRACE(m);
+        const aiMesh* a = objects->mMeshes[m];
+        const aiMesh* b = groups->mMeshes[m];
+        EXPECT_STREQ(a->mName.C_Str(), b->mName.C_Str());
+        EXPECT_EQ(a->mMaterialIndex, b->mMaterialIndex);
+        ASSERT_EQ(a->mNumVertices, b->mNumVertices);
+        ASSERT_EQ(a->mNumFaces, b->mNumFaces);
+        EXPECT_EQ(std::memcmp(a->mVertices, b->mVertices, a->mNumVertices * sizeof(aiVector3D)), 0);
+        for (unsigned f = 0; f < a->mNumFaces; ++f) {
+            ASSERT_EQ(a->mFaces[f].mNumIndices, b->mFaces[f].mNumIndices);
+            EXPECT_EQ(
+                std::memcmp(a->mFaces[f].mIndices, b->mFaces[f].mIndices, a->mFaces[f].mNumIndices * sizeof(unsigned)),
+                0);
+        }
+    }
+    // The nodes place the same meshes under the same names.
+    ASSERT_EQ(objects->mRootNode->mNumChildren, groups->mRootNode->mNumChildren);
+    for (unsigned c = 0; c < objects->mRootNode->mNumChildren; ++c) {
+        const aiNode* a = objects->mRootNode->mChildren[c];
+        const aiNode* b = groups->mRootNode->mChildren[c];
+        EXPECT_STREQ(a->mName.C_Str(), b->mName.C_Str());
+        ASSERT_EQ(a->mNumMeshes, b->mNumMeshes);
+        for (unsigned i = 0; i < a->mNumMeshes; ++i) EXPECT_EQ(a->mMeshes[i], b->mMeshes[i]);
+        EXPECT_EQ(a->mNumChildren, b->mNumChildren);
+    }
+}
+
+}  // namespace
+}  // namespace convert_test
