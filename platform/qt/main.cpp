@@ -1,6 +1,7 @@
 // The viewer's main(): Qt's application object, then the shell's entry
 // routine, which registers the class, opens the window and runs the loop.
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,12 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // Qt takes the user's locale for the whole C library, and the PLG reader
+    // reads coordinates with sscanf, which then expects the locale's decimal
+    // mark: "1.5" would stop at the point under a German locale and the file
+    // be refused. Files are written with a point whatever the locale, so the
+    // numeric part stays "C", as it is in glint and the other editions.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Glintvale"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     // Ties the window to the installed glintvale.desktop and its icon.

@@ -113,6 +113,52 @@ TEST_F(ViewerOpenTest, StartedWithAFileShowsItsFirstFrameAndThenTakesKeys) {
 // The box's text cannot be read from outside on X (Qt copies a message
 // box's text only on Windows); that it is the open command's own message
 // for each of these files is the shell tests' part (named_open_test.cpp).
+// Qt hands the user's locale to the C library; under one that writes a
+// decimal comma, the reader's sscanf would stop at "399.0"'s point and the
+// file be refused. The same torus with ".0" after every coordinate shows the
+// torus's own first frame.
+TEST_F(ViewerOpenTest, UnderADecimalCommaLocaleCoordinatesWithAPointStillRead) {
+    const std::string locales = folder_.file("locales");
+    ASSERT_EQ(mkdir(locales.c_str(), 0755), 0);
+    ASSERT_EQ(run_command("localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1", 60), 0)
+        << "localedef could not make the de_DE.UTF-8 locale (Debian package locales)";
+    std::string torus = read_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/torus.plg");
+    std::string decimal;
+    bool in_vertices = false;
+    int line_number = 0;
+    size_t start = 0;
+    while (start < torus.size()) {
+        const size_t end = torus.find('\n', start);
+        const std::string line = torus.substr(start, end - start);
+        start = end == std::string::npos ? torus.size() : end + 1;
+        // Line 1 is the header; the 391 vertex lines follow it.
+        in_vertices = line_number >= 1 && line_number <= 391;
+        ++line_number;
+        if (!in_vertices) {
+            decimal += line + "\n";
+            continue;
+        }
+        std::string written;
+        size_t word = 0;
+        while (word < line.size()) {
+            const size_t space = line.find(' ', word);
+            written += line.substr(word, space - word) + ".0";
+            if (space == std::string::npos) break;
+            written += ' ';
+            word = space + 1;
+        }
+        decimal += written + "\n";
+    }
+    ASSERT_TRUE(write_file(folder_.file("objects/decimal.plg"), decimal));
+
+    start_viewer({"objects/decimal.plg"}, {{"LOCPATH", locales}, {"LC_ALL", "de_DE.UTF-8"}});
+    const Window window = wait_for_window(OBJECT_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    EXPECT_EQ(x_.window_title(window), object_title("objects/decimal.plg"));
+    EXPECT_EQ(mismatches(window, TORUS_START), 0u);
+    close_expecting_status_zero(window);
+}
+
 TEST_F(ViewerOpenTest, AFileItCannotReadEndsAsTheOpenCommandWouldWithStatusZero) {
     for (const char* argument : {"objects/none.plg", "objects", "objects/missing_vertex.plg"}) {
         SCOPED_TRACE(argument);
