@@ -3,37 +3,55 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool folder_has_env_map(const std::string& folder) {
-    const bool ends_in_separator = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
-    const std::string path = folder.empty() || ends_in_separator ? folder + "env.map" : folder + "/env.map";
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool ends_in_separator(const char* path) {
+    const size_t length = std::strlen(path);
+    return length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\');
 }
 
-bool is_absolute_path(const std::string& path) {
-    if (path.empty()) return false;
+// folder, a separator unless it has one or is empty, and name, in out; false
+// when that does not fit.
+bool join_path(char* out, size_t capacity, const char* folder, const char* name) {
+    const char* separator = folder[0] == '\0' || ends_in_separator(folder) ? "" : "/";
+    const int written = std::snprintf(out, capacity, "%s%s%s", folder, separator, name);
+    return written >= 0 && static_cast<size_t>(written) < capacity;
+}
+
+}  // namespace
+
+bool folder_has_env_map(const char* folder) {
+    static char path[START_PATH_CAPACITY + sizeof "/env.map"];
+    if (!join_path(path, sizeof path, folder, "env.map")) return false;
+    struct stat info;
+    return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool is_absolute_path(const char* path) {
+    if (path[0] == '\0') return false;
     if (path[0] == '/' || path[0] == '\\') return true;
     const char drive = path[0];
-    return path.size() >= 2 && path[1] == ':' && ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z'));
+    return path[1] == ':' && ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z'));
 }
 
-bool move_to_data_folder_without_env_map(const std::string& data_folder, std::string* file_argument) {
-    if (folder_has_env_map("") || data_folder.empty() || !folder_has_env_map(data_folder)) return false;
+bool move_to_data_folder_without_env_map(const char* data_folder, char* file_argument, size_t file_capacity) {
+    if (folder_has_env_map("") || data_folder[0] == '\0' || !folder_has_env_map(data_folder)) return false;
     const bool relative_argument =
-        file_argument != nullptr && !file_argument->empty() && !is_absolute_path(*file_argument);
-    std::string started_in;
+        file_argument != nullptr && file_argument[0] != '\0' && !is_absolute_path(file_argument);
+    static char whole[START_PATH_CAPACITY];
     if (relative_argument) {
         // A file named from a shell is relative to where it was typed.
         // Without the folder the viewer could only open the wrong file, so
         // it stays where it was started.
-        char folder[4096];
-        if (getcwd(folder, sizeof folder) == nullptr) return false;
-        started_in = folder;
+        static char started_in[START_PATH_CAPACITY];
+        if (getcwd(started_in, sizeof started_in) == nullptr) return false;
+        if (!join_path(whole, sizeof whole, started_in, file_argument) || std::strlen(whole) >= file_capacity)
+            return false;
     }
-    if (chdir(data_folder.c_str()) != 0) return false;
-    if (relative_argument) {
-        const bool ends_in_separator = started_in.back() == '/' || started_in.back() == '\\';
-        *file_argument = started_in + (ends_in_separator ? "" : "/") + *file_argument;
-    }
+    if (chdir(data_folder) != 0) return false;
+    if (relative_argument) std::memcpy(file_argument, whole, std::strlen(whole) + 1);
     return true;
 }

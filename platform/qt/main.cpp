@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <clocale>
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 #include "platform/common/start_folder.h"
 #include "platform/common/viewer_arguments.h"
@@ -34,11 +34,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", arguments.message);
         return VIEWER_USAGE_STATUS;
     }
-    std::string file = arguments.start == ViewerStart::open_file ? arguments.path : "";
     // Started elsewhere than a folder with an env.map, an installed viewer
     // moves to the installed data folder; the file keeps naming what it
-    // named where the viewer was started.
-    move_to_data_folder_without_env_map(installed_data_folder(), &file);
-    if (!file.empty()) qt_open_after_start(file.c_str());
+    // named where the viewer was started. A name longer than any path stays
+    // as given, and the viewer where it was started: the open names the
+    // fault then.
+    static char file[START_PATH_CAPACITY];
+    const char* named = arguments.start == ViewerStart::open_file ? arguments.path : "";
+    if (std::strlen(named) < sizeof file) {
+        std::memcpy(file, named, std::strlen(named) + 1);
+        move_to_data_folder_without_env_map(installed_data_folder().c_str(), file, sizeof file);
+        named = file;
+    }
+    if (named[0] != '\0') qt_open_after_start(named);
     return glintvale_entry(qt_instance(), nullptr, "", 1);
 }

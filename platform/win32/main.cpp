@@ -8,7 +8,6 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <string>
 
 #include "display/environment_map.h"
 #include "platform/common/start_folder.h"
@@ -22,15 +21,16 @@ namespace {
 // perhaps elsewhere. The folder of the executable (a drive's root keeps its
 // separator: "C:" alone is the drive's current folder); empty when it cannot
 // be had.
-std::string executable_folder() {
+const char* executable_folder() {
     static char path[32768];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return std::string();
+    if (length == 0 || length >= sizeof path) return "";
     DWORD end = length;
     while (end > 0 && path[end - 1] != '\\' && path[end - 1] != '/') --end;
-    if (end == 0) return std::string();
+    if (end == 0) return "";
     const bool root = end >= 2 && path[end - 2] == ':';
-    return std::string(path, root ? end : end - 1);
+    path[root ? end : end - 1] = '\0';
+    return path;
 }
 
 // A Windows program started by a double click has no standard error: an
@@ -55,8 +55,10 @@ void show_fatal_message(const char* message) {
 constexpr int ARGUMENTS_KEPT = 4;
 constexpr int ARGUMENT_CAPACITY = 32768 * 3;
 
+// Zero-initialised, so the buffers take no room in the executable (a
+// nonzero member would put all of them in its initialised data).
 struct CommandLine {
-    int count = 1;
+    int count = 0;
     char kept[ARGUMENTS_KEPT][ARGUMENT_CAPACITY] = {};
     const char* words[ARGUMENTS_KEPT] = {};
 };
@@ -70,6 +72,7 @@ CommandLine g_command_line;
 // dialog gives, so the title reads as after a choice.
 void read_command_line(CommandLine* line) {
     line->words[0] = line->kept[0];
+    line->count = 1;
     int count = 0;
     LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
     if (words == nullptr) return;

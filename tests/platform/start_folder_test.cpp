@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,21 +62,21 @@ TEST_F(StartFolderTest, MovesOnlyFromAFolderWithoutAMapToADataFolderWithOne) {
         make(working, c.working);
         make(data, c.data);
         fs::current_path(working);
-        EXPECT_EQ(move_to_data_folder_without_env_map(c.data_given ? data.string() : std::string()), c.moves) << c.what;
+        EXPECT_EQ(move_to_data_folder_without_env_map(c.data_given ? data.c_str() : ""), c.moves) << c.what;
         EXPECT_EQ(fs::current_path(), c.moves ? data : working) << c.what;
     }
 }
 
 TEST_F(StartFolderTest, AMissingDataFolderLeavesTheViewerWhereItIs) {
     fs::current_path(root_);
-    EXPECT_FALSE(move_to_data_folder_without_env_map((root_ / "gone").string()));
+    EXPECT_FALSE(move_to_data_folder_without_env_map((root_ / "gone").c_str()));
     EXPECT_EQ(fs::current_path(), root_);
 }
 
 TEST_F(StartFolderTest, ADataFolderEndingInASeparatorIsTheSameFolder) {
     make(root_ / "data", Holds::map);
-    EXPECT_TRUE(folder_has_env_map((root_ / "data").string() + "/"));
-    EXPECT_TRUE(folder_has_env_map((root_ / "data").string()));
+    EXPECT_TRUE(folder_has_env_map(((root_ / "data").string() + "/").c_str()));
+    EXPECT_TRUE(folder_has_env_map((root_ / "data").c_str()));
 }
 
 TEST_F(StartFolderTest, AFileNamedRelativeToTheStartKeepsNamingItAfterAMove) {
@@ -89,9 +90,11 @@ TEST_F(StartFolderTest, AFileNamedRelativeToTheStartKeepsNamingItAfterAMove) {
          {Case{"knot.plg", (started / "knot.plg").string()}, Case{"sub/knot.plg", (started / "sub/knot.plg").string()},
           Case{"/elsewhere/knot.plg", "/elsewhere/knot.plg"}, Case{"", ""}}) {
         fs::current_path(started);
-        std::string argument = c.given;
-        ASSERT_TRUE(move_to_data_folder_without_env_map((root_ / "data").string(), &argument)) << c.given;
-        EXPECT_EQ(argument, c.after_move) << c.given;
+        char argument[START_PATH_CAPACITY];
+        std::snprintf(argument, sizeof argument, "%s", c.given.c_str());
+        ASSERT_TRUE(move_to_data_folder_without_env_map((root_ / "data").c_str(), argument, sizeof argument))
+            << c.given;
+        EXPECT_EQ(std::string(argument), c.after_move) << c.given;
     }
 }
 
@@ -99,9 +102,21 @@ TEST_F(StartFolderTest, AFileNamedWhereTheViewerStaysIsLeftAsGiven) {
     make(root_ / "here", Holds::map);
     make(root_ / "data", Holds::map);
     fs::current_path(root_ / "here");
-    std::string argument = "knot.plg";
-    EXPECT_FALSE(move_to_data_folder_without_env_map((root_ / "data").string(), &argument));
-    EXPECT_EQ(argument, "knot.plg");
+    char argument[] = "knot.plg";
+    EXPECT_FALSE(move_to_data_folder_without_env_map((root_ / "data").c_str(), argument, sizeof argument));
+    EXPECT_STREQ(argument, "knot.plg");
+}
+
+// Made whole, the name would not fit its buffer: rather than open some other
+// file, the viewer stays where it was started with the name as given.
+TEST_F(StartFolderTest, ANameThatWouldNotFitWholeKeepsTheViewerWhereItWasStarted) {
+    make(root_ / "started", Holds::nothing);
+    make(root_ / "data", Holds::map);
+    fs::current_path(root_ / "started");
+    char argument[16] = "knot.plg";
+    EXPECT_FALSE(move_to_data_folder_without_env_map((root_ / "data").c_str(), argument, sizeof argument));
+    EXPECT_STREQ(argument, "knot.plg");
+    EXPECT_EQ(fs::current_path(), root_ / "started");
 }
 
 TEST(AbsolutePath, IsTheRootOrADriveOnEitherSystem) {
