@@ -22,11 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include <X11/Xatom.h>
-
 #include "tests/e2e/viewer_session.h"
 #include "tests/e2e/walkthrough.h"
 #include "tests/e2e/x_session.h"
+#include "tests/e2e/x_transfer.h"
 #include "tests/e2e/x_walkthrough.h"
 
 namespace {
@@ -524,83 +523,14 @@ TEST_F(WindowsEditionTest, MoreThanOneArgumentOrAnOptionIsRefusedBeforeAnyWindow
 }
 
 // A real drop, as a Linux file manager makes it: the X drag-and-drop
-// protocol (XDND), which Wine turns into WM_DROPFILES for a window that
-// accepts files. This process is the drag source: it offers the files as a
-// text/uri-list, answers Wine's request for them, and drops at a point of
-// the screen. False, with the reason, when Wine did not take the drop.
-bool xdnd_drop(Display* display, Window target, int root_x, int root_y, const std::vector<std::string>& paths,
-               std::string* error) {
-    auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
-    const Atom selection = atom("XdndSelection"), uri_list = atom("text/uri-list"), targets = atom("TARGETS");
-    std::string data;
-    for (const std::string& path : paths) data += "file://" + path + "\r\n";
-
-    const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(display, selection, source, CurrentTime);
-    auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = target;
-        event.xclient.message_type = atom(type);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(source);
-        event.xclient.data.l[1] = l1;
-        event.xclient.data.l[2] = l2;
-        event.xclient.data.l[3] = l3;
-        event.xclient.data.l[4] = l4;
-        XSendEvent(display, target, False, NoEventMask, &event);
-        XFlush(display);
-    };
-    send("XdndEnter", 5L << 24, static_cast<long>(uri_list), 0, 0);
-    send("XdndPosition", 0, (static_cast<long>(root_x) << 16) | root_y, CurrentTime,
-         static_cast<long>(atom("XdndActionCopy")));
-
-    bool dropped = false, finished = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!finished && std::chrono::steady_clock::now() < deadline) {
-        if (XPending(display) == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            continue;
-        }
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == SelectionRequest) {
-            const XSelectionRequestEvent& request = event.xselectionrequest;
-            XEvent reply = {};
-            reply.xselection.type = SelectionNotify;
-            reply.xselection.requestor = request.requestor;
-            reply.xselection.selection = request.selection;
-            reply.xselection.target = request.target;
-            reply.xselection.time = request.time;
-            reply.xselection.property = None;
-            const Atom property = request.property != None ? request.property : request.target;
-            if (request.target == uri_list) {
-                XChangeProperty(display, request.requestor, property, uri_list, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-                reply.xselection.property = property;
-            } else if (request.target == targets) {
-                const Atom offered[] = {targets, uri_list};
-                XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(offered), 2);
-                reply.xselection.property = property;
-            }
-            XSendEvent(display, request.requestor, False, NoEventMask, &reply);
-            XFlush(display);
-        } else if (event.type == ClientMessage && event.xclient.message_type == atom("XdndStatus") && !dropped) {
-            if ((event.xclient.data.l[1] & 1) == 0) {
-                *error = "the window did not accept the files";
-                break;
-            }
-            send("XdndDrop", 0, CurrentTime, 0, 0);
-            dropped = true;
-        } else if (event.type == ClientMessage && event.xclient.message_type == atom("XdndFinished")) {
-            finished = true;
-        }
-    }
-    if (!finished && error->empty()) *error = dropped ? "no XdndFinished after the drop" : "no XdndStatus";
-    XDestroyWindow(display, source);
-    XFlush(display);
-    return finished;
+// protocol (XDND, tests/e2e/x_transfer), which Wine turns into WM_DROPFILES
+// for a window that accepts files. True when Wine took the drop.
+::testing::AssertionResult dropped(Window target, int root_x, int root_y, const std::vector<std::string>& paths) {
+    const DropOutcome outcome = drop_files(target, root_x, root_y, paths, 10000);
+    if (outcome.finished) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (!outcome.aware      ? "the window takes no drops (no XdndAware)"
+                                             : !outcome.accepted ? "the window did not accept the files"
+                                                                 : "no XdndFinished after the drop");
 }
 
 TEST_F(WindowsEditionTest, AFileDroppedOnTheWindowOpensThroughTheOpenCommand) {
@@ -619,20 +549,15 @@ TEST_F(WindowsEditionTest, AFileDroppedOnTheWindowOpensThroughTheOpenCommand) {
     // dialog's own loop would pull the object from under it.
     xdotool("key alt+h sleep 0.2 key a");
     ASSERT_NE(wait_for_box("^Information$"), 0u) << "no About box";
-    {
-        std::string error;
-        ASSERT_TRUE(xdnd_drop(x().display(), window, x0 + 20, y0 + 380, {plg}, &error)) << error;
-    }
+    ASSERT_TRUE(dropped(window, x0 + 20, y0 + 380, {plg}));
     xdotool("sleep 0.5 key Return");
     ASSERT_TRUE(x().wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
     run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
     // Not a .plg file, alone or first: ignored. Several: the first one.
     // (One more object read, and the count of "Reading torus" lines shows it.)
     for (const std::vector<std::string>& files :
-         {std::vector<std::string>{txt}, std::vector<std::string>{txt, plg}, std::vector<std::string>{plg, txt}}) {
-        std::string error;
-        ASSERT_TRUE(xdnd_drop(x().display(), window, x0 + 300, y0 + 200, files, &error)) << error;
-    }
+         {std::vector<std::string>{txt}, std::vector<std::string>{txt, plg}, std::vector<std::string>{plg, txt}})
+        ASSERT_TRUE(dropped(window, x0 + 300, y0 + 200, files));
     ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u) << "the drop opened nothing";
     EXPECT_EQ(x().window_title(window), torus_title());
     EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {0, 60, TORUS_DISTANCE, false})), 0u);
