@@ -373,3 +373,15 @@ FILE* printable_stream(FILE* target) {
     if (target == stderr) return err;
     return target;
 }
+
+OptionSpec number_option(const char* name, const char* value_name, const char* help, int32_t low, int32_t high,
+                         int32_t fallback, bool shows_fallback) {
+    return {.name = name,
+            .kind = ValueKind::number,
+            .value_name = value_name,
+            .help = help,
+            .low = low,
+            .high = high,
+            .fallback = fallback,
+            .has_fallback = shows_fallback};
+}

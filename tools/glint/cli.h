@@ -59,6 +59,11 @@ struct OptionSpec {
     std::string default_text;             // the default as shown, when it is not `fallback`
 };
 
+// A number option accepted from low to high, fallback when not given (shown
+// as the default when shows_fallback).
+OptionSpec number_option(const char* name, const char* value_name, const char* help, int32_t low, int32_t high,
+                         int32_t fallback, bool shows_fallback = true);
+
 struct CommandSpec {
     const char* name = nullptr;  // "render", or "envmap pack" for a subcommand
     std::string usage;           // the synopsis lines, each starting "glint "

@@ -34,18 +34,6 @@ struct ConvertArguments {
     ImportLimits limits;
 };
 
-OptionSpec whole_number(const char* name, const char* value_name, const char* help, int32_t high, int32_t fallback,
-                        bool shows_fallback) {
-    return {.name = name,
-            .kind = ValueKind::number,
-            .value_name = value_name,
-            .help = help,
-            .low = 1,
-            .high = high,
-            .fallback = fallback,
-            .has_fallback = shows_fallback};
-}
-
 // 0 to go on, otherwise the exit status (help shown, or a usage error).
 int parse_arguments(int argc, char** argv, ConvertArguments* arguments, ParsedCommand* parsed) {
     const CommandSpec& spec = convert_spec();
@@ -258,7 +246,7 @@ const CommandSpec& convert_spec() {
                  .default_text = std::to_string(DEFAULT_EXTENT) +
                                  ", or the largest below it at which the viewer's 32-bit facing test cannot "
                                  "overflow"},
-                whole_number("--max-triangles", "N", "at most N triangles in all", MAX_TRIANGLES, MAX_TRIANGLES, true),
+                number_option("--max-triangles", "N", "at most N triangles in all", 1, MAX_TRIANGLES, MAX_TRIANGLES),
                 {.name = "--name",
                  .kind = ValueKind::text,
                  .value_name = "NAME",
@@ -271,9 +259,9 @@ const CommandSpec& convert_spec() {
                  .choices = "x y z -x -y -z",
                  .also_accepted = "+x +y +z",
                  .default_text = "y"},
-                whole_number("--import-memory", "MB",
-                             "memory the model's reader may use; a damaged file that needs more is refused",
-                             MAX_IMPORT_MEMORY_MB, DEFAULT_IMPORT_MEMORY_MB, true),
+                number_option("--import-memory", "MB",
+                              "memory the model's reader may use; a damaged file that needs more is refused", 1,
+                              MAX_IMPORT_MEMORY_MB, DEFAULT_IMPORT_MEMORY_MB),
                 // Not given: 0, the time by the size of what is read.
                 {.name = "--import-seconds",
                  .kind = ValueKind::number,

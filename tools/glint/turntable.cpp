@@ -154,18 +154,6 @@ bool draw_turntable(const ParsedCommand& parsed, OutputFile* out, std::string* s
     return true;
 }
 
-OptionSpec number_option(const char* name, const char* value_name, const char* help, int32_t low, int32_t high,
-                         int32_t fallback) {
-    return {.name = name,
-            .kind = ValueKind::number,
-            .value_name = value_name,
-            .help = help,
-            .low = low,
-            .high = high,
-            .fallback = fallback,
-            .has_fallback = true};
-}
-
 }  // namespace
 
 const CommandSpec& turntable_spec() {
