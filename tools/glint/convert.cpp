@@ -275,10 +275,11 @@ const CommandSpec& convert_spec() {
             },
         .notes =
             "The model is read in a process of its own, which may open only regular files\n"
-            "in the model's folder; a file that crashes the reader or goes past its limits\n"
-            "is reported as damaged, and one whose structure shows it cut short (a PLY\n"
-            "header without its end) is refused before it is read. Every file the reader\n"
-            "opens (an OBJ's materials, a glTF's buffers) is an input: -o may not name it.\n"
+            "in the model's folder; a file that crashes the reader is reported as damaged,\n"
+            "one that goes past a limit with the limit and the option that raises it, and\n"
+            "one whose structure shows it cut short (a PLY header without its end) is\n"
+            "refused before it is read. Every file the reader opens (an OBJ's materials, a\n"
+            "glTF's buffers) is an input: -o may not name it.\n"
             "\n"
             "Exit status: 0 written, 1 the model could not be converted, 2 usage error.\n",
     };

@@ -545,12 +545,21 @@ bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, 
     if (outcome == Outcome::failed && clean_exit) return false;
     *model = SourceModel{};
     char why[160];
+    // A limit reached is no proof of damage: a sound model larger than the
+    // limit reaches it too, so such a message names the limit, not a fault
+    // of the file.
+    bool limit_reached = false;
     if (outcome == Outcome::out_of_memory || (WIFEXITED(status) && WEXITSTATUS(status) == 3)) {
-        std::snprintf(why, sizeof why, "reading it needs more than %d MB of memory (--import-memory raises the limit)",
+        limit_reached = true;
+        std::snprintf(why, sizeof why,
+                      "reading it needs more than %d MB of memory (if the file is sound, --import-memory raises the "
+                      "limit)",
                       limits.memory_mb);
     } else if (outcome == Outcome::timed_out || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
         const long long allowed = time_scales ? import_seconds_for(file_size(path) + reader.bytes_read) : seconds;
-        std::snprintf(why, sizeof why, "reading it takes longer than %lld %s (--import-seconds raises the limit)",
+        limit_reached = true;
+        std::snprintf(why, sizeof why,
+                      "reading it takes longer than %lld %s (if the file is sound, --import-seconds raises the limit)",
                       allowed, allowed == 1 ? "second" : "seconds");
     } else if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) {
         std::snprintf(why, sizeof why, "the importer crashed reading it (%s)", strsignal(WTERMSIG(status)));
@@ -561,6 +570,6 @@ bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, 
     } else {
         std::snprintf(why, sizeof why, "the importer's output was malformed");
     }
-    *error = damaged(why);
+    *error = limit_reached ? std::string(why) : damaged(why);
     return false;
 }

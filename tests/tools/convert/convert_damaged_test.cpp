@@ -240,17 +240,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DamagedModel>& info) { return std::string(info.param.name); });
 
 // A sound model that needs more memory than the import is given: the
-// limit is named, with the option that raises it.
+// limit is named, with the option that raises it, and the file is not
+// called damaged.
 TEST(ConvertFence, AModelNeedingMoreMemoryThanAllowedIsRefusedNamingTheLimit) {
     ScratchFolder scratch;
     write_obj(scratch.file("torus.obj"), {torus_shape(1000, 100)});
     const RunResult run = run_glint(
         scratch, {"convert", scratch.file("torus.obj"), "-o", scratch.file("torus.plg"), "--import-memory", "16"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find(scratch.file("torus.obj") + ": the file looks damaged: reading it needs more than 16 MB "
-                                                       "of memory (--import-memory raises the limit)"),
+    EXPECT_NE(run.err.find(scratch.file("torus.obj") + ": reading it needs more than 16 MB of memory (if the file is "
+                                                       "sound, --import-memory raises the limit)"),
               std::string::npos)
         << run.err;
+    EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
 }
 
 // A sound model in too little memory crashes the library as it runs out
@@ -267,7 +269,8 @@ TEST(ConvertFence, ASoundModelThatCrashesForWantOfMemoryIsNamedAsNeedingMore) {
     const RunResult run = run_glint(
         scratch, {"convert", scratch.file("tri.gltf"), "-o", scratch.file("tri.plg"), "--import-memory", "16"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("reading it needs more than 16 MB of memory (--import-memory raises the limit)"),
+    EXPECT_NE(run.err.find("reading it needs more than 16 MB of memory (if the file is sound, --import-memory raises "
+                           "the limit)"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("crashed"), std::string::npos) << run.err;
@@ -287,7 +290,7 @@ TEST(ConvertFence, TheTimeGivenOnTheCommandLineIsTheLimit) {
         scratch, {"convert", scratch.file("slow.obj"), "-o", scratch.file("slow.plg"), "--import-seconds", "1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(scratch.file("slow.obj") +
-                           ": the file looks damaged: reading it takes longer than 1 second (--import-seconds "
+                           ": reading it takes longer than 1 second (if the file is sound, --import-seconds "
                            "raises the limit)"),
               std::string::npos)
         << run.err;
