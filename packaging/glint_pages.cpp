@@ -48,7 +48,7 @@ void write_man_page(std::ostream& out, const char* version) {
     out << ".SH COMMANDS\n";
     for (const GlintCommand& command : glint_commands()) {
         out << ".SS \"glint " << command.name << "\"\n";
-        preformatted(out, format_help(command.spec()));
+        preformatted(out, format_help(command.table()));
         for (size_t i = 0; i < command.subcommands.size(); ++i) {
             out << ".SS \"glint " << command.name << " " << command.subcommand_names[i] << "\"\n";
             preformatted(out, format_help(command.subcommands[i]()));
@@ -94,13 +94,13 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
-void table(std::ostream& out, const std::string& variable, const std::vector<std::string>& words) {
+void write_word_list(std::ostream& out, const std::string& variable, const std::vector<std::string>& words) {
     if (!words.empty()) out << variable << "='" << joined(words) << "'\n";
 }
 
-void write_command_tables(std::ostream& out, const std::string& key, const CommandSpec& spec) {
+void write_command_tables(std::ostream& out, const std::string& key, const CommandTable& table) {
     std::vector<std::string> options = {"--help", "-h"}, files, values;
-    for (const OptionSpec& option : spec.options) {
+    for (const OptionEntry& option : table.options) {
         std::vector<std::string> names = {option.name};
         if (option.short_form != 0) names.push_back(std::string("-") + option.short_form);
         for (const std::string& name : names) {
@@ -111,10 +111,10 @@ void write_command_tables(std::ostream& out, const std::string& key, const Comma
         if (option.kind == ValueKind::choice)
             out << "_glint_choices_" << key << "__" << key_of(option.name) << "='" << option.choices << "'\n";
     }
-    table(out, "_glint_options_" + key, options);
-    table(out, "_glint_file_options_" + key, files);
-    table(out, "_glint_value_options_" + key, values);
-    table(out, "_glint_kinds_" + key, spec.first_operand_words);
+    write_word_list(out, "_glint_options_" + key, options);
+    write_word_list(out, "_glint_file_options_" + key, files);
+    write_word_list(out, "_glint_value_options_" + key, values);
+    write_word_list(out, "_glint_kinds_" + key, table.first_operand_words);
 }
 
 const char COMPLETION_FUNCTION[] = R"BASH(
@@ -203,13 +203,13 @@ void write_completion(std::ostream& out) {
     out << "# bash completion for glint, generated from glint's tables of options at build time.\n";
     std::vector<std::string> names;
     for (const GlintCommand& command : glint_commands()) names.push_back(command.name);
-    table(out, "_glint_commands", names);
-    table(out, "_glint_top_options", {"--help", "-h", "--version"});
+    write_word_list(out, "_glint_commands", names);
+    write_word_list(out, "_glint_top_options", {"--help", "-h", "--version"});
     for (const GlintCommand& command : glint_commands()) {
         const std::string key = key_of(command.name);
         std::vector<std::string> subcommands(command.subcommand_names.begin(), command.subcommand_names.end());
-        table(out, "_glint_subcommands_" + key, subcommands);
-        write_command_tables(out, key, command.spec());
+        write_word_list(out, "_glint_subcommands_" + key, subcommands);
+        write_command_tables(out, key, command.table());
         for (size_t i = 0; i < command.subcommands.size(); ++i)
             write_command_tables(out, key_of(std::string(command.name) + " " + command.subcommand_names[i]),
                                  command.subcommands[i]());

@@ -111,13 +111,13 @@ std::vector<std::string> offered_words(const std::string& line) {
 }
 
 // A value the table accepts for an option that takes one.
-std::string some_value(const OptionSpec& option) {
+std::string some_value(const OptionEntry& option) {
     if (option.kind == ValueKind::number) return std::to_string(option.low);
     return "x";
 }
 
-const OptionSpec* option_named(const CommandSpec& spec, const std::string& word) {
-    for (const OptionSpec& option : spec.options) {
+const OptionEntry* option_named(const CommandTable& table, const std::string& word) {
+    for (const OptionEntry& option : table.options) {
         if (word == option.name || (option.short_form != 0 && word == std::string("-") + option.short_form))
             return &option;
     }
@@ -148,9 +148,9 @@ TEST(BashCompletion, EveryWordItOffersIsAcceptedByGlint) {
     for (const GlintCommand& command : glint_commands()) {
         struct Target {
             std::vector<std::string> words;
-            const CommandSpec* spec;
+            const CommandTable* table;
         };
-        std::vector<Target> targets = {{{command.name}, &command.spec()}};
+        std::vector<Target> targets = {{{command.name}, &command.table()}};
         for (size_t i = 0; i < command.subcommands.size(); ++i)
             targets.push_back({{command.name, command.subcommand_names[i]}, &command.subcommands[i]()});
         if (!command.subcommands.empty()) {
@@ -164,14 +164,14 @@ TEST(BashCompletion, EveryWordItOffersIsAcceptedByGlint) {
             std::string line = "glint";
             for (const std::string& word : target.words) line += " " + word;
             const std::vector<std::string> options = offered_words(line + " -");
-            EXPECT_EQ(options.size(), 2 * 1 + target.spec->options.size() +
-                                          std::count_if(target.spec->options.begin(), target.spec->options.end(),
-                                                        [](const OptionSpec& o) { return o.short_form != 0; }))
+            EXPECT_EQ(options.size(), 2 * 1 + target.table->options.size() +
+                                          std::count_if(target.table->options.begin(), target.table->options.end(),
+                                                        [](const OptionEntry& o) { return o.short_form != 0; }))
                 << line << ": every option and short form is offered";
             for (const std::string& option_word : options) {
                 std::vector<std::string> arguments = target.words;
                 arguments.push_back(option_word);
-                const OptionSpec* option = option_named(*target.spec, option_word);
+                const OptionEntry* option = option_named(*target.table, option_word);
                 std::vector<std::string> values = {""};
                 if (option != nullptr && option->kind != ValueKind::flag) {
                     values = offered_words(line + " " + option_word + " ''");
@@ -255,17 +255,17 @@ TEST(Readme, TheCommandListNamesEveryOption) {
         at = next;
     }
     for (const GlintCommand& command : glint_commands()) {
-        std::vector<const CommandSpec*> specs = {&command.spec()};
-        for (const auto& subcommand : command.subcommands) specs.push_back(&subcommand());
-        for (const CommandSpec* spec : specs) {
+        std::vector<const CommandTable*> tables = {&command.table()};
+        for (const auto& subcommand : command.subcommands) tables.push_back(&subcommand());
+        for (const CommandTable* table : tables) {
             std::string entry;
             for (const std::string& text : entries)
-                if (text.find("`glint " + std::string(spec->name) + " ") != std::string::npos) entry += text;
-            if (command.subcommands.size() > 0 && spec == &command.spec()) continue;
-            EXPECT_FALSE(entry.empty()) << spec->name;
-            for (const OptionSpec& option : spec->options) {
+                if (text.find("`glint " + std::string(table->name) + " ") != std::string::npos) entry += text;
+            if (command.subcommands.size() > 0 && table == &command.table()) continue;
+            EXPECT_FALSE(entry.empty()) << table->name;
+            for (const OptionEntry& option : table->options) {
                 if (std::strcmp(option.name, "--output") == 0) continue;  // the paragraph above says it for all
-                EXPECT_NE(entry.find(option.name), std::string::npos) << spec->name << " " << option.name;
+                EXPECT_NE(entry.find(option.name), std::string::npos) << table->name << " " << option.name;
             }
         }
     }

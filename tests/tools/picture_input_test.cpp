@@ -22,7 +22,7 @@ using tool_support::contains;
 using tool_support::scratch_folder;
 using tool_support::write_file;
 
-struct JpegSpec {
+struct JpegLayout {
     int width = 64;
     int height = 32;
     bool progressive = false;
@@ -32,7 +32,7 @@ struct JpegSpec {
 // The pixels given to the encoder: 3 bytes (RGB) or 4 (CMYK) each.
 using PixelAt = void (*)(int x, int y, uint8_t* pixel);
 
-std::string make_jpeg(const JpegSpec& spec, PixelAt pixel_at) {
+std::string make_jpeg(const JpegLayout& layout, PixelAt pixel_at) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -40,19 +40,19 @@ std::string make_jpeg(const JpegSpec& spec, PixelAt pixel_at) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    const bool cmyk = spec.stored == JCS_CMYK || spec.stored == JCS_YCCK;
-    info.image_width = static_cast<JDIMENSION>(spec.width);
-    info.image_height = static_cast<JDIMENSION>(spec.height);
+    const bool cmyk = layout.stored == JCS_CMYK || layout.stored == JCS_YCCK;
+    info.image_width = static_cast<JDIMENSION>(layout.width);
+    info.image_height = static_cast<JDIMENSION>(layout.height);
     info.input_components = cmyk ? 4 : 3;
     info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, spec.stored);
+    jpeg_set_colorspace(&info, layout.stored);
     jpeg_set_quality(&info, 95, TRUE);
-    if (spec.progressive) jpeg_simple_progression(&info);
+    if (layout.progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(spec.width) * info.input_components);
+    std::vector<uint8_t> row(static_cast<size_t>(layout.width) * info.input_components);
     while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < spec.width; ++x)
+        for (int x = 0; x < layout.width; ++x)
             pixel_at(x, static_cast<int>(info.next_scanline), row.data() + x * info.input_components);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);

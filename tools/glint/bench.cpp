@@ -60,11 +60,11 @@ bool take_kernel_path(const char* text, KernelPath* path) {
 
 // The names in *options point into *parsed.
 int parse_options(int argc, char** argv, ParsedCommand* line, BenchOptions* options) {
-    const CommandSpec& spec = bench_spec();
+    const CommandTable& table = bench_table();
     ParsedCommand& parsed = *line;
-    if (const int status = parse_command_line(spec, argc, argv, &parsed); status >= 0) return status;
-    if (const int status = take_frame_arguments(spec, parsed, false, options); status >= 0) return status;
-    options->frames = parsed.number(spec, "--frames");
+    if (const int status = parse_command_line(table, argc, argv, &parsed); status >= 0) return status;
+    if (const int status = take_frame_arguments(table, parsed, false, options); status >= 0) return status;
+    options->frames = parsed.number(table, "--frames");
     options->json = parsed.has("--json");
     if (const char* kernel = parsed.value("--kernel"); kernel != nullptr && !take_kernel_path(kernel, &options->kernel))
         return 2;
@@ -79,8 +79,8 @@ double median_of(std::vector<double> values) {
 
 }  // namespace
 
-const CommandSpec& bench_spec() {
-    static const CommandSpec spec{
+const CommandTable& bench_table() {
+    static const CommandTable table{
         .name = COMMAND,
         .usage =
             "glint bench OBJECT.plg [--frames N] [--env env.map] [--wireframe]\n"
@@ -118,7 +118,7 @@ const CommandSpec& bench_spec() {
                          "progress line then goes to standard error)"},
             },
     };
-    return spec;
+    return table;
 }
 
 int command_bench(int argc, char** argv) {

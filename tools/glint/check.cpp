@@ -30,8 +30,8 @@ constexpr int32_t LISTED_IN_TEXT = 10;
 
 }  // namespace
 
-const CommandSpec& check_spec() {
-    static const CommandSpec spec{
+const CommandTable& check_table() {
+    static const CommandTable table{
         .name = COMMAND,
         .usage = "glint check [--json] OBJECT.plg [MORE.plg ...]",
         .description =
@@ -55,7 +55,7 @@ const CommandSpec& check_spec() {
             "Exit status: 0 when every file is valid, 1 when any has a fault, 2 for a\n"
             "usage error.\n",
     };
-    return spec;
+    return table;
 }
 
 namespace {
@@ -388,7 +388,7 @@ int check_file(const char* path, bool json) {
 
 int command_check(int argc, char** argv) {
     ParsedCommand parsed;
-    if (const int status = parse_command_line(check_spec(), argc, argv, &parsed); status >= 0) return status;
+    if (const int status = parse_command_line(check_table(), argc, argv, &parsed); status >= 0) return status;
     const bool json = parsed.has("--json");
     if (parsed.operands.empty()) return usage_error(COMMAND, "no OBJECT.plg given");
     std::vector<const char*> paths;

@@ -84,7 +84,7 @@ std::string listed(const std::vector<std::string>& words) {
 }
 
 // What help shows after the option's name: "FILE", "N", "plain|avx2|best".
-std::string value_shown(const OptionSpec& option) {
+std::string value_shown(const OptionEntry& option) {
     if (option.kind == ValueKind::flag) return "";
     if (option.kind == ValueKind::choice && option.value_name == nullptr) {
         std::string shown;
@@ -94,7 +94,7 @@ std::string value_shown(const OptionSpec& option) {
     return option.value_name != nullptr ? option.value_name : "VALUE";
 }
 
-std::string option_left(const OptionSpec& option) {
+std::string option_left(const OptionEntry& option) {
     std::string left = "  ";
     if (option.short_form != 0) left += std::string("-") + option.short_form + ", ";
     left += option.name;
@@ -103,7 +103,7 @@ std::string option_left(const OptionSpec& option) {
     return left;
 }
 
-std::string option_right(const OptionSpec& option) {
+std::string option_right(const OptionEntry& option) {
     std::string extra;
     if (option.kind == ValueKind::number && option.shows_range)
         extra = std::to_string(option.low) + " to " + std::to_string(option.high);
@@ -140,12 +140,12 @@ std::string wrapped(const std::string& text, size_t first_column, size_t indent,
     return out;
 }
 
-const OptionSpec HELP_OPTION{.name = "--help", .short_form = 'h', .help = "this text"};
+const OptionEntry HELP_OPTION{.name = "--help", .short_form = 'h', .help = "this text"};
 
-bool takes_value(const OptionSpec& option) { return option.kind != ValueKind::flag; }
+bool takes_value(const OptionEntry& option) { return option.kind != ValueKind::flag; }
 
 // Checks one value against its option's kind; false after the message.
-bool accept_value(const char* command, const std::string& shown_name, const OptionSpec& option,
+bool accept_value(const char* command, const std::string& shown_name, const OptionEntry& option,
                   const std::string& value) {
     switch (option.kind) {
         case ValueKind::flag:
@@ -178,8 +178,8 @@ bool accept_value(const char* command, const std::string& shown_name, const Opti
 
 }  // namespace
 
-const OptionSpec* find_option(const CommandSpec& spec, const char* name) {
-    for (const OptionSpec& option : spec.options) {
+const OptionEntry* find_option(const CommandTable& table, const char* name) {
+    for (const OptionEntry& option : table.options) {
         if (std::strcmp(option.name, name) == 0) return &option;
     }
     return nullptr;
@@ -200,39 +200,39 @@ const char* ParsedCommand::value(const char* name) const {
     return found;
 }
 
-int32_t ParsedCommand::number(const CommandSpec& spec, const char* name) const {
+int32_t ParsedCommand::number(const CommandTable& table, const char* name) const {
     const char* text = value(name);
     int32_t number = 0;
     if (text != nullptr && parse_int32(text, &number)) return number;
-    const OptionSpec* option = find_option(spec, name);
+    const OptionEntry* option = find_option(table, name);
     return option != nullptr ? option->fallback : 0;
 }
 
-std::string format_help(const CommandSpec& spec) {
+std::string format_help(const CommandTable& table) {
     std::string help;
     size_t line_start = 0;
     bool first = true;
-    while (line_start < spec.usage.size()) {
-        size_t line_end = spec.usage.find('\n', line_start);
-        if (line_end == std::string::npos) line_end = spec.usage.size();
-        help += (first ? "Usage: " : "       ") + spec.usage.substr(line_start, line_end - line_start) + "\n";
+    while (line_start < table.usage.size()) {
+        size_t line_end = table.usage.find('\n', line_start);
+        if (line_end == std::string::npos) line_end = table.usage.size();
+        help += (first ? "Usage: " : "       ") + table.usage.substr(line_start, line_end - line_start) + "\n";
         first = false;
         line_start = line_end + 1;
     }
-    if (!spec.description.empty()) help += "\n" + spec.description;
+    if (!table.description.empty()) help += "\n" + table.description;
     help += "\nOptions:\n";
     // The help column starts two blanks after the longest option that is
     // not too long for it; a longer one has its help on the next line.
     constexpr size_t WIDTH = 79, WIDEST_COLUMN = 26;
     size_t column = 0;
-    std::vector<const OptionSpec*> all;
-    for (const OptionSpec& option : spec.options) all.push_back(&option);
+    std::vector<const OptionEntry*> all;
+    for (const OptionEntry& option : table.options) all.push_back(&option);
     all.push_back(&HELP_OPTION);
-    for (const OptionSpec* option : all) {
+    for (const OptionEntry* option : all) {
         const size_t left = option_left(*option).size() + 2;
         if (left <= WIDEST_COLUMN && left > column) column = left;
     }
-    for (const OptionSpec* option : all) {
+    for (const OptionEntry* option : all) {
         std::string left = option_left(*option);
         if (left.size() + 2 > column) {
             help += left + "\n" + std::string(column, ' ');
@@ -241,12 +241,12 @@ std::string format_help(const CommandSpec& spec) {
         }
         help += wrapped(option_right(*option), column, column, WIDTH) + "\n";
     }
-    if (!spec.notes.empty()) help += "\n" + spec.notes;
+    if (!table.notes.empty()) help += "\n" + table.notes;
     return help;
 }
 
-int parse_command_line(const CommandSpec& spec, int argc, char** argv, ParsedCommand* parsed) {
-    const char* command = spec.name;
+int parse_command_line(const CommandTable& table, int argc, char** argv, ParsedCommand* parsed) {
+    const char* command = table.name;
     parsed->given.clear();
     parsed->operands.clear();
     bool options_done = false;
@@ -261,7 +261,7 @@ int parse_command_line(const CommandSpec& spec, int argc, char** argv, ParsedCom
             continue;
         }
         if (is_help_flag(argument.c_str())) {
-            std::fputs(format_help(spec).c_str(), stdout);
+            std::fputs(format_help(table).c_str(), stdout);
             return 0;
         }
         std::string name = argument;
@@ -277,8 +277,8 @@ int parse_command_line(const CommandSpec& spec, int argc, char** argv, ParsedCom
                 has_inline_value = true;
             }
         }
-        const OptionSpec* option = nullptr;
-        for (const OptionSpec& candidate : spec.options) {
+        const OptionEntry* option = nullptr;
+        for (const OptionEntry& candidate : table.options) {
             const bool short_match =
                 candidate.short_form != 0 && name.size() == 2 && name[0] == '-' && name[1] == candidate.short_form;
             if (name == candidate.name || short_match) option = &candidate;
@@ -307,14 +307,14 @@ int parse_command_line(const CommandSpec& spec, int argc, char** argv, ParsedCom
     return -1;
 }
 
-int take_output(const CommandSpec& spec, const ParsedCommand& parsed, size_t inputs, const char** output) {
+int take_output(const CommandTable& table, const ParsedCommand& parsed, size_t inputs, const char** output) {
     *output = parsed.value("--output");
     if (parsed.operands.size() > inputs + 1)
-        return usage_error(spec.name, "unexpected argument '%s'", parsed.operands[inputs + 1].c_str());
+        return usage_error(table.name, "unexpected argument '%s'", parsed.operands[inputs + 1].c_str());
     if (parsed.operands.size() == inputs + 1) {
         const std::string& named = parsed.operands[inputs];
         if (*output != nullptr)
-            return usage_error(spec.name, "the output is given twice ('%s' and -o '%s'); name one", named.c_str(),
+            return usage_error(table.name, "the output is given twice ('%s' and -o '%s'); name one", named.c_str(),
                                *output);
         *output = named.c_str();
     }
@@ -374,8 +374,8 @@ FILE* printable_stream(FILE* target) {
     return target;
 }
 
-OptionSpec number_option(const char* name, const char* value_name, const char* help, int32_t low, int32_t high,
-                         int32_t fallback, bool shows_fallback) {
+OptionEntry number_option(const char* name, const char* value_name, const char* help, int32_t low, int32_t high,
+                          int32_t fallback, bool shows_fallback) {
     return {.name = name,
             .kind = ValueKind::number,
             .value_name = value_name,

@@ -44,7 +44,7 @@ enum class ValueKind : uint8_t {
     text,    // any text the command checks itself
 };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name = nullptr;  // the long form, "--env"
     char short_form = 0;         // 'o' for -o, else 0
     ValueKind kind = ValueKind::flag;
@@ -61,14 +61,14 @@ struct OptionSpec {
 
 // A number option accepted from low to high, fallback when not given (shown
 // as the default when shows_fallback).
-OptionSpec number_option(const char* name, const char* value_name, const char* help, int32_t low, int32_t high,
-                         int32_t fallback, bool shows_fallback = true);
+OptionEntry number_option(const char* name, const char* value_name, const char* help, int32_t low, int32_t high,
+                          int32_t fallback, bool shows_fallback = true);
 
-struct CommandSpec {
+struct CommandTable {
     const char* name = nullptr;  // "render", or "envmap pack" for a subcommand
     std::string usage;           // the synopsis lines, each starting "glint "
     std::string description;     // what the command does (paragraphs)
-    std::vector<OptionSpec> options;
+    std::vector<OptionEntry> options;
     std::string notes;  // after the list of options
     // Words the first operand may be (glint shape's kinds), for completion.
     std::vector<std::string> first_operand_words;
@@ -77,32 +77,32 @@ struct CommandSpec {
 // What parse_command_line found: the options in the order given (flags
 // with an empty value) and the operands.
 struct ParsedCommand {
-    std::vector<std::pair<const OptionSpec*, std::string>> given;
+    std::vector<std::pair<const OptionEntry*, std::string>> given;
     std::vector<std::string> operands;
 
     bool has(const char* name) const;
     // The last value given, or null.
     const char* value(const char* name) const;
     // The last number given, or the option's fallback.
-    int32_t number(const CommandSpec& spec, const char* name) const;
+    int32_t number(const CommandTable& table, const char* name) const;
 };
 
 // The help text made from the table: usage, description, options, notes.
-std::string format_help(const CommandSpec& spec);
+std::string format_help(const CommandTable& table);
 
 // Reads argv[1..] by the convention above. Returns -1 when the command
 // should go on, 0 after printing the help, 2 after a usage error.
-int parse_command_line(const CommandSpec& spec, int argc, char** argv, ParsedCommand* parsed);
+int parse_command_line(const CommandTable& table, int argc, char** argv, ParsedCommand* parsed);
 
 // The output of a command that writes one file from one input, given as
 // "INPUT OUTPUT" or "INPUT -o OUTPUT" (an output given both ways is a
 // usage error): *output is set (null when neither form gave one), and the
 // operands after the first beyond `inputs` are refused. Returns -1 to go
 // on, else 2 after the usage error.
-int take_output(const CommandSpec& spec, const ParsedCommand& parsed, size_t inputs, const char** output);
+int take_output(const CommandTable& table, const ParsedCommand& parsed, size_t inputs, const char** output);
 
-// The option of `spec` named `name` (long form), or null.
-const OptionSpec* find_option(const CommandSpec& spec, const char* name);
+// The option of `table` named `name` (long form), or null.
+const OptionEntry* find_option(const CommandTable& table, const char* name);
 
 // "s" unless count is 1, for "1 frame" and "2 frames".
 const char* plural_s(long long count);

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-struct CommandSpec;
+struct CommandTable;
 
 int command_check(int argc, char** argv);
 int command_render(int argc, char** argv);
@@ -19,27 +19,27 @@ int command_thumbnail(int argc, char** argv);
 
 // Each command's table of options (cli.h), from which its parsing, its
 // --help, the manual page and the bash completion are made.
-const CommandSpec& check_spec();
-const CommandSpec& render_spec();
-const CommandSpec& turntable_spec();
-const CommandSpec& bench_spec();
-const CommandSpec& shape_spec();
-const CommandSpec& envmap_spec();
-const CommandSpec& envmap_pack_spec();
-const CommandSpec& envmap_unpack_spec();
-const CommandSpec& envmap_info_spec();
-const CommandSpec& envmap_scene_spec();
-const CommandSpec& convert_spec();
-const CommandSpec& thumbnail_spec();
+const CommandTable& check_table();
+const CommandTable& render_table();
+const CommandTable& turntable_table();
+const CommandTable& bench_table();
+const CommandTable& shape_table();
+const CommandTable& envmap_table();
+const CommandTable& envmap_pack_table();
+const CommandTable& envmap_unpack_table();
+const CommandTable& envmap_info_table();
+const CommandTable& envmap_scene_table();
+const CommandTable& convert_table();
+const CommandTable& thumbnail_table();
 
 struct GlintCommand {
     const char* name;
     int (*run)(int argc, char** argv);
     const char* summary;
-    const CommandSpec& (*spec)();
+    const CommandTable& (*table)();
     // The words after the command that name a subcommand, each with its
     // table (envmap pack, ...); empty for most commands.
-    std::span<const CommandSpec& (*const)()> subcommands;
+    std::span<const CommandTable& (*const)()> subcommands;
     std::span<const char* const> subcommand_names;
 };
 

@@ -36,20 +36,20 @@ struct ConvertArguments {
 
 // 0 to go on, otherwise the exit status (help shown, or a usage error).
 int parse_arguments(int argc, char** argv, ConvertArguments* arguments, ParsedCommand* parsed) {
-    const CommandSpec& spec = convert_spec();
-    const char* command = spec.name;
-    if (const int status = parse_command_line(spec, argc, argv, parsed); status >= 0) return status == 0 ? -1 : 2;
+    const CommandTable& table = convert_table();
+    const char* command = table.name;
+    if (const int status = parse_command_line(table, argc, argv, parsed); status >= 0) return status == 0 ? -1 : 2;
     if (parsed->operands.empty()) return usage_error(command, "no model given");
     arguments->model = parsed->operands[0].c_str();
-    if (take_output(spec, *parsed, 1, &arguments->output) >= 0) return 2;
+    if (take_output(table, *parsed, 1, &arguments->output) >= 0) return 2;
     if (arguments->output == nullptr) return usage_error(command, "no output file given (-o OBJECT.plg)");
     arguments->extent_given = parsed->has("--extent");
-    arguments->extent = parsed->number(spec, "--extent");
-    arguments->max_triangles = parsed->number(spec, "--max-triangles");
+    arguments->extent = parsed->number(table, "--extent");
+    arguments->max_triangles = parsed->number(table, "--max-triangles");
     arguments->name = parsed->value("--name");
     if (const char* up = parsed->value("--up")) parse_up_axis(up, &arguments->up);
-    arguments->limits.memory_mb = parsed->number(spec, "--import-memory");
-    arguments->limits.seconds = parsed->number(spec, "--import-seconds");
+    arguments->limits.memory_mb = parsed->number(table, "--import-memory");
+    arguments->limits.seconds = parsed->number(table, "--import-seconds");
     return 0;
 }
 
@@ -212,8 +212,8 @@ void print_summary(const char* command, const ConvertArguments& arguments, const
 
 }  // namespace
 
-const CommandSpec& convert_spec() {
-    static const CommandSpec spec{
+const CommandTable& convert_table() {
+    static const CommandTable table{
         .name = "convert",
         .usage =
             "glint convert MODEL -o OBJECT.plg [--extent N] [--max-triangles N] [--name NAME]\n"
@@ -283,7 +283,7 @@ const CommandSpec& convert_spec() {
             "\n"
             "Exit status: 0 written, 1 the model could not be converted, 2 usage error.\n",
     };
-    return spec;
+    return table;
 }
 
 int command_convert(int argc, char** argv) {

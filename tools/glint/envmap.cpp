@@ -42,14 +42,14 @@ struct Arguments {
 // Reads the command line of a subcommand that takes `inputs` input files
 // (0 or 1) and, when `writes`, an output as "INPUT OUTPUT" or "-o OUTPUT".
 // Returns -1 to go on, else the status (0 after help).
-int parse_arguments(const CommandSpec& spec, int argc, char** argv, size_t inputs, bool writes, Arguments* parsed) {
-    const char* command = spec.name;
+int parse_arguments(const CommandTable& table, int argc, char** argv, size_t inputs, bool writes, Arguments* parsed) {
+    const char* command = table.name;
     ParsedCommand& line = parsed->line;
-    if (const int status = parse_command_line(spec, argc, argv, &line); status >= 0) return status;
+    if (const int status = parse_command_line(table, argc, argv, &line); status >= 0) return status;
     parsed->dither = line.has("--dither");
     parsed->half_turn = line.has("--half-turn");
     parsed->panorama = line.value("--panorama");
-    if (find_option(spec, "--size") != nullptr) parsed->size = line.number(spec, "--size");
+    if (find_option(table, "--size") != nullptr) parsed->size = line.number(table, "--size");
     if (parsed->panorama != nullptr) {
         // The panorama is the input; an operand beside it and -o is a
         // picture too many.
@@ -67,7 +67,7 @@ int parse_arguments(const CommandSpec& spec, int argc, char** argv, size_t input
             return usage_error(command, "unexpected argument '%s'", line.operands[inputs].c_str());
         return -1;
     }
-    if (const int status = take_output(spec, line, inputs, &parsed->output); status >= 0) return status;
+    if (const int status = take_output(table, line, inputs, &parsed->output); status >= 0) return status;
     return -1;
 }
 
@@ -160,7 +160,7 @@ bool make_env_map(const Arguments& arguments, const char* input, std::vector<uin
 int run_pack(int argc, char** argv) {
     const char* command = "envmap pack";
     Arguments arguments;
-    if (const int status = parse_arguments(envmap_pack_spec(), argc, argv, 1, true, &arguments); status >= 0)
+    if (const int status = parse_arguments(envmap_pack_table(), argc, argv, 1, true, &arguments); status >= 0)
         return status;
     if (arguments.output == nullptr) return usage_error(command, "no output file given (IMAGE env.map or -o env.map)");
     const char* input = arguments.panorama != nullptr ? arguments.panorama : arguments.input;
@@ -183,7 +183,7 @@ int run_pack(int argc, char** argv) {
 int run_unpack(int argc, char** argv) {
     const char* command = "envmap unpack";
     Arguments arguments;
-    if (const int status = parse_arguments(envmap_unpack_spec(), argc, argv, 1, true, &arguments); status >= 0)
+    if (const int status = parse_arguments(envmap_unpack_table(), argc, argv, 1, true, &arguments); status >= 0)
         return status;
     if (arguments.output == nullptr)
         return usage_error(command, "no output file given (env.map texture.png or -o texture.png)");
@@ -234,7 +234,7 @@ std::vector<BlockReport> list_blocks(const std::vector<uint8_t>& bytes, size_t* 
 int run_info(int argc, char** argv) {
     const char* command = "envmap info";
     Arguments arguments;
-    if (const int status = parse_arguments(envmap_info_spec(), argc, argv, 1, false, &arguments); status >= 0)
+    if (const int status = parse_arguments(envmap_info_table(), argc, argv, 1, false, &arguments); status >= 0)
         return status;
     const char* path = arguments.input;
     std::string error;
@@ -285,7 +285,7 @@ int run_info(int argc, char** argv) {
 int run_scene(int argc, char** argv) {
     const char* command = "envmap scene";
     Arguments arguments;
-    if (const int status = parse_arguments(envmap_scene_spec(), argc, argv, 0, true, &arguments); status >= 0)
+    if (const int status = parse_arguments(envmap_scene_table(), argc, argv, 0, true, &arguments); status >= 0)
         return status;
     if (arguments.output == nullptr) return usage_error(command, "no output file given (-o picture.png)");
     const int32_t size = arguments.size;
@@ -299,8 +299,8 @@ int run_scene(int argc, char** argv) {
 
 }  // namespace
 
-const CommandSpec& envmap_spec() {
-    static const CommandSpec spec{
+const CommandTable& envmap_table() {
+    static const CommandTable table{
         .name = "envmap",
         .usage = "glint envmap SUBCOMMAND [ARGUMENTS]",
         .description =
@@ -316,19 +316,19 @@ const CommandSpec& envmap_spec() {
             "Each writes its output where named last or after -o (the same). 'glint envmap\n"
             "SUBCOMMAND --help' describes each.\n",
     };
-    return spec;
+    return table;
 }
 
 namespace {
 
-OptionSpec envmap_output(const char* help) {
+OptionEntry envmap_output(const char* help) {
     return {.name = "--output", .short_form = 'o', .kind = ValueKind::file, .value_name = "FILE", .help = help};
 }
 
 }  // namespace
 
-const CommandSpec& envmap_pack_spec() {
-    static const CommandSpec spec{
+const CommandTable& envmap_pack_table() {
+    static const CommandTable table{
         .name = "envmap pack",
         .usage =
             "glint envmap pack IMAGE env.map [--dither] [--half-turn]\n"
@@ -365,11 +365,11 @@ const CommandSpec& envmap_pack_spec() {
                          "viewer itself)"},
             },
     };
-    return spec;
+    return table;
 }
 
-const CommandSpec& envmap_unpack_spec() {
-    static const CommandSpec spec{
+const CommandTable& envmap_unpack_table() {
+    static const CommandTable table{
         .name = "envmap unpack",
         .usage =
             "glint envmap unpack env.map texture.png\n"
@@ -381,22 +381,22 @@ const CommandSpec& envmap_unpack_spec() {
             "palette entries in the map's own numbering.\n",
         .options = {envmap_output("the PNG to write, instead of texture.png (one of the two is required)")},
     };
-    return spec;
+    return table;
 }
 
-const CommandSpec& envmap_info_spec() {
-    static const CommandSpec spec{
+const CommandTable& envmap_info_table() {
+    static const CommandTable table{
         .name = "envmap info",
         .usage = "glint envmap info env.map",
         .description =
             "Checks env.map as the viewer reads it and lists its blocks: kind, bytes in\n"
             "the file, bytes they give, and the compression ratio of the whole.\n",
     };
-    return spec;
+    return table;
 }
 
-const CommandSpec& envmap_scene_spec() {
-    static const CommandSpec spec{
+const CommandTable& envmap_scene_table() {
+    static const CommandTable table{
         .name = "envmap scene",
         .usage =
             "glint envmap scene picture.png [--size N]\n"
@@ -418,17 +418,17 @@ const CommandSpec& envmap_scene_spec() {
                  .has_fallback = true},
             },
     };
-    return spec;
+    return table;
 }
 
 int command_envmap(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs(format_help(envmap_spec()).c_str(), stderr);
+        std::fputs(format_help(envmap_table()).c_str(), stderr);
         return 2;
     }
     const char* subcommand = argv[1];
     if (is_help_flag(subcommand)) {
-        std::fputs(format_help(envmap_spec()).c_str(), stdout);
+        std::fputs(format_help(envmap_table()).c_str(), stdout);
         return 0;
     }
     if (std::strcmp(subcommand, "pack") == 0) return run_pack(argc - 1, argv + 1);

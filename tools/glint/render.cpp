@@ -18,12 +18,12 @@ constexpr const char* COMMAND = "render";
 
 // Draws the frame from the first view with the angles and distance given.
 bool draw_render(const ParsedCommand& parsed, OutputFile* out, std::string* summary, std::string* error) {
-    const CommandSpec& spec = render_spec();
+    const CommandTable& table = render_table();
     // The viewer's controls never let an angle outside the tables through;
     // the same reduction applies to angles given here.
-    if (parsed.has("--yaw")) g_view.yaw = keep_angle_in_range(parsed.number(spec, "--yaw"));
-    if (parsed.has("--pitch")) g_view.pitch = keep_angle_in_range(parsed.number(spec, "--pitch"));
-    if (parsed.has("--distance")) g_view.distance = parsed.number(spec, "--distance");
+    if (parsed.has("--yaw")) g_view.yaw = keep_angle_in_range(parsed.number(table, "--yaw"));
+    if (parsed.has("--pitch")) g_view.pitch = keep_angle_in_range(parsed.number(table, "--pitch"));
+    if (parsed.has("--distance")) g_view.distance = parsed.number(table, "--distance");
     render_frame();
     uint8_t palette[768];
     display_palette_rgb(palette);
@@ -37,7 +37,7 @@ bool draw_render(const ParsedCommand& parsed, OutputFile* out, std::string* summ
     return written;
 }
 
-OptionSpec angle_option(const char* name, const char* help, const char* default_text) {
+OptionEntry angle_option(const char* name, const char* help, const char* default_text) {
     return {.name = name,
             .kind = ValueKind::number,
             .value_name = "N",
@@ -50,8 +50,8 @@ OptionSpec angle_option(const char* name, const char* help, const char* default_
 
 }  // namespace
 
-const CommandSpec& render_spec() {
-    static const CommandSpec spec{
+const CommandTable& render_table() {
+    static const CommandTable table{
         .name = COMMAND,
         .usage =
             "glint render OBJECT.plg [OUTPUT.png] [-o OUTPUT.png] [--env env.map] [--yaw N]\n"
@@ -74,9 +74,9 @@ const CommandSpec& render_spec() {
             "is taken off (or added) and what still lies beyond -360..360 is reduced\n"
             "modulo 360, keeping its sign (so 400 is 40 and 900 is 180).\n",
     };
-    return spec;
+    return table;
 }
 
 int command_render(int argc, char** argv) {
-    return run_frame_command(render_spec(), argc, argv, "out.png", nullptr, draw_render);
+    return run_frame_command(render_table(), argc, argv, "out.png", nullptr, draw_render);
 }

@@ -61,7 +61,7 @@ void display_palette_rgb(uint8_t palette_rgb[768]) {
     }
 }
 
-OptionSpec output_option(const char* help, const char* default_text) {
+OptionEntry output_option(const char* help, const char* default_text) {
     return {.name = "--output",
             .short_form = 'o',
             .kind = ValueKind::file,
@@ -70,7 +70,7 @@ OptionSpec output_option(const char* help, const char* default_text) {
             .default_text = default_text};
 }
 
-OptionSpec env_option() {
+OptionEntry env_option() {
     return {.name = "--env",
             .kind = ValueKind::file,
             .value_name = "FILE",
@@ -78,17 +78,17 @@ OptionSpec env_option() {
             .default_text = "env.map in the working folder, else the installed one"};
 }
 
-OptionSpec wireframe_option(const char* help) { return {.name = "--wireframe", .help = help}; }
+OptionEntry wireframe_option(const char* help) { return {.name = "--wireframe", .help = help}; }
 
-int take_frame_arguments(const CommandSpec& spec, const ParsedCommand& parsed, bool takes_output,
+int take_frame_arguments(const CommandTable& table, const ParsedCommand& parsed, bool takes_output,
                          FrameArguments* arguments) {
-    if (parsed.operands.empty()) return usage_error(spec.name, "which OBJECT.plg?");
+    if (parsed.operands.empty()) return usage_error(table.name, "which OBJECT.plg?");
     arguments->object = parsed.operands[0].c_str();
     arguments->env = parsed.value("--env");
     arguments->wireframe = parsed.has("--wireframe");
-    if (takes_output) return take_output(spec, parsed, 1, &arguments->output);
+    if (takes_output) return take_output(table, parsed, 1, &arguments->output);
     if (parsed.operands.size() > 1)
-        return usage_error(spec.name, "one OBJECT.plg at a time ('%s' and '%s')", arguments->object,
+        return usage_error(table.name, "one OBJECT.plg at a time ('%s' and '%s')", arguments->object,
                            parsed.operands[1].c_str());
     return -1;
 }
@@ -104,23 +104,23 @@ int open_object_and_output(const char* command, const FrameArguments& arguments,
     return 0;
 }
 
-int run_frame_command(const CommandSpec& spec, int argc, char** argv, const char* default_output,
+int run_frame_command(const CommandTable& table, int argc, char** argv, const char* default_output,
                       const char* missing_output, DrawIntoOutput draw) {
     ParsedCommand parsed;
-    if (const int status = parse_command_line(spec, argc, argv, &parsed); status >= 0) return status;
+    if (const int status = parse_command_line(table, argc, argv, &parsed); status >= 0) return status;
     FrameArguments arguments;
-    if (const int status = take_frame_arguments(spec, parsed, true, &arguments); status >= 0) return status;
+    if (const int status = take_frame_arguments(table, parsed, true, &arguments); status >= 0) return status;
     if (arguments.output == nullptr) {
-        if (missing_output != nullptr) return usage_error(spec.name, "%s", missing_output);
+        if (missing_output != nullptr) return usage_error(table.name, "%s", missing_output);
         arguments.output = default_output;
     }
     OutputFile out;
     FILE* report = nullptr;
-    if (const int opened = open_object_and_output(spec.name, arguments, &out, &report); opened != 0) return opened;
+    if (const int opened = open_object_and_output(table.name, arguments, &out, &report); opened != 0) return opened;
     g_view.wireframe = arguments.wireframe ? 1 : 0;
     std::string summary, error;
     if (!draw(parsed, &out, &summary, &error) || !commit_output(&out, &error))
-        return fault(spec.name, "%s", error.c_str());
+        return fault(table.name, "%s", error.c_str());
     std::fprintf(report, "Wrote %s%s\n", printable(arguments.output).c_str(), summary.c_str());
     return 0;
 }

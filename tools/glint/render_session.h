@@ -37,14 +37,14 @@ struct FrameArguments {
 };
 
 // The table entries the frame commands share.
-OptionSpec output_option(const char* help, const char* default_text = "");
-OptionSpec env_option();
-OptionSpec wireframe_option(const char* help);
+OptionEntry output_option(const char* help, const char* default_text = "");
+OptionEntry env_option();
+OptionEntry wireframe_option(const char* help);
 
 // Takes the shared arguments from what parse_command_line found: one
 // OBJECT.plg, then (when takes_output) an output as "OBJECT.plg OUTPUT" or
 // "-o OUTPUT". Returns -1 to go on, else 2 after the usage error.
-int take_frame_arguments(const CommandSpec& spec, const ParsedCommand& parsed, bool takes_output,
+int take_frame_arguments(const CommandTable& table, const ParsedCommand& parsed, bool takes_output,
                          FrameArguments* arguments);
 
 // The start of every command that draws the object into a file: the report
@@ -65,5 +65,5 @@ using DrawIntoOutput = bool (*)(const ParsedCommand& parsed, OutputFile* out, st
 // by the table, the object and the output opened, `draw`, the output put
 // in place, "Wrote OUTPUT..." reported. `missing_output` is the usage error
 // when no output is named, or null to write `default_output`.
-int run_frame_command(const CommandSpec& spec, int argc, char** argv, const char* default_output,
+int run_frame_command(const CommandTable& table, int argc, char** argv, const char* default_output,
                       const char* missing_output, DrawIntoOutput draw);

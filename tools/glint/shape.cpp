@@ -67,8 +67,8 @@ std::vector<std::string> kind_words() {
 
 }  // namespace
 
-const CommandSpec& shape_spec() {
-    static const CommandSpec spec{
+const CommandTable& shape_table() {
+    static const CommandTable table{
         .name = COMMAND,
         .usage =
             "glint shape KIND OBJECT.plg [--triangles N] [--extent N] [--name NAME] [--at X,Y,Z]\n"
@@ -112,20 +112,20 @@ const CommandSpec& shape_spec() {
             },
         .first_operand_words = kind_words(),
     };
-    return spec;
+    return table;
 }
 
 int command_shape(int argc, char** argv) {
-    const CommandSpec& spec = shape_spec();
+    const CommandTable& table = shape_table();
     ParsedCommand parsed;
-    if (const int status = parse_command_line(spec, argc, argv, &parsed); status >= 0) return status;
+    if (const int status = parse_command_line(table, argc, argv, &parsed); status >= 0) return status;
     if (parsed.operands.empty()) return usage_error(COMMAND, "which KIND of shape?");
     const char* kind_name = parsed.operands[0].c_str();
     const char* output = nullptr;
-    if (const int status = take_output(spec, parsed, 1, &output); status >= 0) return status;
+    if (const int status = take_output(table, parsed, 1, &output); status >= 0) return status;
     if (output == nullptr) return usage_error(COMMAND, "-o OBJECT.plg is required (or name it after KIND)");
-    const int32_t triangles_given = parsed.has("--triangles") ? parsed.number(spec, "--triangles") : -1;
-    const int32_t extent = parsed.number(spec, "--extent");
+    const int32_t triangles_given = parsed.has("--triangles") ? parsed.number(table, "--triangles") : -1;
+    const int32_t extent = parsed.number(table, "--extent");
     const char* name = parsed.value("--name");
     if (name != nullptr && !valid_name(name))
         return usage_error(COMMAND, "--name wants one word of at most 99 bytes without blanks");

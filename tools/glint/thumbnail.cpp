@@ -106,7 +106,7 @@ void frame_whole_object() {
 }
 
 bool draw_thumbnail(const ParsedCommand& parsed, OutputFile* out, std::string* summary, std::string* error) {
-    const int32_t size = parsed.number(thumbnail_spec(), "--size");
+    const int32_t size = parsed.number(thumbnail_table(), "--size");
     frame_whole_object();
     render_frame();
     uint8_t palette[768];
@@ -124,8 +124,8 @@ bool draw_thumbnail(const ParsedCommand& parsed, OutputFile* out, std::string* s
 
 }  // namespace
 
-const CommandSpec& thumbnail_spec() {
-    static const CommandSpec spec{
+const CommandTable& thumbnail_table() {
+    static const CommandTable table{
         .name = COMMAND,
         .usage =
             "glint thumbnail OBJECT.plg OUTPUT.png [--size N] [--env env.map]\n"
@@ -155,12 +155,12 @@ const CommandSpec& thumbnail_spec() {
             "holding it open to read the picture back) is written in place; any other\n"
             "is replaced only once the new picture is complete.\n",
     };
-    return spec;
+    return table;
 }
 
 int command_thumbnail(int argc, char** argv) {
     // File managers run thumbnailers on every file they show and keep what
     // they print: a line per object of the file says nothing there.
     g_plg_progress_lines = false;
-    return run_frame_command(thumbnail_spec(), argc, argv, nullptr, "which OUTPUT.png?", draw_thumbnail);
+    return run_frame_command(thumbnail_table(), argc, argv, nullptr, "which OUTPUT.png?", draw_thumbnail);
 }

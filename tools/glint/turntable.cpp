@@ -133,11 +133,11 @@ bool write_turntable(const TurntableOptions& options, OutputFile* out, std::stri
 }
 
 bool draw_turntable(const ParsedCommand& parsed, OutputFile* out, std::string* summary, std::string* error) {
-    const CommandSpec& spec = turntable_spec();
+    const CommandTable& table = turntable_table();
     TurntableOptions options;
-    options.frames = parsed.number(spec, "--frames");
-    options.step = parsed.number(spec, "--step");
-    options.delay = parsed.number(spec, "--delay");
+    options.frames = parsed.number(table, "--frames");
+    options.step = parsed.number(table, "--step");
+    options.delay = parsed.number(table, "--delay");
     std::string why;
     if (!write_turntable(options, out, &why)) {
         // A write error has its own reason; giflib's message is only "failed
@@ -156,8 +156,8 @@ bool draw_turntable(const ParsedCommand& parsed, OutputFile* out, std::string* s
 
 }  // namespace
 
-const CommandSpec& turntable_spec() {
-    static const CommandSpec spec{
+const CommandTable& turntable_table() {
+    static const CommandTable table{
         .name = COMMAND,
         .usage =
             "glint turntable OBJECT.plg spin.gif [--frames N] [--step DEGREES] [--delay CS]\n"
@@ -177,10 +177,10 @@ const CommandSpec& turntable_spec() {
                 wireframe_option("wireframe frames instead of filled ones"),
             },
     };
-    return spec;
+    return table;
 }
 
 int command_turntable(int argc, char** argv) {
-    return run_frame_command(turntable_spec(), argc, argv, nullptr,
+    return run_frame_command(turntable_table(), argc, argv, nullptr,
                              "which spin.gif? (OBJECT.plg spin.gif or -o spin.gif)", draw_turntable);
 }
