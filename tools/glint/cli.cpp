@@ -385,3 +385,12 @@ OptionEntry number_option(const char* name, const char* value_name, const char* 
             .fallback = fallback,
             .has_fallback = shows_fallback};
 }
+
+OptionEntry output_option(const char* help, const char* default_text) {
+    return {.name = "--output",
+            .short_form = 'o',
+            .kind = ValueKind::file,
+            .value_name = "FILE",
+            .help = help,
+            .default_text = default_text};
+}

@@ -64,6 +64,9 @@ struct OptionEntry {
 OptionEntry number_option(const char* name, const char* value_name, const char* help, int32_t low, int32_t high,
                           int32_t fallback, bool shows_fallback = true);
 
+// -o FILE (or --output FILE), the output of every command that writes one.
+OptionEntry output_option(const char* help, const char* default_text = "");
+
 struct CommandTable {
     const char* name = nullptr;  // "render", or "envmap pack" for a subcommand
     std::string usage;           // the synopsis lines, each starting "glint "

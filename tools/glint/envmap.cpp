@@ -319,14 +319,6 @@ const CommandTable& envmap_table() {
     return table;
 }
 
-namespace {
-
-OptionEntry envmap_output(const char* help) {
-    return {.name = "--output", .short_form = 'o', .kind = ValueKind::file, .value_name = "FILE", .help = help};
-}
-
-}  // namespace
-
 const CommandTable& envmap_pack_table() {
     static const CommandTable table{
         .name = "envmap pack",
@@ -354,7 +346,7 @@ const CommandTable& envmap_pack_table() {
             "object and its seam falls into the outline), reversed as in a mirror.\n",
         .options =
             {
-                envmap_output("the env.map to write, instead of env.map (one of the two is required)"),
+                output_option("the env.map to write, instead of env.map (one of the two is required)"),
                 {.name = "--panorama",
                  .kind = ValueKind::file,
                  .value_name = "PICTURE",
@@ -379,7 +371,7 @@ const CommandTable& envmap_unpack_table() {
             "the same message and exit status 1) and writes the 256 x 256 texture as an\n"
             "8-bit indexed PNG: the texel values as stored in the file, with all 256\n"
             "palette entries in the map's own numbering.\n",
-        .options = {envmap_output("the PNG to write, instead of texture.png (one of the two is required)")},
+        .options = {output_option("the PNG to write, instead of texture.png (one of the two is required)")},
     };
     return table;
 }
@@ -407,7 +399,7 @@ const CommandTable& envmap_scene_table() {
             "'glint envmap pack'.\n",
         .options =
             {
-                envmap_output("the PNG to write, instead of picture.png (one of the two is required)"),
+                output_option("the PNG to write, instead of picture.png (one of the two is required)"),
                 {.name = "--size",
                  .kind = ValueKind::number,
                  .value_name = "N",

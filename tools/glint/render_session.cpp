@@ -61,15 +61,6 @@ void display_palette_rgb(uint8_t palette_rgb[768]) {
     }
 }
 
-OptionEntry output_option(const char* help, const char* default_text) {
-    return {.name = "--output",
-            .short_form = 'o',
-            .kind = ValueKind::file,
-            .value_name = "FILE",
-            .help = help,
-            .default_text = default_text};
-}
-
 OptionEntry env_option() {
     return {.name = "--env",
             .kind = ValueKind::file,

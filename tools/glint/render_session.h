@@ -36,8 +36,7 @@ struct FrameArguments {
     bool wireframe = false;
 };
 
-// The table entries the frame commands share.
-OptionEntry output_option(const char* help, const char* default_text = "");
+// The table entries the frame commands share (with output_option, cli.h).
 OptionEntry env_option();
 OptionEntry wireframe_option(const char* help);
 

@@ -79,11 +79,7 @@ const CommandTable& shape_table() {
             kinds_described(),
         .options =
             {
-                {.name = "--output",
-                 .short_form = 'o',
-                 .kind = ValueKind::file,
-                 .value_name = "FILE",
-                 .help = "the PLG file to write, instead of OBJECT.plg (one of the two is required)"},
+                output_option("the PLG file to write, instead of OBJECT.plg (one of the two is required)"),
                 {.name = "--triangles",
                  .kind = ValueKind::number,
                  .value_name = "N",
