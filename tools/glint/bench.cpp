@@ -96,14 +96,7 @@ const CommandTable& bench_table() {
             "second at the median.\n",
         .options =
             {
-                {.name = "--frames",
-                 .kind = ValueKind::number,
-                 .value_name = "N",
-                 .help = "frames to time",
-                 .low = 1,
-                 .high = MAXIMUM_FRAMES,
-                 .fallback = DEFAULT_FRAMES,
-                 .has_fallback = true},
+                number_option("--frames", "N", "frames to time", 1, MAXIMUM_FRAMES, DEFAULT_FRAMES),
                 env_option(),
                 wireframe_option("wireframe frames instead of filled ones"),
                 {.name = "--kernel",

@@ -400,14 +400,7 @@ const CommandTable& envmap_scene_table() {
         .options =
             {
                 output_option("the PNG to write, instead of picture.png (one of the two is required)"),
-                {.name = "--size",
-                 .kind = ValueKind::number,
-                 .value_name = "N",
-                 .help = "picture width and height",
-                 .low = 256,
-                 .high = 4096,
-                 .fallback = 1024,
-                 .has_fallback = true},
+                number_option("--size", "N", "picture width and height", 256, 4096, 1024),
             },
     };
     return table;

@@ -139,14 +139,7 @@ const CommandTable& thumbnail_table() {
             "from as near as shows all of it.\n",
         .options =
             {
-                {.name = "--size",
-                 .kind = ValueKind::number,
-                 .value_name = "N",
-                 .help = "the largest side in pixels",
-                 .low = 1,
-                 .high = LARGEST_SIZE,
-                 .fallback = DEFAULT_SIZE,
-                 .has_fallback = true},
+                number_option("--size", "N", "the largest side in pixels", 1, LARGEST_SIZE, DEFAULT_SIZE),
                 output_option("the PNG to write, instead of OUTPUT.png ('-' for standard output)"),
                 env_option(),
             },
