@@ -70,11 +70,7 @@ protected:
     void install_object(const std::string& name) { install_test_object(folder_.path(), name); }
 
     void start_viewer(std::vector<std::pair<std::string, std::string>> environment = {}) {
-        // Qt keeps its file-chooser state under HOME; a private one keeps
-        // the tests from reading or leaving anything there.
-        environment.push_back({"HOME", folder_.file("home")});
-        environment.push_back({"XDG_RUNTIME_DIR", folder_.file("runtime")});
-        environment.push_back({"QT_QPA_PLATFORM", "xcb"});
+        add_private_qt_environment(folder_, &environment);
         ASSERT_TRUE(viewer_.start({GLINTVALE_EXE}, folder_.path(), environment, folder_.file("viewer.out"),
                                   folder_.file("viewer.err")));
     }

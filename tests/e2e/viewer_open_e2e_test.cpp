@@ -55,9 +55,7 @@ protected:
 
     void start_viewer(const std::vector<std::string>& arguments,
                       std::vector<std::pair<std::string, std::string>> environment = {}) {
-        environment.push_back({"HOME", folder_.file("home")});
-        environment.push_back({"XDG_RUNTIME_DIR", folder_.file("runtime")});
-        environment.push_back({"QT_QPA_PLATFORM", "xcb"});
+        add_private_qt_environment(folder_, &environment);
         std::vector<std::string> argv = {GLINTVALE_EXE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         ASSERT_TRUE(

@@ -16,6 +16,13 @@ void install_test_object(const std::string& folder, const std::string& name) {
     std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/" + name, folder + "/objects/" + name);
 }
 
+void add_private_qt_environment(const TempFolder& folder,
+                                std::vector<std::pair<std::string, std::string>>* environment) {
+    environment->push_back({"HOME", folder.file("home")});
+    environment->push_back({"XDG_RUNTIME_DIR", folder.file("runtime")});
+    environment->push_back({"QT_QPA_PLATFORM", "xcb"});
+}
+
 std::vector<uint32_t> reference_frame(const std::string& folder, const std::string& object, const View& view) {
     const std::string command = "cd '" + folder + "' && '" + GLINT_EXE + "' render objects/" + object +
                                 " -o reference.png --env env.map --yaw " + std::to_string(view.yaw) + " --pitch " +

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/x_session.h"
@@ -37,6 +38,13 @@ struct View {
 
 // Copies tests/e2e/data/<name> into <folder>/objects/.
 void install_test_object(const std::string& folder, const std::string& name);
+
+// Adds what a Qt viewer under test runs with: Qt keeps its file-chooser
+// state under HOME, so a private one (<folder>/home, with
+// <folder>/runtime for XDG_RUNTIME_DIR, both made by the test) keeps the
+// tests from reading or leaving anything there; and the X platform.
+void add_private_qt_environment(const TempFolder& folder,
+                                std::vector<std::pair<std::string, std::string>>* environment);
 
 // `glint render` of <folder>/objects/<object> with <folder>/env.map at the
 // view, as 0xRRGGBB pixels of the client area's size; empty (and the test

@@ -3,20 +3,7 @@
 
 namespace {
 
-// The view right after opening cube250.plg: extent 250, so distance 375 and
-// a zoom step of 3; the angle steps are 2.
-class KeysTest : public ShellTest {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        open_object(fixture_path("cube250.plg"));
-        ASSERT_EQ(g_view.distance, 375);
-        ASSERT_EQ(g_view.step_zoom, 3);
-        frames_before_ = scripted_present_count();
-    }
-    int frames_since_setup() const { return scripted_present_count() - frames_before_; }
-    int frames_before_ = 0;
-};
+class KeysTest : public OpenCubeTest {};
 
 struct KeyCase {
     uint32_t key;

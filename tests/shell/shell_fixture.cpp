@@ -82,6 +82,14 @@ void ShellTest::SetUp() {
     ASSERT_NE(window_, nullptr);
 }
 
+void OpenCubeTest::SetUp() {
+    ShellTest::SetUp();
+    open_object(fixture_path("cube250.plg"));
+    ASSERT_EQ(g_view.distance, 375);
+    ASSERT_EQ(g_view.step_zoom, 3);
+    frames_before_ = scripted_present_count();
+}
+
 intptr_t ShellTest::send(uint32_t message, uintptr_t wparam, intptr_t lparam) {
     return main_window_procedure(window_, message, wparam, lparam);
 }

@@ -67,3 +67,13 @@ protected:
 
     WindowHandle window_ = nullptr;
 };
+
+// The view right after opening cube250.plg: extent 250, so distance 375 and
+// a zoom step of 3; the angle steps are 2. The frames count from there.
+class OpenCubeTest : public ShellTest {
+protected:
+    void SetUp() override;
+
+    int frames_since_setup() const { return scripted_present_count() - frames_before_; }
+    int frames_before_ = 0;
+};

@@ -7,19 +7,9 @@
 
 namespace {
 
-// cube250.plg opens at distance 375 with a zoom step of 3.
-class WheelTest : public ShellTest {
+class WheelTest : public OpenCubeTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        open_object(fixture_path("cube250.plg"));
-        ASSERT_EQ(g_view.distance, 375);
-        ASSERT_EQ(g_view.step_zoom, 3);
-        frames_before_ = scripted_present_count();
-    }
     void wheel(int32_t delta) { send(MSG_MOUSE_WHEEL, static_cast<uintptr_t>(static_cast<uint32_t>(delta))); }
-    int frames_since_setup() const { return scripted_present_count() - frames_before_; }
-    int frames_before_ = 0;
 };
 
 struct WheelCase {

@@ -59,6 +59,22 @@ void write_six_direction_panorama(const std::filesystem::path& path, int32_t wid
     ASSERT_TRUE(write_rgb_png(path.c_str(), rgb.data(), width, height, &error)) << error;
 }
 
+// What the packing cases start from: six.png, a 256 x 128 panorama, and
+// square.png, a 64 x 64 grey picture that is no panorama.
+void write_pack_inputs(const std::filesystem::path& folder) {
+    write_six_direction_panorama(folder / "six.png", 256);
+    std::vector<uint8_t> square(64 * 64 * 3, 128);
+    std::string error;
+    ASSERT_TRUE(write_rgb_png((folder / "square.png").c_str(), square.data(), 64, 64, &error)) << error;
+}
+
+// glint envmap pack with the arguments, in the folder.
+tool_support::RunResult run_pack(const std::filesystem::path& folder, const std::vector<std::string>& pack_arguments) {
+    std::vector<std::string> arguments = {"envmap", "pack"};
+    arguments.insert(arguments.end(), pack_arguments.begin(), pack_arguments.end());
+    return run_glint(folder, arguments);
+}
+
 struct Frame {
     std::vector<uint8_t> indices, palette;
     Rgb at(int32_t x, int32_t y) const {
@@ -144,10 +160,7 @@ TEST(EnvmapPanorama, TheSphereReflectsEachDirectionWhereAMirrorBallWould) {
 
 TEST(EnvmapPanorama, RefusesWhatIsNotAPanoramaOrAsksForTwoTurns) {
     const std::filesystem::path folder = scratch_folder("refusals");
-    write_six_direction_panorama(folder / "six.png", 256);
-    std::vector<uint8_t> square(64 * 64 * 3, 128);
-    std::string error;
-    ASSERT_TRUE(write_rgb_png((folder / "square.png").c_str(), square.data(), 64, 64, &error)) << error;
+    write_pack_inputs(folder);
 
     struct Case {
         std::vector<std::string> arguments;
@@ -162,9 +175,7 @@ TEST(EnvmapPanorama, RefusesWhatIsNotAPanoramaOrAsksForTwoTurns) {
         {{"--panorama"}, 2, "--panorama needs a file name"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> arguments = {"envmap", "pack"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const auto result = run_glint(folder, arguments);
+        const auto result = run_pack(folder, c.arguments);
         EXPECT_EQ(result.status, c.status) << c.message << "\n" << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "env.map")) << c.message;
@@ -191,10 +202,7 @@ TEST(EnvmapPanorama, TwoToOneWithinOnePercentOfTheWidth) {
 // points at --panorama; other pictures get no such line.
 TEST(EnvmapPanorama, ATwoToOnePictureWithoutPanoramaGetsAHint) {
     const std::filesystem::path folder = scratch_folder("hint");
-    write_six_direction_panorama(folder / "six.png", 256);
-    std::vector<uint8_t> square(64 * 64 * 3, 128);
-    std::string error;
-    ASSERT_TRUE(write_rgb_png((folder / "square.png").c_str(), square.data(), 64, 64, &error)) << error;
+    write_pack_inputs(folder);
     struct Case {
         std::vector<std::string> arguments;
         bool hint;
@@ -205,9 +213,7 @@ TEST(EnvmapPanorama, ATwoToOnePictureWithoutPanoramaGetsAHint) {
         {{"square.png", "-o", "env.map"}, false},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> arguments = {"envmap", "pack"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const auto result = run_glint(folder, arguments);
+        const auto result = run_pack(folder, c.arguments);
         EXPECT_EQ(result.status, 0) << result.err;
         const std::string hint =
             "glint envmap pack: six.png is 256 x 128, the shape of an equirectangular panorama; "

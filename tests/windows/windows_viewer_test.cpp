@@ -206,19 +206,23 @@ protected:
 
     void start_viewer(std::vector<std::pair<std::string, std::string>> extra = {}) { start_viewer_in(folder_, extra); }
 
-    void start_viewer_in(const std::string& working_folder,
-                         std::vector<std::pair<std::string, std::string>> extra = {}) {
+    void start_viewer_in(const std::string& working_folder, std::vector<std::pair<std::string, std::string>> extra = {},
+                         const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> command = {g_session->wine(), file("glintvale.exe")};
+        command.insert(command.end(), arguments.begin(), arguments.end());
         std::vector<std::pair<std::string, std::string>> environment = g_session->environment();
         environment.insert(environment.end(), extra.begin(), extra.end());
-        ASSERT_TRUE(viewer_.start({g_session->wine(), file("glintvale.exe")}, working_folder, environment,
-                                  file("viewer.out"), file("viewer.err")));
+        ASSERT_TRUE(viewer_.start(command, working_folder, environment, file("viewer.out"), file("viewer.err")));
     }
 
     // The main window with the keyboard focus. Without a window manager the
     // focus stays on it; Wine hands the keys to whichever of the program's
     // windows is active, dialogs included.
-    Window wait_for_main_window() {
-        const Window window = x().wait_for_window(MAIN_TITLE, WINDOW_TIMEOUT_MS);
+    Window wait_for_main_window() { return wait_for_focused(MAIN_TITLE); }
+
+    // The first window whose title matches, with the keyboard focus.
+    Window wait_for_focused(const std::string& title_regex) {
+        const Window window = x().wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
         if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
         return window;
     }
@@ -258,6 +262,20 @@ protected:
             gone = x().wait_until_gone("^Open$", 6000);
         }
         ASSERT_TRUE(gone) << "the file dialog stayed open";
+    }
+
+    // An env.map the viewer cannot use ends it before its main window: the
+    // box, dismissed by Enter, then status 1 and the reader's line on
+    // standard error.
+    void expect_environment_map_refused(const std::string& no_box, int exit_timeout_ms, const std::string& line) {
+        start_viewer();
+        ASSERT_NE(wait_for_box("^Fatal Error$"), 0u) << no_box;
+        EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
+        xdotool("key Return");
+        const ExitResult result = viewer_.wait(exit_timeout_ms);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(read_file(file("viewer.err")).find(line), std::string::npos) << read_file(file("viewer.err"));
     }
 
     std::vector<uint32_t> reference_frame(const std::string& object, const View& view) {
@@ -374,15 +392,7 @@ TEST_F(WindowsViewerTest, StartedElsewhereUsesTheFolderOfTheExecutable) {
 // A Windows user started by a double click sees no standard error: the
 // line is in a box too, and the status stays 1 once it is dismissed.
 TEST_F(WindowsViewerTest, MissingEnvironmentMapEndsWithStatusOne) {
-    start_viewer();
-    ASSERT_NE(wait_for_box("^Fatal Error$"), 0u) << "no box for the missing env.map";
-    EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
-    xdotool("key Return");
-    const ExitResult result = viewer_.wait(30000);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(read_file(file("viewer.err")).find("Can't read block length."), std::string::npos)
-        << read_file(file("viewer.err"));
+    expect_environment_map_refused("no box for the missing env.map", 30000, "Can't read block length.");
 }
 
 TEST_F(WindowsViewerTest, SixteenColourDisplayIsRefusedBeforeTheWindowAppears) {
@@ -404,11 +414,7 @@ class WindowsEditionTest : public WindowsViewerTest {
 protected:
     void start_with_arguments(const std::vector<std::string>& arguments,
                               std::vector<std::pair<std::string, std::string>> extra = {}) {
-        std::vector<std::string> command = {g_session->wine(), file("glintvale.exe")};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        std::vector<std::pair<std::string, std::string>> environment = g_session->environment();
-        environment.insert(environment.end(), extra.begin(), extra.end());
-        ASSERT_TRUE(viewer_.start(command, folder_, environment, file("viewer.out"), file("viewer.err")));
+        start_viewer_in(folder_, extra, arguments);
     }
 
     // The torus named as the viewer's one argument, relative to its working
@@ -418,9 +424,7 @@ protected:
         install_environment_map();
         install_object("torus.plg");
         start_with_arguments({"objects\\torus.plg"}, extra);
-        const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
-        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
-        return window;
+        return wait_for_focused(OBJECT_TITLE);
     }
 
     std::string torus_title() const {
@@ -477,9 +481,8 @@ TEST_F(WindowsEditionTest, AnArgumentOutsideTheAnsiCodePageOpens) {
     const std::string name = "tore-\u00e9t\u00e9-\u0442\u043e\u0440.plg";
     std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/torus.plg", file("objects/" + name));
     start_with_arguments({"objects\\" + name});
-    const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
+    const Window window = wait_for_focused(OBJECT_TITLE);
     ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-    run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
     EXPECT_EQ(x().window_title(window),
               "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")");
     exit_by_menu();
@@ -637,15 +640,7 @@ TEST_F(WindowsEditionTest, AScaledDisplayShowsEveryPixelAsABlockOfTheWholeFactor
 TEST_F(WindowsEditionTest, ADamagedEnvironmentMapIsShownInABoxAndEndsWithStatusOne) {
     // The first block claims more bytes than the file holds.
     ASSERT_TRUE(write_file(file("env.map"), std::string("\x10\x00\x00\x00\x01\x02", 6)));
-    start_viewer();
-    ASSERT_NE(wait_for_box("^Fatal Error$"), 0u) << "no box for the damaged env.map";
-    EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
-    xdotool("key Return");
-    const ExitResult result = viewer_.wait(15000);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(read_file(file("viewer.err")).find("Can't read compressed block."), std::string::npos)
-        << read_file(file("viewer.err"));
+    expect_environment_map_refused("no box for the damaged env.map", 15000, "Can't read compressed block.");
 }
 
 // A press on a window that goes away before its release, as the second
