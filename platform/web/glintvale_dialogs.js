@@ -9,6 +9,9 @@ var makeDialogs = function (shared) {
   'use strict';
 
   // Shared with the C++ side, made from its headers (glintvale_numbers.js).
+  // These and what shared holds are taken one by one, not destructured: the
+  // optimizer of the emscripten we build with drops a destructuring
+  // declaration from the module's scripts.
   const EVENT_CONTROL = GV_NUMBERS.EVENT_CONTROL,
     EVENT_BOX_DONE = GV_NUMBERS.EVENT_BOX_DONE,
     CONTROL_BUTTON = GV_NUMBERS.CONTROL_BUTTON,

@@ -19,7 +19,10 @@ var GV = (function () {
   'use strict';
 
   // The numbers shared with the C++ side, made from its headers at build
-  // time (glintvale_numbers.js).
+  // time (glintvale_numbers.js). These, like the dialogs' functions further
+  // on, are taken one by one, not destructured: the optimizer of the
+  // emscripten we build with drops a destructuring declaration from the
+  // module's scripts.
   const EVENT_KEY = GV_NUMBERS.EVENT_KEY,
     EVENT_MOUSE = GV_NUMBERS.EVENT_MOUSE,
     EVENT_COMMAND = GV_NUMBERS.EVENT_COMMAND,
