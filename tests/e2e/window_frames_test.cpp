@@ -24,6 +24,9 @@
 namespace {
 
 constexpr int WINDOW_TIMEOUT_MS = 15000;
+// Longer than a session bus's 25-second call timeout, which a window
+// manager's start may wait out once.
+constexpr int WINDOW_MANAGER_TIMEOUT_MS = 40000;
 
 struct WindowManager {
     const char* name;
@@ -72,15 +75,31 @@ protected:
                 {"NO_AT_BRIDGE", "1"}};
     }
 
-    // A window manager announces itself on the root window once it runs.
+    // A window manager announces itself on the root window before it is
+    // done starting: xfwm4 then still asks xfconf over its session bus for
+    // its settings (on a loaded machine, seconds), and a window mapped
+    // meanwhile gets no frame in time. Ready is a probe window the manager
+    // has framed (reparented into a frame of its own).
     bool wait_for_window_manager() {
-        const Atom check = XInternAtom(x_.display(), "_NET_SUPPORTING_WM_CHECK", False);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WINDOW_TIMEOUT_MS);
+        Display* display = x_.display();
+        const Window root = DefaultRootWindow(display);
+        const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(display, probe);
+        XFlush(display);
+        bool framed = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WINDOW_MANAGER_TIMEOUT_MS);
         do {
-            if (!property_atoms(DefaultRootWindow(x_.display()), check, XA_WINDOW).empty()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+            Window probe_root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display, probe, &probe_root, &parent, &children, &count) != 0) {
+                if (children != nullptr) XFree(children);
+                framed = parent != root;
+            }
+            if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (!framed && std::chrono::steady_clock::now() < deadline);
+        XDestroyWindow(display, probe);
+        XSync(display, False);
+        return framed;
     }
 
     std::vector<unsigned long> property_atoms(Window window, Atom property, Atom type) {
