@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/glint/convert_fence.h"
-#include "tools/glint/convert_model.h"
+#include "tools/glint/convert/convert_fence.h"
+#include "tools/glint/convert/convert_model.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "display/display_surface.h"
 #include "display/environment_map.h"
-#include "tools/glint/envmap_pack.h"
-#include "tools/glint/envmap_rdc.h"
-#include "tools/glint/envmap_scene.h"
+#include "tools/glint/envmap/envmap_pack.h"
+#include "tools/glint/envmap/envmap_rdc.h"
+#include "tools/glint/envmap/envmap_scene.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "display/environment_map.h"
 #include "fuzz/block_reference.h"
 #include "fuzz/harness.h"
-#include "tools/glint/envmap_rdc.h"
+#include "tools/glint/envmap/envmap_rdc.h"
 
 namespace {
 

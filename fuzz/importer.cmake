@@ -5,9 +5,9 @@ find_package(assimp REQUIRED)
 find_package(meshoptimizer REQUIRED)
 set(IMPORTER_FUZZ_SOURCES "")
 foreach(step fence import io_system gltf_graph prepare shells fit plg facing progress)
-  list(APPEND IMPORTER_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/tools/glint/convert_${step}.cpp)
+  list(APPEND IMPORTER_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/tools/glint/convert/convert_${step}.cpp)
 endforeach()
-list(APPEND IMPORTER_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/tools/glint/output_file.cpp)
+list(APPEND IMPORTER_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/tools/glint/files/output_file.cpp)
 glint_fuzz(fuzz_importer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/importer.cpp ${IMPORTER_FUZZ_SOURCES}
   LIBS fuzzcore assimp::assimp meshoptimizer::meshoptimizer)

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "tools/glint/convert_fence.h"
-#include "tools/glint/convert_gltf_graph.h"
-#include "tools/glint/convert_model.h"
+#include "tools/glint/convert/convert_fence.h"
+#include "tools/glint/convert/convert_gltf_graph.h"
+#include "tools/glint/convert/convert_model.h"
 
 namespace {
 

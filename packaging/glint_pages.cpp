@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/glint/cli.h"
-#include "tools/glint/commands.h"
+#include "tools/glint/cli/cli.h"
+#include "tools/glint/cli/commands.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "tests/support/png_files.h"
-#include "tools/glint/image_io.h"
+#include "tools/glint/files/image_io.h"
 
 void install_test_object(const std::string& folder, const std::string& name) {
     std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/" + name, folder + "/objects/" + name);

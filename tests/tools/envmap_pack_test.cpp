@@ -11,10 +11,10 @@
 #include "tests/display/env_map_fixtures.h"
 #include "tests/support/png_files.h"
 #include "tests/support/shell_output.h"
-#include "tools/glint/envmap_pack.h"
-#include "tools/glint/envmap_rdc.h"
-#include "tools/glint/envmap_scene.h"
-#include "tools/glint/image_io.h"
+#include "tools/glint/envmap/envmap_pack.h"
+#include "tools/glint/envmap/envmap_rdc.h"
+#include "tools/glint/envmap/envmap_scene.h"
+#include "tools/glint/files/image_io.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "tests/support/png_files.h"
 #include "tests/tools/tool_support.h"
-#include "tools/glint/envmap_panorama.h"
-#include "tools/glint/image_io.h"
+#include "tools/glint/envmap/envmap_panorama.h"
+#include "tools/glint/files/image_io.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "tests/support/shell_output.h"
 #include "tests/tools/tool_support.h"
-#include "tools/glint/cli.h"
-#include "tools/glint/commands.h"
+#include "tools/glint/cli/cli.h"
+#include "tools/glint/cli/commands.h"
 
 namespace {
 

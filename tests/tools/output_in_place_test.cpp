@@ -14,7 +14,7 @@
 
 #include "tests/tools/glint_child.h"
 #include "tests/tools/tool_support.h"
-#include "tools/glint/output_file.h"
+#include "tools/glint/files/output_file.h"
 
 namespace {
 

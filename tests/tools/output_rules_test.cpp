@@ -20,7 +20,7 @@
 
 #include "tests/tools/glint_child.h"
 #include "tests/tools/tool_support.h"
-#include "tools/glint/image_io.h"
+#include "tools/glint/files/image_io.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tests/tools/tool_support.h"
-#include "tools/glint/output_file.h"
+#include "tools/glint/files/output_file.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <jpeglib.h>
 
 #include "tests/tools/tool_support.h"
-#include "tools/glint/image_io.h"
+#include "tools/glint/files/image_io.h"
 
 namespace {
 

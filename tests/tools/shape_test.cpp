@@ -17,7 +17,7 @@
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
 #include "tests/tools/tool_support.h"
-#include "tools/glint/shape_generators.h"
+#include "tools/glint/objects/shape_generators.h"
 #include "view/view_state.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
-#include "tools/glint/cli.h"
-#include "tools/glint/commands.h"
-#include "tools/glint/standard_descriptors.h"
+#include "tools/glint/cli/cli.h"
+#include "tools/glint/cli/commands.h"
+#include "tools/glint/files/standard_descriptors.h"
 
 namespace {
 

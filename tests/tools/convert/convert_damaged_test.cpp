@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "tests/tools/convert/convert_fixtures.h"
-#include "tools/glint/convert_import.h"
+#include "tools/glint/convert/convert_import.h"
 
 namespace convert_test {
 namespace {

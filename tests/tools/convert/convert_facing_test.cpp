@@ -16,7 +16,7 @@
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
 #include "tests/tools/convert/convert_fixtures.h"
-#include "tools/glint/facing_bound.h"
+#include "tools/glint/objects/facing_bound.h"
 #include "view/view_state.h"
 
 namespace convert_test {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "tests/tools/convert/convert_fixtures.h"
-#include "tools/glint/convert_fence.h"
-#include "tools/glint/convert_prepare.h"
+#include "tools/glint/convert/convert_fence.h"
+#include "tools/glint/convert/convert_prepare.h"
 
 namespace convert_test {
 namespace {

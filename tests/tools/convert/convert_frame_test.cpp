@@ -12,7 +12,7 @@
 #include "render/solid_frame.h"
 #include "render/view_transform.h"
 #include "tests/tools/convert/convert_fixtures.h"
-#include "tools/glint/render_session.h"
+#include "tools/glint/frames/render_session.h"
 
 namespace convert_test {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "tests/tools/convert/convert_fixtures.h"
-#include "tools/glint/convert_model.h"
-#include "tools/glint/convert_shells.h"
+#include "tools/glint/convert/convert_model.h"
+#include "tools/glint/convert/convert_shells.h"
 
 namespace {
 
