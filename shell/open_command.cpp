@@ -2,7 +2,10 @@
 #include "shell/open_command.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "loading/object_loading.h"
 #include "model/plg_reader.h"
@@ -30,6 +33,27 @@ const char* read_failure_message(int result) {
     return message != nullptr ? message : "I couldn't read the object file.";
 }
 
+// The system's reason for a failed open. A FIFO, a device or a socket is
+// refused before anything is read (open_object_file gives ENXIO), so its
+// reason is ours.
+const char* open_failure_reason(int error) { return error == ENXIO ? "not a regular file" : std::strerror(error); }
+
+// The line on standard error after the box names the file, as chosen.
+char g_failure_line[OBJECT_PATH_CAPACITY + 200];
+
+[[noreturn]] void end_on_unopenable_file(int error) {
+    std::snprintf(g_failure_line, sizeof g_failure_line, "glintvale: cannot open %s: %s", object_path,
+                  open_failure_reason(error));
+    fatal_error(OPEN_FAILED_MESSAGE, g_failure_line);
+}
+
+[[noreturn]] void end_on_unreadable_file(int result) {
+    const char* message = read_failure_message(result);
+    std::snprintf(g_failure_line, sizeof g_failure_line, "glintvale: %s:%lld: %s", object_path,
+                  static_cast<long long>(g_plg_report.line), message);
+    fatal_error(message, g_failure_line);
+}
+
 }  // namespace
 
 void open_plg_file(WindowHandle window) {
@@ -40,12 +64,13 @@ void open_plg_file(WindowHandle window) {
     // is up draw whatever the store holds.
     g_view.object_loaded = 1;
     FILE* stream = open_object_file(object_path);
-    if (stream == nullptr) fatal_error(OPEN_FAILED_MESSAGE);
+    // Kept before the box, whose nested loop may set errno again.
+    if (stream == nullptr) end_on_unopenable_file(errno);
     const int result = read_and_prepare_object(stream);
     if (result != 0) {
         // The reader leaves a failed stream open; the process ends next.
         std::fclose(stream);
-        fatal_error(read_failure_message(result));
+        end_on_unreadable_file(result);
     }
     static char title[OBJECT_PATH_CAPACITY + 40];
     std::snprintf(title, sizeof title, "3D Environment map of object: (%s)", object_path);
