@@ -682,7 +682,10 @@ void win32_take_arguments(int count, const char* const* arguments) {
         // program does not share), and a box for everyone else.
         std::fputs(checked.message, stdout);
         std::fflush(stdout);
-        MessageBoxA(nullptr, checked.message, "glintvale", MB_OK | MB_ICONINFORMATION);
+        // Captioned with the command line it answers.
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "glintvale %s", arguments[1]);
+        MessageBoxA(nullptr, checked.message, caption, MB_OK | MB_ICONINFORMATION);
         platform_exit_process(0);
     }
     if (checked.start != ViewerStart::open_file) return;

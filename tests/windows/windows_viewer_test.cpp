@@ -545,7 +545,7 @@ TEST_F(WindowsEditionTest, MoreThanOneArgumentOrAnOptionIsRefusedBeforeAnyWindow
 }
 
 // No console shows a windowed program's output, so the answer is in a box
-// (captioned with the command's name) as well as on standard output.
+// (captioned with the command line) as well as on standard output.
 TEST_F(WindowsEditionTest, HelpAndVersionAreAnsweredWithStatusZeroAndNoWindow) {
     install_environment_map();
     const std::pair<const char*, const char*> answers[] = {{"--help", "usage: glintvale [FILE.plg]\r\n"},
@@ -553,7 +553,7 @@ TEST_F(WindowsEditionTest, HelpAndVersionAreAnsweredWithStatusZeroAndNoWindow) {
     for (const auto& [option, starts] : answers) {
         SCOPED_TRACE(option);
         start_with_arguments({option});
-        ASSERT_NE(wait_for_box("^glintvale$"), 0u) << "no answer box";
+        ASSERT_NE(wait_for_box(std::string("^glintvale ") + option + "$"), 0u) << "no answer box";
         EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
         xdotool("key Return");
         const ExitResult result = viewer_.wait(15000);

@@ -18,12 +18,7 @@ constexpr const char* COMMAND = "render";
 
 // Draws the frame from the first view with the angles and distance given.
 bool draw_render(const ParsedCommand& parsed, OutputFile* out, std::string* summary, std::string* error) {
-    const CommandTable& table = render_table();
-    // The viewer's controls never let an angle outside the tables through;
-    // the same reduction applies to angles given here.
-    if (parsed.has("--yaw")) g_view.yaw = keep_angle_in_range(parsed.number(table, "--yaw"));
-    if (parsed.has("--pitch")) g_view.pitch = keep_angle_in_range(parsed.number(table, "--pitch"));
-    if (parsed.has("--distance")) g_view.distance = parsed.number(table, "--distance");
+    apply_view_options(render_table(), parsed);
     render_frame();
     uint8_t palette[768];
     display_palette_rgb(palette);
@@ -35,17 +30,6 @@ bool draw_render(const ParsedCommand& parsed, OutputFile* out, std::string* summ
                   g_view.wireframe ? ", wireframe" : "");
     *summary = text;
     return written;
-}
-
-OptionEntry angle_option(const char* name, const char* help, const char* default_text) {
-    return {.name = name,
-            .kind = ValueKind::number,
-            .value_name = "N",
-            .help = help,
-            .low = INT32_MIN,
-            .high = INT32_MAX,
-            .shows_range = false,
-            .default_text = default_text};
 }
 
 }  // namespace
@@ -64,19 +48,16 @@ const CommandTable& render_table() {
             {
                 output_option("the PNG to write, instead of OUTPUT.png", "out.png"),
                 env_option(),
-                angle_option("--yaw", "degrees about the vertical axis", "0"),
-                angle_option("--pitch", "degrees from straight above", "60"),
-                angle_option("--distance", "viewer distance from the centre", "1.5 x the extent"),
+                yaw_option(),
+                pitch_option(),
+                distance_option(),
                 wireframe_option("the wireframe frame instead of the filled one"),
             },
-        .notes =
-            "Angles are brought into range as the viewer's controls do: one turn of 360\n"
-            "is taken off (or added) and what still lies beyond -360..360 is reduced\n"
-            "modulo 360, keeping its sign (so 400 is 40 and 900 is 180).\n",
+        .notes = VIEW_OPTIONS_NOTE,
     };
     return table;
 }
 
 int command_render(int argc, char** argv) {
-    return run_frame_command(render_table(), argc, argv, "out.png", nullptr, draw_render);
+    return run_frame_command(render_table(), argc, argv, "PNG", "out.png", nullptr, draw_render);
 }
