@@ -8,12 +8,17 @@
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "base/regular_file.h"
+#include "loading/object_loading.h"
+#include "model/mesh.h"
+#include "model/plg_reader.h"
 #include "tools/glint/convert/convert_gltf_graph.h"
 #include "tools/glint/convert/convert_io_system.h"
 #include "tools/glint/convert/convert_prepare.h"
@@ -338,5 +343,70 @@ bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* er
         *error = "the model has no triangles (only points, lines or empty meshes)";
         return false;
     }
+    return true;
+}
+
+bool is_plg_path(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length < 4) return false;
+    const char* suffix = path + length - 4;
+    return suffix[0] == '.' && (suffix[1] | 0x20) == 'p' && (suffix[2] | 0x20) == 'l' && (suffix[3] | 0x20) == 'g';
+}
+
+bool load_plg_model(const char* path, UpAxis up, SourceModel* model, std::string* error) {
+    *model = SourceModel{};
+    model->opened_files.push_back(path);
+    FILE* stream = open_object_file(path);
+    if (stream == nullptr) {
+        *error = std::string(path) + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    // Read as File / Open reads it, but not prepared: the coordinates as the
+    // file gives them, for the steps after this one to centre and scale.
+    g_mesh.scale = 1;
+    FILE* const saved_progress = g_plg_progress_stream;
+    const bool saved_lines = g_plg_progress_lines;
+    g_plg_progress_lines = false;
+    const int result = read_plg(stream);
+    g_plg_progress_lines = saved_lines;
+    g_plg_progress_stream = saved_progress;
+    if (result != PLG_OK) {
+        std::fclose(stream);
+        const char* message = plg_result_message(result);
+        *error = std::string(path) + ":" + std::to_string(g_plg_report.line) + ": " +
+                 (message != nullptr ? message : "unreadable");
+        return false;
+    }
+    // The reader keeps model axes (x = file x, y = -file z, z = file y).
+    // File axes are the axes load_model turns +y-up sources into; that turn
+    // undone, the same turn then applies for every up axis: the source's
+    // (x, y, z) is the file's (-z, y, x), the model's (y, z, x).
+    const AxisMap axes = axis_map(up);
+    SourceMesh mesh;
+    mesh.positions.resize(static_cast<size_t>(g_mesh.vertex_count) * 3);
+    for (int32_t i = 0; i < g_mesh.vertex_count; ++i) {
+        const Vertex& v = g_mesh.vertices[i];
+        const float source[3] = {static_cast<float>(v.y), static_cast<float>(v.z), static_cast<float>(v.x)};
+        for (int k = 0; k < 3; ++k) {
+            float value = axes.sign[k] * source[axes.source[k]];
+            if (value == 0.0f) value = 0.0f;  // -0 and +0 are one point for the joining
+            mesh.positions[static_cast<size_t>(i) * 3 + k] = value;
+        }
+    }
+    mesh.indices.reserve(static_cast<size_t>(g_mesh.triangle_count) * 3);
+    for (int32_t t = 0; t < g_mesh.triangle_count; ++t) {
+        const Triangle& triangle = g_mesh.triangles[t];
+        mesh.indices.push_back(static_cast<uint32_t>(triangle.first));
+        mesh.indices.push_back(static_cast<uint32_t>(triangle.second));
+        mesh.indices.push_back(static_cast<uint32_t>(triangle.third));
+    }
+    join_identical_positions(&mesh);
+    if (mesh.indices.empty()) {
+        *error = std::string(path) + ": the object file has no triangles";
+        return false;
+    }
+    model->vertex_count = static_cast<int64_t>(mesh.positions.size() / 3);
+    model->triangle_count = static_cast<int64_t>(mesh.indices.size() / 3);
+    model->meshes.push_back(std::move(mesh));
     return true;
 }
