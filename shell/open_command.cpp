@@ -9,6 +9,7 @@
 
 #include "loading/object_loading.h"
 #include "model/plg_reader.h"
+#include "shell/controls.h"
 #include "shell/program.h"
 #include "view/view_state.h"
 
@@ -72,6 +73,9 @@ void open_plg_file(WindowHandle window) {
         std::fclose(stream);
         end_on_unreadable_file(result);
     }
+    // A part of a notch turned at the last object would move the new one
+    // at the first touch of the wheel.
+    forget_wheel_turn();
     static char title[OBJECT_PATH_CAPACITY + 40];
     std::snprintf(title, sizeof title, "3D Environment map of object: (%s)", object_path);
     platform_set_window_title(window, title);
