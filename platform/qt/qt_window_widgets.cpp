@@ -18,6 +18,7 @@
 
 #include <cmath>
 
+#include "platform/common/file_commands.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_keys.h"
 #include "resources/resources.h"
@@ -135,15 +136,17 @@ private:
 };
 
 // The file a drop offers to open: the first of the dropped files, when it
-// is a local .plg file; empty for anything else (other files, text, a
-// remote address), which the window ignores.
-QByteArray dropped_plg_file(const QMimeData* data) {
+// is a local file of a kind the viewer opens (platform/common/
+// file_commands.h), with its command; empty for anything else (other
+// files, text, a remote address), which the window ignores.
+QByteArray dropped_file(const QMimeData* data, int32_t* command) {
+    *command = 0;
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return QByteArray();
     const QUrl first = data->urls().first();
     if (!first.isLocalFile()) return QByteArray();
-    const QString path = first.toLocalFile();
-    if (!path.endsWith(QStringLiteral(".plg"), Qt::CaseInsensitive)) return QByteArray();
-    return QFile::encodeName(path);
+    const QByteArray path = QFile::encodeName(first.toLocalFile());
+    *command = command_for_dropped_file(path.constData());
+    return *command != 0 ? path : QByteArray();
 }
 
 // The top-level main window: the menu bar over the client area, fixed size.
@@ -158,10 +161,12 @@ public:
 
 protected:
     // A .plg file dropped anywhere on the window opens as if chosen in
-    // File / Open. While a dialog or a box is up the window takes none, as
-    // it takes no other input then.
+    // File / Open, a model as in Open Model, an env.map or a picture as in
+    // Open Environment. While a dialog or a box is up the window takes
+    // none, as it takes no other input then.
     void dragEnterEvent(QDragEnterEvent* event) override {
-        if (QApplication::activeModalWidget() == nullptr && !dropped_plg_file(event->mimeData()).isEmpty()) {
+        int32_t command = 0;
+        if (QApplication::activeModalWidget() == nullptr && !dropped_file(event->mimeData(), &command).isEmpty()) {
             event->setDropAction(Qt::CopyAction);
             event->accept();
         } else {
@@ -170,14 +175,15 @@ protected:
     }
 
     void dropEvent(QDropEvent* event) override {
-        const QByteArray path = dropped_plg_file(event->mimeData());
+        int32_t command = 0;
+        const QByteArray path = dropped_file(event->mimeData(), &command);
         if (path.isEmpty() || QApplication::activeModalWidget() != nullptr) {
             event->ignore();
             return;
         }
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        open_through_open_command(window_, path);
+        open_through_command(window_, path, command);
     }
 
     // The close box and Alt+F4 ask the procedure; its default handling
