@@ -16,6 +16,7 @@
 #include "tools/glint/convert/convert_steps.h"
 #include "tools/glint/files/input_file.h"
 #include "tools/glint/files/output_file.h"
+#include "tools/glint/objects/facing_bound.h"
 
 namespace {
 
@@ -174,6 +175,6 @@ int command_convert(int argc, char** argv) {
     }
     progress_finish(&progress);
     if (!converted) return fault(command, "%s", error.c_str());
-    print_summary(command, arguments.model, arguments.output, conversion, summary, stderr);
+    print_summary(command, arguments.model, arguments.output, conversion, summary);
     return 0;
 }

@@ -194,7 +194,8 @@ bool check_scene_size(const ImportedScene& scene, std::string* error) {
             triangles += static_cast<int64_t>(mesh->triangles.size() / 3) + mesh->other_faces;
             vertices += mesh->vertex_count;
             if (triangles > MAX_PLACED_TRIANGLES || vertices > MAX_PLACED_VERTICES) {
-                *error = "the scene places more than " + std::to_string(MAX_PLACED_TRIANGLES) + " triangles or vertices";
+                *error =
+                    "the scene places more than " + std::to_string(MAX_PLACED_TRIANGLES) + " triangles or vertices";
                 return false;
             }
         }

@@ -36,9 +36,9 @@ struct SceneMesh {
 
 struct SceneNode {
     std::string name;
-    SceneMatrix transform;          // relative to the parent
-    std::vector<uint32_t> meshes;   // into ImportedScene::meshes
-    std::vector<uint32_t> children; // into ImportedScene::nodes
+    SceneMatrix transform;           // relative to the parent
+    std::vector<uint32_t> meshes;    // into ImportedScene::meshes
+    std::vector<uint32_t> children;  // into ImportedScene::nodes
 };
 
 // nodes[0] is the root. A node may be reached more than once (an instance);
@@ -56,5 +56,4 @@ bool scene_node_limit_error(int depth, int64_t instances, std::string* error);
 // for its opened_files): each an object of its own, named after the mesh or
 // its node unless the importer made the name up. False with the reason when
 // the scene has no meshes or no triangles, or places more than any real one.
-bool place_scene(const ImportedScene& scene, UpAxis up, SourceModel* model, std::string* error,
-                 ProgressLine* progress);
+bool place_scene(const ImportedScene& scene, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress);

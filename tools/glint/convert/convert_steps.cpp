@@ -4,6 +4,7 @@
 
 #include "tools/glint/convert/convert_facing.h"
 #include "tools/glint/convert/convert_shells.h"
+#include "tools/glint/objects/facing_bound.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ std::string file_stem(const char* path) {
 }
 
 // Outward, centred and scaled, rounded and simplified to the store.
-bool fit_to_viewer(const FitChoices& arguments, Conversion* conversion, std::string* error,
-                   ProgressLine* progress) {
+bool fit_to_viewer(const FitChoices& arguments, Conversion* conversion, std::string* error, ProgressLine* progress) {
     conversion->shells_turned = turn_shells_outward(&conversion->model);
     if (!normalise_model(&conversion->model, arguments.extent)) {
         *error = std::string(arguments.model) + ": the model has no size (all its points coincide)";
@@ -75,8 +75,7 @@ void choose_extent(const FitChoices& arguments, Conversion* conversion, Progress
     }
 }
 
-void print_summary(const char* command, const char* model, const char* output, const Conversion& c, FILE* summary,
-                   FILE* warnings) {
+void print_summary(const char* command, const char* model, const char* output, const Conversion& c, FILE* summary) {
     std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s\n", model, c.mesh_count,
                  plural(static_cast<int64_t>(c.mesh_count), "mesh", "meshes"), static_cast<long long>(c.vertices_in),
                  plural(c.vertices_in, "vertex", "vertices"), static_cast<long long>(c.triangles_in),
@@ -110,19 +109,11 @@ void print_summary(const char* command, const char* model, const char* output, c
         std::fprintf(summary, "left out %lld %s that simplifying or rounding emptied\n",
                      static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));
     }
-    const std::string lowered_note =
-        " (the largest up to " + std::to_string(DEFAULT_EXTENT) + " at which the viewer's facing test cannot overflow)";
+    const std::string lowered_note = facing_bound::lowered_extent_note(DEFAULT_EXTENT);
     std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", output, c.objects.size(),
                  plural(static_cast<int64_t>(c.objects.size()), "object", "objects"),
                  static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
                  static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
                  c.extent, c.lowered ? lowered_note.c_str() : "");
-    if (c.facing_risks > 0) {
-        std::fprintf(warnings,
-                     "glint %s: warning: %lld %s so large that the viewer's 32-bit facing test can overflow "
-                     "and show %s from the wrong side; --extent %d or less avoids it\n",
-                     command, static_cast<long long>(c.facing_risks),
-                     plural(c.facing_risks, "triangle is", "triangles are"), plural(c.facing_risks, "it", "them"),
-                     c.safe_extent);
-    }
+    if (c.facing_risks > 0) facing_bound::warn_of_overflow(command, c.facing_risks, c.safe_extent);
 }

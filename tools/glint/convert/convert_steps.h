@@ -60,6 +60,6 @@ void choose_extent(const FitChoices& arguments, Conversion* conversion, Progress
 std::string file_stem(const char* path);
 
 // What was read and written, one line each, on summary; the facing
-// warning, when there is one, on warnings.
+// warning, when there is one, on standard error.
 void print_summary(const char* command, const char* model, const char* output, const Conversion& conversion,
-                   FILE* summary, FILE* warnings);
+                   FILE* summary);
