@@ -11,6 +11,7 @@
 #include "model/mesh.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
+#include "tools/glint/cli/printable.h"
 #include "tools/glint/convert/convert_fence.h"
 #include "tools/glint/convert/convert_model.h"
 #include "tools/glint/files/input_file.h"
@@ -34,14 +35,16 @@ struct ConvertArguments {
     ImportLimits limits;
 };
 
-// 0 to go on, otherwise the exit status (help shown, or a usage error).
+// Reads the command line by the table; -1 to go on, else the status (0
+// after the help, 2 after a usage error). The names in *arguments point
+// into *parsed.
 int parse_arguments(int argc, char** argv, ConvertArguments* arguments, ParsedCommand* parsed) {
     const CommandTable& table = convert_table();
     const char* command = table.name;
-    if (const int status = parse_command_line(table, argc, argv, parsed); status >= 0) return status == 0 ? -1 : 2;
+    if (const int status = parse_command_line(table, argc, argv, parsed); status >= 0) return status;
     if (parsed->operands.empty()) return usage_error(command, "no model given");
     arguments->model = parsed->operands[0].c_str();
-    if (take_output(table, *parsed, 1, &arguments->output) >= 0) return 2;
+    if (const int status = take_output(table, *parsed, 1, &arguments->output); status >= 0) return status;
     if (arguments->output == nullptr) return usage_error(command, "no output file given (-o OBJECT.plg)");
     arguments->extent_given = parsed->has("--extent");
     arguments->extent = parsed->number(table, "--extent");
@@ -50,7 +53,7 @@ int parse_arguments(int argc, char** argv, ConvertArguments* arguments, ParsedCo
     if (const char* up = parsed->value("--up")) parse_up_axis(up, &arguments->up);
     arguments->limits.memory_mb = parsed->number(table, "--import-memory");
     arguments->limits.seconds = parsed->number(table, "--import-seconds");
-    return 0;
+    return -1;
 }
 
 // The model's file name without folder and extension: the objects' name
@@ -63,8 +66,6 @@ std::string file_stem(const char* path) {
     if (dot != std::string::npos && dot > 0) name.erase(dot);
     return name;
 }
-
-const char* plural(int64_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
 // What the steps hand on: the model as read and what became of it.
 struct Conversion {
@@ -160,7 +161,7 @@ void choose_extent(const ConvertArguments& arguments, Conversion* conversion, Pr
 }
 
 void print_summary(const char* command, const ConvertArguments& arguments, const Conversion& c, FILE* summary) {
-    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s\n", arguments.model, c.mesh_count,
+    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s\n", printable(arguments.model).c_str(), c.mesh_count,
                  plural(static_cast<int64_t>(c.mesh_count), "mesh", "meshes"), static_cast<long long>(c.vertices_in),
                  plural(c.vertices_in, "vertex", "vertices"), static_cast<long long>(c.triangles_in),
                  plural(c.triangles_in, "triangle", "triangles"));
@@ -195,8 +196,8 @@ void print_summary(const char* command, const ConvertArguments& arguments, const
     }
     const std::string lowered_note =
         " (the largest up to " + std::to_string(DEFAULT_EXTENT) + " at which the viewer's facing test cannot overflow)";
-    std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", arguments.output, c.objects.size(),
-                 plural(static_cast<int64_t>(c.objects.size()), "object", "objects"),
+    std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", printable(arguments.output).c_str(),
+                 c.objects.size(), plural(static_cast<int64_t>(c.objects.size()), "object", "objects"),
                  static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
                  static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
                  c.extent, c.lowered ? lowered_note.c_str() : "");
@@ -215,10 +216,7 @@ void print_summary(const char* command, const ConvertArguments& arguments, const
 const CommandTable& convert_table() {
     static const CommandTable table{
         .name = "convert",
-        .usage =
-            "glint convert MODEL -o OBJECT.plg [--extent N] [--max-triangles N] [--name NAME]\n"
-            "              [--up AXIS] [--import-memory MB] [--import-seconds S]\n"
-            "glint convert MODEL OBJECT.plg [...]",
+        .forms = {"MODEL -o OBJECT.plg", "MODEL OBJECT.plg"},
         .description =
             "Turns a model of any format that assimp reads (OBJ, STL, PLY, OFF, glTF,\n"
             "3DS, ...) into a PLG file for the viewer: polygons triangulated, identical\n"
@@ -231,11 +229,7 @@ const CommandTable& convert_table() {
             " triangles in all) are\nsimplified until they fit.\n",
         .options =
             {
-                {.name = "--output",
-                 .short_form = 'o',
-                 .kind = ValueKind::file,
-                 .value_name = "PATH",
-                 .help = "the PLG file to write, instead of OBJECT.plg (one of the two is required)"},
+                output_option("the PLG file to write, instead of OBJECT.plg (one of the two is required)"),
                 {.name = "--extent",
                  .kind = ValueKind::number,
                  .value_name = "N",
@@ -290,8 +284,7 @@ int command_convert(int argc, char** argv) {
     const char* command = argv[0];
     ConvertArguments arguments;
     ParsedCommand parsed;
-    if (const int status = parse_arguments(argc, argv, &arguments, &parsed); status != 0)
-        return status < 0 ? 0 : status;
+    if (const int status = parse_arguments(argc, argv, &arguments, &parsed); status >= 0) return status;
 
     std::string error;
     if (!check_inputs(arguments, &error)) return fault(command, "%s", error.c_str());

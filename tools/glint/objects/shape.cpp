@@ -8,6 +8,7 @@
 #include "model/mesh.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
+#include "tools/glint/cli/printable.h"
 #include "tools/glint/files/output_file.h"
 #include "tools/glint/objects/shape_generators.h"
 
@@ -70,9 +71,7 @@ std::vector<std::string> kind_words() {
 const CommandTable& shape_table() {
     static const CommandTable table{
         .name = COMMAND,
-        .usage =
-            "glint shape KIND OBJECT.plg [--triangles N] [--extent N] [--name NAME] [--at X,Y,Z]\n"
-            "glint shape KIND -o OBJECT.plg [...]",
+        .forms = {"KIND OBJECT.plg", "KIND -o OBJECT.plg"},
         .description =
             "Writes a primitive object as a PLG file with integer coordinates and\n"
             "outward-facing polygons, ready for the viewer. KIND is one of:\n" +
