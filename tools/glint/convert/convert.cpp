@@ -16,6 +16,7 @@
 #include "tools/glint/convert/convert_model.h"
 #include "tools/glint/files/input_file.h"
 #include "tools/glint/files/output_file.h"
+#include "tools/glint/objects/facing_bound.h"
 
 namespace {
 
@@ -194,21 +195,13 @@ void print_summary(const char* command, const ConvertArguments& arguments, const
         std::fprintf(summary, "left out %lld %s that simplifying or rounding emptied\n",
                      static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));
     }
-    const std::string lowered_note =
-        " (the largest up to " + std::to_string(DEFAULT_EXTENT) + " at which the viewer's facing test cannot overflow)";
+    const std::string lowered_note = facing_bound::lowered_extent_note(DEFAULT_EXTENT);
     std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", printable(arguments.output).c_str(),
                  c.objects.size(), plural(static_cast<int64_t>(c.objects.size()), "object", "objects"),
                  static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
                  static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
                  c.extent, c.lowered ? lowered_note.c_str() : "");
-    if (c.facing_risks > 0) {
-        std::fprintf(stderr,
-                     "glint %s: warning: %lld %s so large that the viewer's 32-bit facing test can overflow "
-                     "and show %s from the wrong side; --extent %d or less avoids it\n",
-                     command, static_cast<long long>(c.facing_risks),
-                     plural(c.facing_risks, "triangle is", "triangles are"), plural(c.facing_risks, "it", "them"),
-                     c.safe_extent);
-    }
+    if (c.facing_risks > 0) facing_bound::warn_of_overflow(command, c.facing_risks, c.safe_extent);
 }
 
 }  // namespace
