@@ -11,6 +11,7 @@
 #include "model/mesh.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
+#include "tools/glint/cli/printable.h"
 #include "tools/glint/convert/convert_fence.h"
 #include "tools/glint/convert/convert_model.h"
 #include "tools/glint/convert/convert_steps.h"
@@ -29,15 +30,17 @@ struct ConvertArguments {
     ImportLimits limits;
 };
 
-// 0 to go on, otherwise the exit status (help shown, or a usage error).
+// Reads the command line by the table; -1 to go on, else the status (0
+// after the help, 2 after a usage error). The names in *arguments point
+// into *parsed.
 int parse_arguments(int argc, char** argv, ConvertArguments* arguments, ParsedCommand* parsed) {
     const CommandTable& table = convert_table();
     const char* command = table.name;
-    if (const int status = parse_command_line(table, argc, argv, parsed); status >= 0) return status == 0 ? -1 : 2;
+    if (const int status = parse_command_line(table, argc, argv, parsed); status >= 0) return status;
     if (parsed->operands.empty()) return usage_error(command, "no model given");
     arguments->model = parsed->operands[0].c_str();
     arguments->fit.model = arguments->model;
-    if (take_output(table, *parsed, 1, &arguments->output) >= 0) return 2;
+    if (const int status = take_output(table, *parsed, 1, &arguments->output); status >= 0) return status;
     if (arguments->output == nullptr) return usage_error(command, "no output file given (-o OBJECT.plg)");
     arguments->fit.extent_given = parsed->has("--extent");
     arguments->fit.extent = parsed->number(table, "--extent");
@@ -46,7 +49,7 @@ int parse_arguments(int argc, char** argv, ConvertArguments* arguments, ParsedCo
     if (const char* up = parsed->value("--up")) parse_up_axis(up, &arguments->up);
     arguments->limits.memory_mb = parsed->number(table, "--import-memory");
     arguments->limits.seconds = parsed->number(table, "--import-seconds");
-    return 0;
+    return -1;
 }
 
 // The model can be read and the output is not it. The importer reads by
@@ -81,10 +84,7 @@ bool read_model(const ConvertArguments& arguments, Conversion* conversion, std::
 const CommandTable& convert_table() {
     static const CommandTable table{
         .name = "convert",
-        .usage =
-            "glint convert MODEL -o OBJECT.plg [--extent N] [--max-triangles N] [--name NAME]\n"
-            "              [--up AXIS] [--import-memory MB] [--import-seconds S]\n"
-            "glint convert MODEL OBJECT.plg [...]",
+        .forms = {"MODEL -o OBJECT.plg", "MODEL OBJECT.plg"},
         .description =
             "Turns a model of any format that assimp reads (OBJ, STL, PLY, OFF, glTF,\n"
             "3DS, ...) into a PLG file for the viewer: polygons triangulated, identical\n"
@@ -97,11 +97,7 @@ const CommandTable& convert_table() {
             " triangles in all) are\nsimplified until they fit.\n",
         .options =
             {
-                {.name = "--output",
-                 .short_form = 'o',
-                 .kind = ValueKind::file,
-                 .value_name = "PATH",
-                 .help = "the PLG file to write, instead of OBJECT.plg (one of the two is required)"},
+                output_option("the PLG file to write, instead of OBJECT.plg (one of the two is required)"),
                 {.name = "--extent",
                  .kind = ValueKind::number,
                  .value_name = "N",
@@ -156,8 +152,7 @@ int command_convert(int argc, char** argv) {
     const char* command = argv[0];
     ConvertArguments arguments;
     ParsedCommand parsed;
-    if (const int status = parse_arguments(argc, argv, &arguments, &parsed); status != 0)
-        return status < 0 ? 0 : status;
+    if (const int status = parse_arguments(argc, argv, &arguments, &parsed); status >= 0) return status;
 
     std::string error;
     if (!check_inputs(arguments, &error)) return fault(command, "%s", error.c_str());

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/convert/convert_import.h"
-#include "tools/glint/convert/convert_progress.h"
 
 // Rows of a 4 x 4 transform of column vectors, the translation in the last
 // column: the layout assimp keeps (a1 .. d4).

@@ -2,15 +2,11 @@
 
 #include <utility>
 
+#include "tools/glint/cli/cli.h"
+#include "tools/glint/cli/printable.h"
 #include "tools/glint/convert/convert_facing.h"
 #include "tools/glint/convert/convert_shells.h"
 #include "tools/glint/objects/facing_bound.h"
-
-namespace {
-
-const char* plural(int64_t count, const char* one, const char* many) { return count == 1 ? one : many; }
-
-}  // namespace
 
 void count_source_model(Conversion* conversion) {
     const SourceModel& model = conversion->model;
@@ -76,7 +72,7 @@ void choose_extent(const FitChoices& arguments, Conversion* conversion, Progress
 }
 
 void print_summary(const char* command, const char* model, const char* output, const Conversion& c, FILE* summary) {
-    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s\n", model, c.mesh_count,
+    std::fprintf(summary, "%s: %zu %s, %lld %s, %lld %s\n", printable(model).c_str(), c.mesh_count,
                  plural(static_cast<int64_t>(c.mesh_count), "mesh", "meshes"), static_cast<long long>(c.vertices_in),
                  plural(c.vertices_in, "vertex", "vertices"), static_cast<long long>(c.triangles_in),
                  plural(c.triangles_in, "triangle", "triangles"));
@@ -110,8 +106,8 @@ void print_summary(const char* command, const char* model, const char* output, c
                      static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));
     }
     const std::string lowered_note = facing_bound::lowered_extent_note(DEFAULT_EXTENT);
-    std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", output, c.objects.size(),
-                 plural(static_cast<int64_t>(c.objects.size()), "object", "objects"),
+    std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", printable(output).c_str(),
+                 c.objects.size(), plural(static_cast<int64_t>(c.objects.size()), "object", "objects"),
                  static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
                  static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
                  c.extent, c.lowered ? lowered_note.c_str() : "");

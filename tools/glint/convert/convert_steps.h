@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/convert/convert_fit.h"
 #include "tools/glint/convert/convert_import.h"
-#include "tools/glint/convert/convert_progress.h"
 
 constexpr int32_t DEFAULT_EXTENT = 1000;
 // The viewer starts at 3/2 of the extent, and its arithmetic is exact while
