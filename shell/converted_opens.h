@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 
 // The last choices, so each chooser starts from its own.
-constexpr size_t CHOSEN_PATH_CAPACITY = 4096;
+constexpr size_t CHOSEN_PATH_CAPACITY = OPEN_PATH_CAPACITY;
 extern char model_path[CHOSEN_PATH_CAPACITY];
 extern char environment_path[CHOSEN_PATH_CAPACITY];
 

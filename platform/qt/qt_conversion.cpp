@@ -22,7 +22,7 @@
 
 #include "platform/common/backend_calls.h"
 #include "platform/qt/qt_backend.h"
-#include "tools/glint/convert/convert_progress.h"
+#include "tools/glint/cli/progress_line.h"
 
 namespace qt_backend {
 
