@@ -4,13 +4,12 @@
 #include <iterator>
 
 const char* const MODEL_ENDINGS[] = {
-    "3d",    "3ds",     "3mf",       "ac",        "ac3d",    "acc",    "amf",  "ase",      "ask",  "assbin",
-    "b3d",   "blend",   "bsp",       "bvh",       "cob",     "csm",    "dae",  "dxf",      "enff", "fbx",
-    "glb",   "gltf",    "hmp",       "ifc",       "ifczip",  "iqm",    "irr",  "irrmesh",  "lwo",  "lws",
-    "lxo",   "md2",     "md3",       "md5anim",   "md5camera", "md5mesh", "mdc", "mdl",    "mesh", "mesh.xml",
-    "mot",   "ms3d",    "ndo",       "nff",       "obj",     "off",    "ogex", "pk3",      "ply",  "pmx",
-    "prj",   "q3o",     "q3s",       "raw",       "scn",     "sib",    "smd",  "step",     "stl",  "stp",
-    "ter",   "uc",      "vta",       "x",         "x3d",     "x3db",   "xgl",  "zae",      "zgl",
+    "3d",     "3ds", "3mf",  "ac",       "ac3d", "acc",  "amf",  "ase", "ask", "assbin",  "b3d",       "blend",
+    "bsp",    "bvh", "cob",  "csm",      "dae",  "dxf",  "enff", "fbx", "glb", "gltf",    "hmp",       "ifc",
+    "ifczip", "iqm", "irr",  "irrmesh",  "lwo",  "lws",  "lxo",  "md2", "md3", "md5anim", "md5camera", "md5mesh",
+    "mdc",    "mdl", "mesh", "mesh.xml", "mot",  "ms3d", "ndo",  "nff", "obj", "off",     "ogex",      "pk3",
+    "ply",    "pmx", "prj",  "q3o",      "q3s",  "raw",  "scn",  "sib", "smd", "step",    "stl",       "stp",
+    "ter",    "uc",  "vta",  "x",        "x3d",  "x3db", "xgl",  "zae", "zgl",
 };
 const size_t MODEL_ENDING_COUNT = std::size(MODEL_ENDINGS);
 

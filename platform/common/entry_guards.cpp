@@ -55,6 +55,5 @@ ConversionResult platform_convert_file(WindowHandle owner, ConversionKind kind, 
         return CONVERSION_CANCELLED;
     output[0] = '\0';
     message[0] = '\0';
-    return backend_convert_file(owner, kind, text_or_empty(input), output, output_capacity, message,
-                                message_capacity);
+    return backend_convert_file(owner, kind, text_or_empty(input), output, output_capacity, message, message_capacity);
 }

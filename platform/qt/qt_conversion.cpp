@@ -37,7 +37,8 @@ constexpr int TERMINATE_GRACE_MS = 2000;
 QString g_made_folder;
 
 void copy_out(const QByteArray& bytes, char* buffer, size_t capacity) {
-    const size_t count = static_cast<size_t>(bytes.size()) < capacity ? static_cast<size_t>(bytes.size()) : capacity - 1;
+    const size_t count =
+        static_cast<size_t>(bytes.size()) < capacity ? static_cast<size_t>(bytes.size()) : capacity - 1;
     std::memcpy(buffer, bytes.constData(), count);
     buffer[count] = '\0';
 }

@@ -34,8 +34,8 @@ constexpr View TORUS_START = {0, 60, TORUS_DISTANCE, false};
 std::string object_title(const std::string& path) { return "3D Environment map of object: (" + path + ")"; }
 
 struct Mesh {
-    std::vector<std::string> vertices;             // "x y z"
-    std::vector<std::vector<int>> polygons;        // 0-based
+    std::vector<std::string> vertices;       // "x y z"
+    std::vector<std::vector<int>> polygons;  // 0-based
 };
 
 // tests/e2e/data/torus.plg as points and polygons, to write in other formats.
@@ -90,7 +90,8 @@ protected:
         ASSERT_NE(std::string(GLINTVALE_EXE), "") << "the viewer is not part of this build";
         std::string error;
         ASSERT_TRUE(x_.start(folder_.file("xvfb.log"), &error)) << error;
-        for (const char* made : {"home", "runtime", "objects", "tmp"}) ASSERT_EQ(mkdir(folder_.file(made).c_str(), 0700), 0);
+        for (const char* made : {"home", "runtime", "objects", "tmp"})
+            ASSERT_EQ(mkdir(folder_.file(made).c_str(), 0700), 0);
         std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map", folder_.file("env.map"));
         install_test_object(folder_.path(), "torus.plg");
         const Mesh torus = torus_mesh();
@@ -134,12 +135,13 @@ protected:
 
     // glint with the arguments, run in the test folder.
     void glint_in_folder(const std::string& arguments) {
-        const std::string command = "cd '" + folder_.path() + "' && '" + GLINT_EXE + "' " + arguments + " > glint.out 2>&1";
-        ASSERT_EQ(run_command("sh -c \"" + command + "\"", 60), 0) << arguments << ": " << read_file(folder_.file("glint.out"));
+        const std::string command =
+            "cd '" + folder_.path() + "' && '" + GLINT_EXE + "' " + arguments + " > glint.out 2>&1";
+        ASSERT_EQ(run_command("sh -c \"" + command + "\"", 60), 0)
+            << arguments << ": " << read_file(folder_.file("glint.out"));
     }
 
-    size_t mismatches(Window window, const std::string& object, const View& view,
-                      const std::string& env = "env.map") {
+    size_t mismatches(Window window, const std::string& object, const View& view, const std::string& env = "env.map") {
         return frame_mismatches(x_, window, reference_frame(folder_.path(), object, view, env), 1, folder_.path(),
                                 &saved_);
     }
@@ -243,11 +245,16 @@ TEST_F(ViewerConvertTest, TheProgressBoxShowsWhileTheWindowPaintsAndCancelEndsTh
     std::filesystem::copy_file(GLINTVALE_EXE, folder_.file("bin/glintvale"));
     const std::string pid_file = folder_.file("standin.pid");
     const std::string arguments_file = folder_.file("standin.arguments");
-    ASSERT_TRUE(write_file(folder_.file("bin/glint"), "#!/bin/sh\n"
-                                                      "echo $$ > '" + pid_file + "'\n"
-                                                      "for a in \"$@\"; do echo \"$a\"; done > '" + arguments_file + "'\n"
-                                                      "echo 'progress: reading the model 40%' >&2\n"
-                                                      "exec sleep 60\n"));
+    ASSERT_TRUE(write_file(folder_.file("bin/glint"),
+                           "#!/bin/sh\n"
+                           "echo $$ > '" +
+                               pid_file +
+                               "'\n"
+                               "for a in \"$@\"; do echo \"$a\"; done > '" +
+                               arguments_file +
+                               "'\n"
+                               "echo 'progress: reading the model 40%' >&2\n"
+                               "exec sleep 60\n"));
     ASSERT_EQ(chmod(folder_.file("bin/glint").c_str(), 0755), 0);
     const std::string odd = folder_.file("objects/slow $(touch pwned) -o.obj");
     std::filesystem::copy_file(folder_.file("objects/torus.obj"), odd);

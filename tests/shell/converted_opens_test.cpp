@@ -120,7 +120,8 @@ TEST_P(ModelOpenAnswers, LeaveTheObjectThatWasOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, ModelOpenAnswers,
     ::testing::Values(HelperAnswer{"refused", CONVERSION_REFUSED,
-                                   "glint convert: bad.obj: the importer crashed reading it (Segmentation fault)", true},
+                                   "glint convert: bad.obj: the importer crashed reading it (Segmentation fault)",
+                                   true},
                       HelperAnswer{"unavailable", CONVERSION_UNAVAILABLE, "This edition opens PLG objects only.", true},
                       HelperAnswer{"cancelled", CONVERSION_CANCELLED, "", false}),
     [](const ::testing::TestParamInfo<HelperAnswer>& info) { return std::string(info.param.name); });

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "shell/main_window.h"
 #include "shell/converted_opens.h"
+#include "shell/main_window.h"
 #include "shell/open_command.h"
 #include "tests/support/core_state.h"
 

@@ -247,9 +247,9 @@ TEST(EnvmapPanorama, AutoPanoramaPacksExactlyAsTheChoiceItMakes) {
         EXPECT_FALSE(made.empty());
         EXPECT_TRUE(made == tool_support::read_file(folder / "expected.map")) << c.picture;
     }
-    for (const std::vector<std::string>& refused : {std::vector<std::string>{"--auto-panorama", "--panorama",
-                                                                              "six.png", "-o", "x.map"},
-                                                    {"--auto-panorama", "--half-turn", "six.png", "-o", "x.map"}}) {
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"--auto-panorama", "--panorama", "six.png", "-o", "x.map"},
+          {"--auto-panorama", "--half-turn", "six.png", "-o", "x.map"}}) {
         const auto result = run_pack(folder, refused);
         EXPECT_EQ(result.status, 2) << result.err;
         EXPECT_NE(result.err.find("--auto-panorama"), std::string::npos) << result.err;
