@@ -36,7 +36,7 @@ bool has_end_header_line(FILE* stream) {
 }  // namespace
 
 bool check_model_structure(const char* path, std::string* error) {
-    FILE* const stream = open_regular_file(path, "rb", nullptr);
+    FILE* const stream = open_regular_file(path, nullptr);
     if (stream == nullptr) return true;
     char start[4] = {};
     const size_t got = std::fread(start, 1, sizeof start, stream);
