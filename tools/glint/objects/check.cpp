@@ -16,6 +16,7 @@
 #include "model/plg_reader.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
+#include "tools/glint/cli/printable.h"
 #include "tools/glint/convert/convert_shells.h"
 #include "tools/glint/files/input_file.h"
 #include "tools/glint/objects/loaded_facing.h"
@@ -33,7 +34,7 @@ constexpr int32_t LISTED_IN_TEXT = 10;
 const CommandTable& check_table() {
     static const CommandTable table{
         .name = COMMAND,
-        .usage = "glint check [--json] OBJECT.plg [MORE.plg ...]",
+        .forms = {"[--json] OBJECT.plg [MORE.plg ...]"},
         .description =
             "Reads OBJECT.plg as the viewer's File / Open does (same reader, same\n"
             "preparation) and reports the number of objects, vertices and triangles and\n"
@@ -140,8 +141,6 @@ void find_warnings() {
         }
     }
 }
-
-const char* plural(int32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
 // One kind of warning: its sentence, and the vertices, triangles or lines
 // it is about (`listed` of them known, `total` in all).

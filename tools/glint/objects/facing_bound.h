@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/glint/cli/cli.h"
+
 namespace facing_bound {
 
 using Wide = __int128;
@@ -71,12 +73,11 @@ inline std::string lowered_extent_note(int32_t highest) {
 }
 
 inline void warn_of_overflow(const char* command, int64_t triangles, int32_t safe_extent) {
-    const bool one = triangles == 1;
     std::fprintf(stderr,
                  "glint %s: warning: %lld %s so large that the viewer's 32-bit facing test can overflow "
                  "and show %s from the wrong side; --extent %d or less avoids it\n",
-                 command, static_cast<long long>(triangles), one ? "triangle is" : "triangles are", one ? "it" : "them",
-                 safe_extent);
+                 command, static_cast<long long>(triangles), plural(triangles, "triangle is", "triangles are"),
+                 plural(triangles, "it", "them"), safe_extent);
 }
 
 }  // namespace facing_bound

@@ -10,6 +10,7 @@
 #include "model/plg_reader.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
+#include "tools/glint/cli/printable.h"
 #include "tools/glint/files/output_file.h"
 #include "tools/glint/objects/facing_bound.h"
 #include "tools/glint/objects/loaded_facing.h"
@@ -117,9 +118,7 @@ int32_t largest_safe_extent(const ShapeMesh& mesh, const std::string& name, int3
 const CommandTable& shape_table() {
     static const CommandTable table{
         .name = COMMAND,
-        .usage =
-            "glint shape KIND OBJECT.plg [--triangles N] [--extent N] [--name NAME] [--at X,Y,Z]\n"
-            "glint shape KIND -o OBJECT.plg [...]",
+        .forms = {"KIND OBJECT.plg", "KIND -o OBJECT.plg"},
         .description =
             "Writes a primitive object as a PLG file with integer coordinates and\n"
             "outward-facing polygons, ready for the viewer. KIND is one of:\n" +
