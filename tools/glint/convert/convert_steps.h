@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "loading/object_loading.h"
 #include "tools/glint/cli/progress_line.h"
 #include "tools/glint/convert/convert_fit.h"
 #include "tools/glint/convert/convert_import.h"
 
 constexpr int32_t DEFAULT_EXTENT = 1000;
-// The viewer starts at 3/2 of the extent, and its arithmetic is exact while
-// coordinates and distance stay below 8192.
-constexpr int32_t MAX_EXTENT = 5461;
+constexpr int32_t MAX_EXTENT = LARGEST_EXACT_EXTENT;
 
 // What the user chose for the steps (glint convert's options).
 struct FitChoices {

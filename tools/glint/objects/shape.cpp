@@ -21,9 +21,7 @@ namespace {
 constexpr const char* COMMAND = "shape";
 constexpr int32_t DEFAULT_EXTENT = 850;
 constexpr int32_t MINIMUM_EXTENT = 10;
-// The initial distance is 1.5 times the extent; the viewer's 32-bit
-// arithmetic holds while coordinates and distance stay below 8192.
-constexpr int32_t MAXIMUM_EXTENT = 5461;
+constexpr int32_t MAXIMUM_EXTENT = LARGEST_EXACT_EXTENT;
 
 bool parse_offset(const char* text, std::array<int32_t, 3>* offset) {
     std::string parts[3];
