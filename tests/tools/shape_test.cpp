@@ -162,7 +162,9 @@ TEST(ShapeCube, IsWrittenAsFourPointPolygonsThatTheReaderSplits) {
 }
 
 // The reference object of the timings: exactly 15000 triangles on 7500
-// vertices, extent 850, and the committed file is what the generator makes.
+// vertices, 850 from its centre at most, and the committed file is what the
+// generator makes: moved along x to the file extent 918, whose first view
+// (1377) shows it whole.
 TEST(Samples, TheReferenceTorusIsTheGeneratorsOutput) {
     const std::filesystem::path folder = scratch_folder("torus");
     const auto result = run_glint(folder, {"shape", "torus", "--triangles", "15000", "--extent", "850", "--name",
@@ -173,8 +175,14 @@ TEST(Samples, TheReferenceTorusIsTheGeneratorsOutput) {
     ASSERT_EQ(read_like_the_viewer(sample_object("torus15k.plg")), 0);
     EXPECT_EQ(g_mesh.vertex_count, 7500);
     EXPECT_EQ(g_mesh.triangle_count, 15000);
-    EXPECT_EQ(g_mesh.extent, 850);
-    EXPECT_EQ(g_view.distance, 1275);
+    EXPECT_EQ(g_mesh.extent, 918);
+    EXPECT_EQ(g_view.distance, 1377);
+    int32_t largest = 0;
+    for (int32_t i = 0; i < g_mesh.vertex_count; ++i) {
+        const Vertex& v = g_mesh.vertices[i];
+        largest = std::max({largest, std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+    }
+    EXPECT_EQ(largest, 850);
 }
 
 TEST(Samples, EveryCommittedObjectReadsAsClosedAndOutward) {

@@ -13,6 +13,7 @@
 #include "tools/glint/cli/commands.h"
 #include "tools/glint/convert/convert_fence.h"
 #include "tools/glint/convert/convert_model.h"
+#include "tools/glint/convert/convert_place.h"
 #include "tools/glint/files/input_file.h"
 #include "tools/glint/files/output_file.h"
 
@@ -76,9 +77,10 @@ struct Conversion {
     std::vector<ConvertedObject> objects;
     FitReport report;
     int32_t extent = 0;
-    bool lowered = false;      // the extent was lowered so the facing test cannot overflow
-    int64_t facing_risks = 0;  // triangles whose facing test can still overflow (a chosen extent)
-    int32_t safe_extent = 0;   // the largest extent at which none can
+    bool lowered = false;        // the extent was lowered so the facing test cannot overflow
+    int64_t facing_risks = 0;    // triangles whose facing test can still overflow (a chosen extent)
+    int32_t safe_extent = 0;     // the largest extent at which none can
+    int32_t first_distance = 0;  // where the viewer's first view stands, the objects placed
 };
 
 // The model can be read and the output is not it. The importer reads by
@@ -123,7 +125,10 @@ bool fit_to_viewer(const ConvertArguments& arguments, Conversion* conversion, st
     conversion->limits.max_vertices = MAX_VERTICES;
     conversion->limits.max_triangles = arguments.max_triangles;
     fit_model(&conversion->model, conversion->limits, &conversion->objects, &conversion->report, progress);
-    if (!conversion->objects.empty()) return true;
+    if (!conversion->objects.empty()) {
+        conversion->first_distance = place_for_first_view(&conversion->objects);
+        return true;
+    }
     *error = std::string(arguments.model) +
              (conversion->report.simplified
                   ? ": nothing is left after simplifying and rounding to whole numbers"
@@ -154,6 +159,8 @@ void choose_extent(const ConvertArguments& arguments, Conversion* conversion, Pr
         conversion->extent = safe;
         conversion->lowered = true;
         conversion->facing_risks = 0;
+        // Placed already by the search; this gives their first distance.
+        conversion->first_distance = place_for_first_view(&conversion->objects);
     } else if (safe > 0) {
         conversion->safe_extent = safe;
     }
@@ -195,11 +202,11 @@ void print_summary(const char* command, const ConvertArguments& arguments, const
     }
     const std::string lowered_note =
         " (the largest up to " + std::to_string(DEFAULT_EXTENT) + " at which the viewer's facing test cannot overflow)";
-    std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", arguments.output, c.objects.size(),
-                 plural(static_cast<int64_t>(c.objects.size()), "object", "objects"),
+    std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s, first view from %d\n", arguments.output,
+                 c.objects.size(), plural(static_cast<int64_t>(c.objects.size()), "object", "objects"),
                  static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
                  static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
-                 c.extent, c.lowered ? lowered_note.c_str() : "");
+                 c.extent, c.lowered ? lowered_note.c_str() : "", c.first_distance);
     if (c.facing_risks > 0) {
         std::fprintf(stderr,
                      "glint %s: warning: %lld %s so large that the viewer's 32-bit facing test can overflow "
@@ -226,6 +233,9 @@ const CommandTable& convert_table() {
             "centred and scaled to integer coordinates, turned so that its up axis is up\n"
             "and its front faces the first frame, and wound so that the outside of a\n"
             "closed model shows (a closed shell wound inside out is turned round).\n"
+            "It is written moved along x so that the viewer's first view, whose distance\n"
+            "comes from the file's largest coordinate, shows all of it; the viewer centres\n"
+            "it again, so only that distance changes.\n"
             "Models over the viewer's limits (" +
             std::to_string(MAX_VERTICES) + " vertices and " + std::to_string(MAX_TRIANGLES) +
             " triangles in all) are\nsimplified until they fit.\n",
@@ -239,7 +249,7 @@ const CommandTable& convert_table() {
                 {.name = "--extent",
                  .kind = ValueKind::number,
                  .value_name = "N",
-                 .help = "largest coordinate magnitude",
+                 .help = "largest coordinate magnitude of the model about its centre",
                  .low = 1,
                  .high = MAX_EXTENT,
                  .fallback = DEFAULT_EXTENT,

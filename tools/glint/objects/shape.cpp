@@ -9,6 +9,7 @@
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
 #include "tools/glint/files/output_file.h"
+#include "tools/glint/objects/first_view.h"
 #include "tools/glint/objects/shape_generators.h"
 
 namespace {
@@ -75,7 +76,9 @@ const CommandTable& shape_table() {
             "glint shape KIND -o OBJECT.plg [...]",
         .description =
             "Writes a primitive object as a PLG file with integer coordinates and\n"
-            "outward-facing polygons, ready for the viewer. KIND is one of:\n" +
+            "outward-facing polygons, ready for the viewer: unless --at moves it, it is\n"
+            "written moved along x so that the viewer's first view shows all of it. KIND\n"
+            "is one of:\n" +
             kinds_described(),
         .options =
             {
@@ -87,8 +90,8 @@ const CommandTable& shape_table() {
                  .low = 1,
                  .high = MAX_TRIANGLES,
                  .default_text = "the kind's own"},
-                number_option("--extent", "N", "the largest coordinate magnitude", MINIMUM_EXTENT, MAXIMUM_EXTENT,
-                              DEFAULT_EXTENT),
+                number_option("--extent", "N", "the largest coordinate magnitude about the object's centre",
+                              MINIMUM_EXTENT, MAXIMUM_EXTENT, DEFAULT_EXTENT),
                 {.name = "--name",
                  .kind = ValueKind::text,
                  .value_name = "NAME",
@@ -138,7 +141,14 @@ int command_shape(int argc, char** argv) {
 
     ShapeMesh mesh;
     kind->build(triangles, &mesh);
-    const PlgObject object = to_plg_object(mesh, name != nullptr ? name : kind->name, extent, offset);
+    PlgObject object = to_plg_object(mesh, name != nullptr ? name : kind->name, extent, offset);
+    // An object of its own is placed so that the viewer's first view shows
+    // it whole; one moved with --at is a part of a file the user puts
+    // together, where it must stay where it was put.
+    if (!parsed.has("--at")) {
+        const int32_t shift = first_view_shift(object.file_points);
+        for (FilePoint& point : object.file_points) point[0] += shift;
+    }
     std::string error;
     const std::string text = format_plg(object);
     if (!write_output_file(output, {}, text.data(), text.size(), &error)) return fault(COMMAND, "%s", error.c_str());
