@@ -21,9 +21,11 @@ FILE* open_object_file(const char* path) {
 
 // The product keeps its low 32 bits like the rest of the view arithmetic.
 void set_initial_view() {
-    g_view.yaw = 0;
-    g_view.pitch = 60;
-    g_view.distance = static_cast<int32_t>(static_cast<uint32_t>(g_mesh.extent) * 3u) / 2;
+    g_view.yaw = INITIAL_YAW;
+    g_view.pitch = INITIAL_PITCH;
+    g_view.distance =
+        static_cast<int32_t>(static_cast<uint32_t>(g_mesh.extent) * static_cast<uint32_t>(INITIAL_DISTANCE_TIMES)) /
+        INITIAL_DISTANCE_PER;
     g_view.step_zoom = g_mesh.extent / 100 + 1;
 }
 

@@ -5,6 +5,7 @@
 // Nothing here reaches the platform layer.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 // Opens path for reading in text mode. Only a regular file can be opened: the
@@ -21,6 +22,9 @@ FILE* open_object_file(const char* path);
 // and the stream is still open.
 int read_and_prepare_object(FILE* stream);
 
-// The view an open starts from: yaw 0, pitch 60, and distance and zoom step
-// from the extent the reader measured.
+// The view an open starts from: these angles, the distance as a fraction of
+// the extent the reader measured, and a zoom step of a hundredth of it.
+constexpr int32_t INITIAL_YAW = 0;
+constexpr int32_t INITIAL_PITCH = 60;
+constexpr int32_t INITIAL_DISTANCE_TIMES = 3, INITIAL_DISTANCE_PER = 2;  // 3/2 of the extent
 void set_initial_view();

@@ -67,8 +67,8 @@ TEST_F(FramingTest, TheNearestWholeDistanceLeavesABorderOnEverySide) {
     for (const std::string& object : objects) {
         for (const FramedView& view : views) {
             for (const uint8_t wireframe : {0, 1}) {
-                SCOPED_TRACE(object.substr(0, object.find(' ')) + " at yaw " + std::to_string(view.yaw) +
-                             ", pitch " + std::to_string(view.pitch) + (wireframe ? ", wireframe" : ""));
+                SCOPED_TRACE(object.substr(0, object.find(' ')) + " at yaw " + std::to_string(view.yaw) + ", pitch " +
+                             std::to_string(view.pitch) + (wireframe ? ", wireframe" : ""));
                 reset_frame();
                 ASSERT_EQ(load_object_text(object), 0);
                 g_view.wireframe = wireframe;
@@ -142,9 +142,10 @@ TEST_F(FramingTest, ObjectsWithoutAnExactFramingKeepTheirDistanceOrGoAsFarAsIsEx
     const Unframed cases[] = {
         {"no vertices", "empty 0 0\n", -1},
         {"a coordinate beyond 8191 once centred", "far 3 1\n-8192 0 0\n8192 0 0\n0 10 0\n1 3 0 1 2\n", -1},
-        {"a cube of 16382", "big 8 6\n-8191 -8191 -8191\n8191 -8191 -8191\n8191 8191 -8191\n-8191 8191 -8191\n"
-                            "-8191 -8191 8191\n8191 -8191 8191\n8191 8191 8191\n-8191 8191 8191\n"
-                            "1 4 0 1 2 3\n1 4 7 6 5 4\n1 4 4 5 1 0\n1 4 5 6 2 1\n1 4 6 7 3 2\n1 4 7 4 0 3\n",
+        {"a cube of 16382",
+         "big 8 6\n-8191 -8191 -8191\n8191 -8191 -8191\n8191 8191 -8191\n-8191 8191 -8191\n"
+         "-8191 -8191 8191\n8191 -8191 8191\n8191 8191 8191\n-8191 8191 8191\n"
+         "1 4 0 1 2 3\n1 4 7 6 5 4\n1 4 4 5 1 0\n1 4 5 6 2 1\n1 4 6 7 3 2\n1 4 7 4 0 3\n",
          26754 - 8191},
     };
     for (const Unframed& c : cases) {

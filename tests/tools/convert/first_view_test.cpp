@@ -24,8 +24,8 @@ namespace {
 struct Border {
     int32_t covered = 0;
     int32_t left = 0, right = 0, top = 0, bottom = 0;  // background rows and columns on each side
-    bool moved = false;     // the file's extent is beyond the object's own reach from its centre
-    int32_t farther = 0;    // how much farther than the framing distance the first view stands
+    bool moved = false;   // the file's extent is beyond the object's own reach from its centre
+    int32_t farther = 0;  // how much farther than the framing distance the first view stands
 };
 
 // The first frame of the file as glint render draws it, measured.
@@ -90,18 +90,37 @@ TEST(FirstView, ConvertedModelsOfTenFormatsOpenWhole) {
     ScratchFolder scratch;
     const Model models[] = {
         {"cube.obj", [](const std::string& p) { write_obj(p, {cube_shape()}); }, {}},
-        {"tower.stl", [](const std::string& p) { write_ascii_stl(p, {reshaped(cube_shape(), "tower", {0.3, 2, 0.3})}); },
+        {"tower.stl",
+         [](const std::string& p) {
+             write_ascii_stl(p, {reshaped(cube_shape(), "tower", {0.3, 2, 0.3})});
+         },
          {}},
         {"ball.stl", [](const std::string& p) { write_binary_stl(p, sphere_shape(24, 12)); }, {}},
         {"ring.ply", [](const std::string& p) { write_ply_file(p, torus_shape(32, 12), false); }, {}},
-        {"bar.ply", [](const std::string& p) { write_ply_file(p, reshaped(cube_shape(), "bar", {3, 0.2, 0.2}), true); },
+        {"bar.ply",
+         [](const std::string& p) {
+             write_ply_file(p, reshaped(cube_shape(), "bar", {3, 0.2, 0.2}), true);
+         },
          {}},
-        {"slab.off", [](const std::string& p) { write_off(p, reshaped(cube_shape(), "slab", {1, 0.05, 1})); }, {}},
-        {"tet.gltf", [](const std::string& p) { write_gltf(p, tetrahedron_shape("tet", {0, 0, 0}, 1), false); }, {}},
-        {"deep.glb", [](const std::string& p) { write_gltf(p, reshaped(cube_shape(), "deep", {0.5, 0.5, 3}), true); },
+        {"slab.off",
+         [](const std::string& p) {
+             write_off(p, reshaped(cube_shape(), "slab", {1, 0.05, 1}));
+         },
+         {}},
+        {"tet.gltf",
+         [](const std::string& p) {
+             write_gltf(p, tetrahedron_shape("tet", {0, 0, 0}, 1), false);
+         },
+         {}},
+        {"deep.glb",
+         [](const std::string& p) {
+             write_gltf(p, reshaped(cube_shape(), "deep", {0.5, 0.5, 3}), true);
+         },
          {}},
         {"wedge.3ds",
-         [](const std::string& p) { write_3ds(p, reshaped(tetrahedron_shape("wedge", {0, 0, 0}, 1), "wedge", {2, 1, 1})); },
+         [](const std::string& p) {
+             write_3ds(p, reshaped(tetrahedron_shape("wedge", {0, 0, 0}, 1), "wedge", {2, 1, 1}));
+         },
          {}},
         {"pair.dae",
          [](const std::string& p) {

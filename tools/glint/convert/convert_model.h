@@ -4,9 +4,9 @@
 // has a header of its own; this one gathers them for the command.
 #pragma once
 
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/convert/convert_facing.h"
 #include "tools/glint/convert/convert_fit.h"
 #include "tools/glint/convert/convert_import.h"
 #include "tools/glint/convert/convert_plg.h"
-#include "tools/glint/convert/convert_progress.h"
 #include "tools/glint/convert/convert_shells.h"

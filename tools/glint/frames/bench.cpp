@@ -12,7 +12,8 @@
 #include "render/kernel_path.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
-#include "tools/glint/convert/convert_progress.h"
+#include "tools/glint/cli/printable.h"
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/frames/render_session.h"
 #include "view/view_state.h"
 
@@ -82,9 +83,7 @@ double median_of(std::vector<double> values) {
 const CommandTable& bench_table() {
     static const CommandTable table{
         .name = COMMAND,
-        .usage =
-            "glint bench OBJECT.plg [--frames N] [--env env.map] [--wireframe]\n"
-            "            [--kernel plain|avx2|best] [--json]",
+        .forms = {"OBJECT.plg"},
         .description =
             "Opens the object as the viewer's File / Open does and times N frames from\n"
             "its initial view, turning the yaw by " +

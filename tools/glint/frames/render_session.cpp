@@ -11,6 +11,7 @@
 #include "platform/offscreen/offscreen.h"
 #include "platform/platform.h"
 #include "tools/glint/cli/cli.h"
+#include "tools/glint/cli/printable.h"
 #include "tools/glint/files/input_file.h"
 #include "tools/glint/files/output_file.h"
 #include "view/view_state.h"
@@ -95,15 +96,17 @@ int open_object_and_output(const char* command, const FrameArguments& arguments,
     return 0;
 }
 
-int run_frame_command(const CommandTable& table, int argc, char** argv, const char* default_output,
-                      const char* missing_output, DrawIntoOutput draw) {
+int run_frame_command(const CommandTable& table, int argc, char** argv, const char* missing_output,
+                      DrawIntoOutput draw) {
     ParsedCommand parsed;
     if (const int status = parse_command_line(table, argc, argv, &parsed); status >= 0) return status;
     FrameArguments arguments;
     if (const int status = take_frame_arguments(table, parsed, true, &arguments); status >= 0) return status;
     if (arguments.output == nullptr) {
-        if (missing_output != nullptr) return usage_error(table.name, "%s", missing_output);
-        arguments.output = default_output;
+        // The default the help shows is the one written.
+        const OptionEntry* output = find_option(table, "--output");
+        if (output == nullptr || output->default_text.empty()) return usage_error(table.name, "%s", missing_output);
+        arguments.output = output->default_text.c_str();
     }
     OutputFile out;
     FILE* report = nullptr;

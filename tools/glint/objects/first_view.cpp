@@ -22,9 +22,7 @@ int64_t reader_extent(const std::vector<FilePoint>& points) {
 }
 
 // The first view's distance, in the viewer's 32-bit arithmetic.
-int32_t first_distance(int64_t extent) {
-    return static_cast<int32_t>(static_cast<uint32_t>(extent) * 3u) / 2;
-}
+int32_t first_distance(int64_t extent) { return static_cast<int32_t>(static_cast<uint32_t>(extent) * 3u) / 2; }
 
 // The points as the viewer holds them once read and centred.
 void load_centred(const std::vector<FilePoint>& points) {
