@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/regular_file.h"
-#include "tools/glint/convert/convert_import.h"
 
 namespace {
 
