@@ -30,8 +30,8 @@ void set_initial_view() {
 }
 
 int read_and_prepare_object(FILE* stream) {
-    g_view.step_left_right = 2;
-    g_view.step_up_down = 2;
+    g_view.step_left_right = INITIAL_ARROW_STEP;
+    g_view.step_up_down = INITIAL_ARROW_STEP;
     g_mesh.scale = 1;
     const int result = read_plg(stream);
     if (result != 0) return result;

@@ -16,6 +16,10 @@
 // a FIFO, device or socket).
 FILE* open_object_file(const char* path);
 
+// The degrees an arrow key turns by after an open, until Options sets
+// another step.
+constexpr int32_t INITIAL_ARROW_STEP = 2;
+
 // The steps of an open that touch no window: steps reset, scale 1, read,
 // centre, tables, normals, centroids, and the initial view from the extent.
 // Returns the reader's result code; on a nonzero code nothing is prepared
@@ -27,4 +31,9 @@ int read_and_prepare_object(FILE* stream);
 constexpr int32_t INITIAL_YAW = 0;
 constexpr int32_t INITIAL_PITCH = 60;
 constexpr int32_t INITIAL_DISTANCE_TIMES = 3, INITIAL_DISTANCE_PER = 2;  // 3/2 of the extent
+// The viewer's 32-bit arithmetic is exact while coordinates and distance
+// stay below 8192: the largest extent whose initial distance does, for the
+// objects glint makes (about their centre: placed for the first view, their
+// first distance is the framing one, which keeps the frame exact too).
+constexpr int32_t LARGEST_EXACT_EXTENT = (8192 * INITIAL_DISTANCE_PER - 1) / INITIAL_DISTANCE_TIMES;
 void set_initial_view();

@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "loading/object_loading.h"
 #include "tools/glint/cli/progress_line.h"
 #include "tools/glint/convert/convert_fit.h"
 #include "tools/glint/convert/convert_import.h"
 
 constexpr int32_t DEFAULT_EXTENT = 1000;
-// The viewer's 32-bit projection holds while coordinates stay below 8192;
-// 1.5 times this is below 8192 too, and the first distance of a placed
-// model, the framing one, stays where the frame's arithmetic is exact.
-constexpr int32_t MAX_EXTENT = 5461;
+constexpr int32_t MAX_EXTENT = LARGEST_EXACT_EXTENT;
 
 // What the user chose for the steps (glint convert's options).
 struct FitChoices {

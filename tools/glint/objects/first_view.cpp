@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "loading/object_loading.h"
 #include "model/mesh.h"
 #include "model/mesh_preparation.h"
 #include "render/framing.h"
@@ -21,8 +22,17 @@ int64_t reader_extent(const std::vector<FilePoint>& points) {
     return extent;
 }
 
-// The first view's distance, in the viewer's 32-bit arithmetic.
-int32_t first_distance(int64_t extent) { return static_cast<int32_t>(static_cast<uint32_t>(extent) * 3u) / 2; }
+// The first view's distance for a file of this extent, as an open sets it.
+int32_t first_distance(int64_t extent) {
+    const ViewState kept = g_view;
+    const int32_t kept_extent = g_mesh.extent;
+    g_mesh.extent = static_cast<int32_t>(extent);
+    set_initial_view();
+    const int32_t distance = g_view.distance;
+    g_view = kept;
+    g_mesh.extent = kept_extent;
+    return distance;
+}
 
 // The points as the viewer holds them once read and centred.
 void load_centred(const std::vector<FilePoint>& points) {
@@ -45,15 +55,15 @@ int32_t first_view_shift(const std::vector<FilePoint>& points) {
     const int64_t extent = reader_extent(points);
     load_centred(points);
     const ViewState kept = g_view;
-    g_view.yaw = 0;
-    g_view.pitch = 60;
-    g_view.distance = first_distance(extent);
+    g_mesh.extent = static_cast<int32_t>(extent);
+    set_initial_view();
     build_trig_tables();
     const int32_t needed = framing_distance();
     g_view = kept;
     if (needed <= first_distance(extent)) return 0;
     // The smallest extent whose first distance reaches the needed one.
-    const int64_t placed = (2 * int64_t{needed} + 2) / 3;
+    int64_t placed = (int64_t{needed} * INITIAL_DISTANCE_PER + INITIAL_DISTANCE_TIMES - 1) / INITIAL_DISTANCE_TIMES;
+    while (first_distance(placed) < needed) ++placed;
     int64_t low = INT64_MAX, high = INT64_MIN;
     for (const FilePoint& p : points) {
         low = std::min<int64_t>(low, p[0]);

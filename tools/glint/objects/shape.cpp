@@ -22,10 +22,7 @@ namespace {
 constexpr const char* COMMAND = "shape";
 constexpr int32_t DEFAULT_EXTENT = 850;
 constexpr int32_t MINIMUM_EXTENT = 10;
-// The viewer's 32-bit projection holds while coordinates stay below 8192;
-// 1.5 times this is below 8192 too, and the first distance of a placed
-// object, the framing one, stays where the frame's arithmetic is exact.
-constexpr int32_t MAXIMUM_EXTENT = 5461;
+constexpr int32_t MAXIMUM_EXTENT = LARGEST_EXACT_EXTENT;
 
 bool parse_offset(const char* text, std::array<int32_t, 3>* offset) {
     std::string parts[3];
