@@ -12,7 +12,7 @@
 
 FILE* open_object_file(const char* path) {
     int error = 0;
-    FILE* stream = open_regular_file(path, "rt", &error);
+    FILE* stream = open_regular_file(path, &error);
     // A FIFO, a device or a socket has no errno of its own; it cannot be
     // opened as an object as a missing file cannot.
     if (stream == nullptr) errno = error == NOT_A_REGULAR_FILE ? ENXIO : error;

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// Opens path for reading in text mode. Only a regular file can be opened: the
+// Opens path for reading its bytes as they are (the reader applies its own
+// line rules, alike in every edition). Only a regular file can be opened: the
 // C library here opens a folder happily and then reads nothing, which would
 // pass for an empty object, and a FIFO would block the window for ever
 // waiting for a writer (it is opened without blocking and refused). Returns

@@ -56,7 +56,7 @@ int parse_arguments(int argc, char** argv, ConvertArguments* arguments, ParsedCo
 // name and would wait for ever on a FIFO, and reports a folder or an
 // unreadable file without the reason.
 bool check_inputs(const ConvertArguments& arguments, std::string* error) {
-    if (FILE* probe = open_input(arguments.model, "rb", error)) {
+    if (FILE* probe = open_input(arguments.model, error)) {
         std::fclose(probe);
     } else {
         return false;

@@ -215,7 +215,7 @@ bool read_jpeg_rgb(FILE* file, const char* path, RgbPicture* picture, std::strin
 }  // namespace
 
 bool read_picture(const char* path, RgbPicture* picture, std::string* error) {
-    FilePtr file(open_input(path, "rb", error));
+    FilePtr file(open_input(path, error));
     if (!file) return false;
     unsigned char head[8] = {};
     const size_t length = std::fread(head, 1, sizeof head, file.get());

@@ -349,7 +349,7 @@ void print_text_report(const char* path) {
 // Checks one file; returns 0 for a valid one, 1 for a fault.
 int check_file(const char* path, bool json) {
     int failure = 0;
-    FILE* stream = open_regular_file(path, "rt", &failure);
+    FILE* stream = open_regular_file(path, &failure);
     if (stream == nullptr) {
         const std::string reason = input_failure_reason(failure);
         if (json) print_json_open_failure(path, reason.c_str());
