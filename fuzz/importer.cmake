@@ -3,11 +3,14 @@
 # the fenced child).
 find_package(assimp REQUIRED)
 find_package(meshoptimizer REQUIRED)
-set(IMPORTER_FUZZ_SOURCES "")
-foreach(step fence import io_system gltf_graph prepare shells fit plg facing progress)
-  list(APPEND IMPORTER_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/tools/glint/convert/convert_${step}.cpp)
-endforeach()
-list(APPEND IMPORTER_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/tools/glint/files/output_file.cpp)
+# Every step file of convert/ (convert.cpp, the command, is not one), so a
+# new step is compiled in without a list to keep.
+file(GLOB IMPORTER_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/glint/convert/convert_*.cpp)
+list(APPEND IMPORTER_FUZZ_SOURCES
+  ${CMAKE_SOURCE_DIR}/tools/glint/cli/cli.cpp
+  ${CMAKE_SOURCE_DIR}/tools/glint/cli/printable.cpp
+  ${CMAKE_SOURCE_DIR}/tools/glint/cli/progress_line.cpp
+  ${CMAKE_SOURCE_DIR}/tools/glint/files/output_file.cpp)
 glint_fuzz(fuzz_importer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/importer.cpp ${IMPORTER_FUZZ_SOURCES}
   LIBS fuzzcore assimp::assimp meshoptimizer::meshoptimizer)
