@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,9 +15,13 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <cmath>
 
+#include "platform/common/dropped_file.h"
 #include "platform/common/file_commands.h"
+#include "platform/common/start_folder.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_keys.h"
 #include "resources/resources.h"
@@ -138,15 +141,22 @@ private:
 // The file a drop offers to open: the first of the dropped files, when it
 // is a local file of a kind the viewer opens (platform/common/
 // file_commands.h), with its command; empty for anything else (other
-// files, text, a remote address), which the window ignores.
+// files, text, a remote address), which the window ignores. Read from the
+// addresses as the file manager sent them: Qt's own decoding makes a name
+// that is not UTF-8 another name (dropped_file.h).
 QByteArray dropped_file(const QMimeData* data, int32_t* command) {
     *command = 0;
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return QByteArray();
-    const QUrl first = data->urls().first();
-    if (!first.isLocalFile()) return QByteArray();
-    const QByteArray path = QFile::encodeName(first.toLocalFile());
-    *command = command_for_dropped_file(path.constData());
-    return *command != 0 ? path : QByteArray();
+    QByteArray list = data->data(QStringLiteral("text/uri-list"));
+    if (list.isEmpty()) list = data->urls().first().toEncoded();
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    static char path[START_PATH_CAPACITY];
+    if (!dropped_local_path(list.constData(), static_cast<size_t>(list.size()), host, path, sizeof path)) {
+        return QByteArray();
+    }
+    *command = command_for_dropped_file(path);
+    return *command != 0 ? QByteArray(path) : QByteArray();
 }
 
 // The top-level main window: the menu bar over the client area, fixed size.

@@ -58,7 +58,7 @@ int parse_arguments(int argc, char** argv, ConvertArguments* arguments, ParsedCo
 // name and would wait for ever on a FIFO, and reports a folder or an
 // unreadable file without the reason.
 bool check_inputs(const ConvertArguments& arguments, std::string* error) {
-    if (FILE* probe = open_input(arguments.model, "rb", error)) {
+    if (FILE* probe = open_input(arguments.model, error)) {
         std::fclose(probe);
     } else {
         return false;
@@ -94,6 +94,9 @@ const CommandTable& convert_table() {
             "centred and scaled to integer coordinates, turned so that its up axis is up\n"
             "and its front faces the first frame, and wound so that the outside of a\n"
             "closed model shows (a closed shell wound inside out is turned round).\n"
+            "It is written moved along x so that the viewer's first view, whose distance\n"
+            "comes from the file's largest coordinate, shows all of it; the viewer centres\n"
+            "it again, so only that distance changes.\n"
             "Models over the viewer's limits (" +
             std::to_string(MAX_VERTICES) + " vertices and " + std::to_string(MAX_TRIANGLES) +
             " triangles in all) are\nsimplified until they fit.\n",
@@ -103,7 +106,7 @@ const CommandTable& convert_table() {
                 {.name = "--extent",
                  .kind = ValueKind::number,
                  .value_name = "N",
-                 .help = "largest coordinate magnitude",
+                 .help = "largest coordinate magnitude of the model about its centre",
                  .low = 1,
                  .high = MAX_EXTENT,
                  .fallback = DEFAULT_EXTENT,
@@ -135,7 +138,8 @@ const CommandTable& convert_table() {
                  .high = MAX_IMPORT_SECONDS,
                  .fallback = 0,
                  .default_text = std::to_string(IMPORT_BASE_SECONDS) + " seconds plus " +
-                                 std::to_string(IMPORT_SECONDS_PER_MB) + " per megabyte of the files it reads"},
+                                 std::to_string(IMPORT_SECONDS_PER_MB) + " per megabyte it has read, at most " +
+                                 std::to_string(IMPORT_CEILING_SECONDS)},
                 progress_option(),
             },
         .notes =
