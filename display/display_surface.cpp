@@ -161,7 +161,7 @@ void start_display_from(const char* env_map_path) {
 
 int replace_environment_map(const char* path, int* open_error) {
     int failure = 0;
-    FILE* stream = open_regular_file(path != nullptr ? path : "", "rb", &failure);
+    FILE* stream = open_regular_file(path != nullptr ? path : "", &failure);
     if (open_error != nullptr) *open_error = failure;
     if (stream == nullptr) return ENV_FAULT_BLOCK_LENGTH;
     // The reader builds the image in its own buffers and copies it into

@@ -26,7 +26,7 @@ char g_message[CHOSEN_PATH_CAPACITY + 1024];
 // one, and an env.map has neither.
 bool is_picture(const char* path) {
     if (file_kind_of_name(path) == FileKind::picture) return true;
-    FILE* stream = open_regular_file(path, "rb", nullptr);
+    FILE* stream = open_regular_file(path, nullptr);
     if (stream == nullptr) return false;
     unsigned char head[8] = {};
     const size_t got = std::fread(head, 1, sizeof head, stream);
