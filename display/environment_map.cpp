@@ -267,7 +267,7 @@ void load_environment_map_from(const char* path) {
     // A file that cannot be opened (or is no regular file: a FIFO would hang
     // start-up) reads as one whose first length is missing.
     int error = 0;
-    FILE* stream = open_regular_file(path, "rb", &error);
+    FILE* stream = open_regular_file(path, &error);
     if (stream == nullptr)
         refuse_map_file(path, environment_map_fault_message(ENV_FAULT_BLOCK_LENGTH), open_failure_reason(error));
     const int fault = read_environment_map_stream(stream);

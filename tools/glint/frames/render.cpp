@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/display_surface.h"
+#include "loading/object_loading.h"
 #include "render/frame_driver.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
@@ -37,9 +38,7 @@ bool draw_render(const ParsedCommand& parsed, OutputFile* out, std::string* summ
 const CommandTable& render_table() {
     static const CommandTable table{
         .name = COMMAND,
-        .usage =
-            "glint render OBJECT.plg [OUTPUT.png] [-o OUTPUT.png] [--env env.map] [--yaw N]\n"
-            "             [--pitch N] [--distance N] [--wireframe]",
+        .forms = {"OBJECT.plg [OUTPUT.png]", "OBJECT.plg -o OUTPUT.png"},
         .description =
             "Opens the object as the viewer's File / Open does and writes the viewer's\n"
             "600 x 400 frame as an 8-bit indexed PNG whose palette is the display\n"
@@ -59,5 +58,5 @@ const CommandTable& render_table() {
 }
 
 int command_render(int argc, char** argv) {
-    return run_frame_command(render_table(), argc, argv, "PNG", "out.png", nullptr, draw_render);
+    return run_frame_command(render_table(), argc, argv, "PNG", "which OUTPUT.png?", draw_render);
 }

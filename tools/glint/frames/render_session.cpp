@@ -11,6 +11,7 @@
 #include "platform/offscreen/offscreen.h"
 #include "platform/platform.h"
 #include "tools/glint/cli/cli.h"
+#include "tools/glint/cli/printable.h"
 #include "tools/glint/files/image_io.h"
 #include "tools/glint/files/input_file.h"
 #include "tools/glint/files/output_file.h"
@@ -30,7 +31,7 @@ int open_viewer_object(const char* command, const char* object_path, const char*
     start_display_from(env_path);
 
     // What open_object_file does, with glint's reasons in the message.
-    FILE* stream = open_input(object_path, "rt", &why);
+    FILE* stream = open_input(object_path, &why);
     if (stream == nullptr) return fault(command, "%s", why.c_str());
     FILE* const saved_progress = g_plg_progress_stream;
     g_plg_progress_stream = progress != nullptr ? printable_stream(progress) : nullptr;
@@ -74,7 +75,7 @@ OptionEntry wireframe_option(const char* help) { return {.name = "--wireframe", 
 
 namespace {
 
-OptionEntry view_option(const char* name, const char* help, const char* default_text) {
+OptionEntry view_option(const char* name, const char* help, const std::string& default_text) {
     return {.name = name,
             .kind = ValueKind::number,
             .value_name = "N",
@@ -85,12 +86,24 @@ OptionEntry view_option(const char* name, const char* help, const char* default_
             .default_text = default_text};
 }
 
+// "1.5 x the extent", from the rule the first view is made by.
+std::string initial_distance_text() {
+    char text[48];
+    std::snprintf(text, sizeof text, "%g x the extent",
+                  static_cast<double>(INITIAL_DISTANCE_TIMES) / INITIAL_DISTANCE_PER);
+    return text;
+}
+
 }  // namespace
 
-OptionEntry yaw_option() { return view_option("--yaw", "degrees about the vertical axis", "0"); }
-OptionEntry pitch_option() { return view_option("--pitch", "degrees from straight above", "60"); }
+OptionEntry yaw_option() {
+    return view_option("--yaw", "degrees about the vertical axis", std::to_string(INITIAL_YAW));
+}
+OptionEntry pitch_option() {
+    return view_option("--pitch", "degrees from straight above", std::to_string(INITIAL_PITCH));
+}
 OptionEntry distance_option() {
-    return view_option("--distance", "viewer distance from the centre", "1.5 x the extent");
+    return view_option("--distance", "viewer distance from the centre", initial_distance_text());
 }
 
 void apply_view_options(const CommandTable& table, const ParsedCommand& parsed) {
@@ -125,15 +138,17 @@ int open_object_and_output(const char* command, const FrameArguments& arguments,
     return 0;
 }
 
-int run_frame_command(const CommandTable& table, int argc, char** argv, const char* format, const char* default_output,
-                      const char* missing_output, DrawIntoOutput draw, WrittenLine written) {
+int run_frame_command(const CommandTable& table, int argc, char** argv, const char* format, const char* missing_output,
+                      DrawIntoOutput draw, WrittenLine written) {
     ParsedCommand parsed;
     if (const int status = parse_command_line(table, argc, argv, &parsed); status >= 0) return status;
     FrameArguments arguments;
     if (const int status = take_frame_arguments(table, parsed, true, &arguments); status >= 0) return status;
     if (arguments.output == nullptr) {
-        if (missing_output != nullptr) return usage_error(table.name, "%s", missing_output);
-        arguments.output = default_output;
+        // The default the help shows is the one written.
+        const OptionEntry* output = find_option(table, "--output");
+        if (output == nullptr || output->default_text.empty()) return usage_error(table.name, "%s", missing_output);
+        arguments.output = output->default_text.c_str();
     }
     if (std::string why; !output_name_fits_format(arguments.output, format, &why))
         return usage_error(table.name, "%s", why.c_str());

@@ -1,3 +1,6 @@
+// Folder frames/: the commands that draw the viewer's own frames (render,
+// thumbnail, turntable, bench).
+//
 // What glint render, thumbnail, turntable and bench share: the object opened exactly as
 // the viewer opens it, and frames presented the way the viewer presents them.
 #pragma once
@@ -75,12 +78,12 @@ using DrawIntoOutput = bool (*)(const ParsedCommand& parsed, OutputFile* out, st
 
 // The one shape of render, turntable and thumbnail: the command line read
 // by the table, the object and the output opened, `draw`, the output put
-// in place, "Wrote OUTPUT..." reported (unless only on --verbose). `missing_output` is the usage error
-// when no output is named, or null to write `default_output`.
-// `written` on_verbose leaves out the "Wrote" line unless --verbose is
-// given (the thumbnailer's log keeps everything a thumbnailer prints).
+// in place, "Wrote OUTPUT..." reported (only with --verbose when `written`
+// is on_verbose: the thumbnailer's log keeps everything a thumbnailer
+// prints). An output not named is the default of the table's output option
+// (render's out.png); without one the command ends with the usage error
+// `missing_output`. `format` is the picture format written ("PNG"), so an
+// output named for another one is refused (output_name_fits_format).
 enum class WrittenLine { reported, on_verbose };
-// `format` is the picture format written ("PNG"), so an output named for
-// another one is refused (output_name_fits_format).
-int run_frame_command(const CommandTable& table, int argc, char** argv, const char* format, const char* default_output,
-                      const char* missing_output, DrawIntoOutput draw, WrittenLine written = WrittenLine::reported);
+int run_frame_command(const CommandTable& table, int argc, char** argv, const char* format, const char* missing_output,
+                      DrawIntoOutput draw, WrittenLine written = WrittenLine::reported);
