@@ -6,6 +6,7 @@ namespace {
 
 constexpr MenuItem FILE_ITEMS[] = {
     {CMD_OPEN, "&Open PLG..."},
+    {CMD_OPEN_MODEL, "Open &Model..."},
     {0, nullptr},
     {CMD_EXIT, "E&xit"},
 };
@@ -21,7 +22,7 @@ constexpr MenuItem HELP_ITEMS[] = {
 };
 
 constexpr MenuPopup PLG_MENU_POPUPS[] = {
-    {"File", FILE_ITEMS, 3},
+    {"File", FILE_ITEMS, 4},
     {"Options", OPTIONS_ITEMS, 3},
     {"&Help", HELP_ITEMS, 1},
 };

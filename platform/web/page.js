@@ -57,6 +57,9 @@
       envMap: envMap,
       onPresent: null,
       onNotice: notice,
+      onModel: function (files) {
+        openModel(files);
+      },
       onEnd: function (status) {
         endLine.textContent = 'Glintvale has ended (exit status ' + status + '). Reload to start again.';
         endLine.hidden = false;
@@ -144,11 +147,93 @@
 
   // The viewer opens it through its own open command; what could not be
   // fetched opens as a file that is not there, so the viewer gives its own
-  // message for it.
+  // message for it. A model of another format is converted first.
   async function openObject(modulePromise, object) {
+    if (!/\.plg$/i.test(object.name) && !object.refused) return openModelObject(modulePromise, object);
     const [module, bytes] = await Promise.all([modulePromise, fetchObject(object)]);
     if (bytes === null) module.glintvale.openMissing(object.name);
     else module.glintvale.openPath(object.name, bytes);
+    return module;
+  }
+
+  // ---- models of other formats ----------------------------------------------
+
+  // importer/model_open.js, fetched the first time a model is opened: the
+  // page's first load is the viewer alone.
+  let modelOpener = null;
+  function loadModelOpener() {
+    if (modelOpener === null) {
+      modelOpener = new Promise(function (resolve, reject) {
+        const script = document.createElement('script');
+        script.src = 'importer/model_open.js';
+        script.onload = function () {
+          resolve(window.GlintvaleModels);
+        };
+        script.onerror = function () {
+          modelOpener = null;
+          reject(new Error('importer/model_open.js could not be loaded'));
+        };
+        document.head.append(script);
+      });
+    }
+    return modelOpener;
+  }
+
+  function openModel(files) {
+    const viewer = current;
+    loadModelOpener().then(
+      function (opener) {
+        if (viewer !== null && viewer === current) opener.open(files, { glintvale: viewer.glintvale, notice: notice });
+      },
+      function (error) {
+        notice(files[0].name + ' was not opened: ' + error.message);
+      },
+    );
+  }
+
+  // The files a model in the page's folder names beside it, fetched with it
+  // since the importer asks for them only while it reads: a glTF's buffers
+  // and an OBJ's material libraries. One that cannot be fetched is left
+  // out, and the importer says what it missed.
+  function companionNames(name, bytes) {
+    const text = new TextDecoder().decode(bytes.subarray(0, 1 << 20));
+    let names = [];
+    if (/\.gltf$/i.test(name)) {
+      try {
+        names = (JSON.parse(new TextDecoder().decode(bytes)).buffers || []).map(function (buffer) {
+          return buffer.uri || '';
+        });
+      } catch (error) {
+        names = [];
+      }
+    } else if (/\.obj$/i.test(name)) {
+      names = Array.from(text.matchAll(/^mtllib[ \t]+(.+?)[ \t]*$/gm), function (match) {
+        return match[1];
+      });
+    }
+    const folder = name.slice(0, name.lastIndexOf('/') + 1);
+    return names
+      .filter(function (companion) {
+        return companion !== '' && !objectOfAddress(new URLSearchParams({ object: companion })).refused;
+      })
+      .map(function (companion) {
+        return folder + companion;
+      });
+  }
+
+  async function openModelObject(modulePromise, object) {
+    const [module, bytes] = await Promise.all([modulePromise, fetchObject(object)]);
+    if (bytes === null) {
+      module.glintvale.openMissing(object.name);
+      return module;
+    }
+    const files = [{ name: object.name, bytes: bytes }];
+    for (const companion of companionNames(object.name, bytes)) {
+      const more = await fetchObject({ name: companion, refused: false });
+      if (more !== null) files.push({ name: companion, bytes: more });
+    }
+    const opener = await loadModelOpener();
+    await opener.open(files, { glintvale: module.glintvale, notice: notice });
     return module;
   }
 
