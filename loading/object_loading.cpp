@@ -12,7 +12,7 @@
 
 FILE* open_object_file(const char* path) {
     int error = 0;
-    FILE* stream = open_regular_file(path, "rt", &error);
+    FILE* stream = open_regular_file(path, &error);
     // A FIFO, a device or a socket has no errno of its own; it cannot be
     // opened as an object as a missing file cannot.
     if (stream == nullptr) errno = error == NOT_A_REGULAR_FILE ? ENXIO : error;
@@ -30,8 +30,8 @@ void set_initial_view() {
 }
 
 int read_and_prepare_object(FILE* stream) {
-    g_view.step_left_right = 2;
-    g_view.step_up_down = 2;
+    g_view.step_left_right = INITIAL_ARROW_STEP;
+    g_view.step_up_down = INITIAL_ARROW_STEP;
     g_mesh.scale = 1;
     const int result = read_plg(stream);
     if (result != 0) return result;

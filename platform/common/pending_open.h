@@ -9,8 +9,10 @@
 
 #include <cstddef>
 
-// The longest path a pending open keeps, as the open command's own buffer.
-constexpr size_t PENDING_OPEN_CAPACITY = 4096;
+#include "platform/platform.h"
+
+// The longest path a pending open keeps: the open command's own buffer.
+constexpr size_t PENDING_OPEN_CAPACITY = OPEN_PATH_CAPACITY;
 
 // Sets the path the next chooser answers with; nullptr or "" clears it. A
 // path of PENDING_OPEN_CAPACITY bytes or more is kept as too long, so the

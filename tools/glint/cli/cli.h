@@ -1,4 +1,7 @@
-// Small helpers shared by glint's subcommands for their command lines.
+// Folder cli/: the command line every glint command shares (option tables,
+// parsing, help, messages, terminal-safe text, the progress line).
+//
+// This header: the option tables, their parsing and help, and the messages.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// The subcommands of glint. Each takes its own argv (argv[0] is the
-// subcommand's name) and returns the process exit status: 0 success,
-// 1 a fault in the input, 2 a usage error.
+// glint's commands, listed once: what runs each, its table and its summary.
+// Each takes its own argv (argv[0] is the command's name) and returns the
+// process exit status: 0 success, 1 a fault in the input, 2 a usage error.
 #pragma once
 
 #include <span>

@@ -67,7 +67,7 @@ std::string file_name_of(const char* path) {
 
 // The whole of a file of at most max_bytes, or false.
 bool read_whole_file(const char* path, uint64_t max_bytes, std::string* bytes) {
-    FILE* const stream = open_regular_file(path, "rb", nullptr);
+    FILE* const stream = open_regular_file(path, nullptr);
     if (stream == nullptr) return false;
     struct stat status;
     const bool fits = fstat(fileno(stream), &status) == 0 && static_cast<uint64_t>(status.st_size) <= max_bytes;

@@ -1,3 +1,5 @@
+// Folder convert/: glint convert, models of other formats made PLG objects.
+//
 // The steps of glint convert: read a model of a common format through
 // assimp, bring it into the viewer's space and integer units, simplify it
 // until it fits the viewer's store, and write it as PLG objects. Each step

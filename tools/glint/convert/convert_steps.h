@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "loading/object_loading.h"
 #include "tools/glint/cli/progress_line.h"
 #include "tools/glint/convert/convert_fit.h"
 #include "tools/glint/convert/convert_import.h"
 
 constexpr int32_t DEFAULT_EXTENT = 1000;
-// The viewer starts at 3/2 of the extent, and its arithmetic is exact while
-// coordinates and distance stay below 8192.
-constexpr int32_t MAX_EXTENT = 5461;
+constexpr int32_t MAX_EXTENT = LARGEST_EXACT_EXTENT;
 
 // What the user chose for the steps (glint convert's options).
 struct FitChoices {
@@ -36,15 +35,17 @@ struct Conversion {
     std::vector<ConvertedObject> objects;
     FitReport report;
     int32_t extent = 0;
-    bool lowered = false;      // the extent was lowered so the facing test cannot overflow
-    int64_t facing_risks = 0;  // triangles whose facing test can still overflow (a chosen extent)
-    int32_t safe_extent = 0;   // the largest extent at which none can
+    bool lowered = false;        // the extent was lowered so the facing test cannot overflow
+    int64_t facing_risks = 0;    // triangles whose facing test can still overflow (a chosen extent)
+    int32_t safe_extent = 0;     // the largest extent at which none can
+    int32_t first_distance = 0;  // where the viewer's first view stands, the objects placed (convert_place.h)
 };
 
 // Counts the model as read into the conversion's summary figures.
 void count_source_model(Conversion* conversion);
 
-// Outward, centred and scaled, rounded and simplified to the store. False
+// Outward, centred and scaled, rounded and simplified to the store, and
+// placed so that the first view shows it whole. False
 // with the reason (naming the model) when nothing is left to write.
 bool fit_to_viewer(const FitChoices& arguments, Conversion* conversion, std::string* error, ProgressLine* progress);
 

@@ -244,7 +244,7 @@ int run_info(int argc, char** argv) {
         return status;
     const char* path = arguments.input;
     std::string error;
-    FILE* stream = open_input(path, "rb", &error);
+    FILE* stream = open_input(path, &error);
     if (stream == nullptr) return fault(command, "%s", error.c_str());
     const int verdict = read_environment_map_stream(stream);
     if (verdict != ENV_OK) {

@@ -1,3 +1,6 @@
+// Folder files/: how glint opens what it reads and writes what it makes
+// (inputs that never block, outputs that never lose the old file, pictures).
+//
 // How every glint command writes the file it makes (render, turntable,
 // shape, envmap pack/unpack/scene, convert, thumbnail, and any new writer):
 // open with open_output, write into `stream`, finish with commit_output. A

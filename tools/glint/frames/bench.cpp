@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "loading/object_loading.h"
 #include "platform/offscreen/offscreen.h"
 #include "render/frame_driver.h"
 #include "render/kernel_path.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr const char* COMMAND = "bench";
 constexpr int32_t DEFAULT_FRAMES = 1000;
 constexpr int32_t MAXIMUM_FRAMES = 10000000;
-constexpr int32_t STEP_DEGREES = 2;
+constexpr int32_t STEP_DEGREES = INITIAL_ARROW_STEP;
 
 struct BenchOptions : FrameArguments {
     int32_t frames = DEFAULT_FRAMES;

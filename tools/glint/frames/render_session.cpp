@@ -30,7 +30,7 @@ int open_viewer_object(const char* command, const char* object_path, const char*
     start_display_from(env_path);
 
     // What open_object_file does, with glint's reasons in the message.
-    FILE* stream = open_input(object_path, "rt", &why);
+    FILE* stream = open_input(object_path, &why);
     if (stream == nullptr) return fault(command, "%s", why.c_str());
     FILE* const saved_progress = g_plg_progress_stream;
     g_plg_progress_stream = progress != nullptr ? printable_stream(progress) : nullptr;

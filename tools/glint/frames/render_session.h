@@ -1,3 +1,6 @@
+// Folder frames/: the commands that draw the viewer's own frames (render,
+// thumbnail, turntable, bench).
+//
 // What glint render, thumbnail, turntable and bench share: the object opened exactly as
 // the viewer opens it, and frames presented the way the viewer presents them.
 #pragma once

@@ -178,7 +178,7 @@ int collect_warnings(Warning (&out)[MAX_WARNING_KINDS]) {
          "%d %s no area (a zero face normal)", ": "},
         {"collapsed_quads", "lines", g_plg_report.collapsed_quad_lines, recorded_quad_lines(), quads, "polygon",
          "polygons", "%d four-point %s kept as one triangle (the fourth point repeats one of the first three)",
-         quads == 1 ? ", on line " : ", on lines "},
+         plural(quads, ", on line ", ", on lines ")},
         {"wrapped_face_normals", "triangles", f.wide_face, f.wide_face_count, f.wide_face_count, "triangle has",
          "triangles have", "%d %s a face normal beyond 32 bits, wrapped (the object is too large for its shading)",
          ": "},
@@ -349,7 +349,7 @@ void print_text_report(const char* path) {
 // Checks one file; returns 0 for a valid one, 1 for a fault.
 int check_file(const char* path, bool json) {
     int failure = 0;
-    FILE* stream = open_regular_file(path, "rt", &failure);
+    FILE* stream = open_regular_file(path, &failure);
     if (stream == nullptr) {
         const std::string reason = input_failure_reason(failure);
         if (json) print_json_open_failure(path, reason.c_str());

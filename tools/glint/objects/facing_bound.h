@@ -1,3 +1,6 @@
+// Folder objects/: the commands that check and make PLG objects (check,
+// shape), and the facing bound they share with convert.
+//
 // Whether the viewer's 32-bit facing value of a triangle can wrap at some
 // view: shared by glint convert, which picks an extent where none can, and
 // glint check, which warns about every triangle where one can.
