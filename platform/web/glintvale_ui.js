@@ -572,6 +572,11 @@ var GV = (function () {
     return token;
   }
 
+  // The formats of the page's model importer (assimp) that people meet:
+  // a drop of anything else is not handed to it.
+  const MODEL_FILE =
+    /\.(obj|stl|ply|off|gltf|glb|3ds|dae|fbx|3mf|x|ase|lwo|lws|md2|md3|md5mesh|mdl|ac|ms3d|nff|cob|smd|b3d|amf|dxf|xgl|zgl|ogex|blend)$/i;
+
   // File / Open Model...: the browser's chooser, in answer to the click or
   // key that chose the item; the model and the files beside it (an OBJ's
   // .mtl, a glTF's .bin) may be chosen together.
@@ -622,8 +627,20 @@ var GV = (function () {
     if (over || modalOpen()) return;
     const file = event.dataTransfer.files[0];
     if (!/\.plg$/i.test(file.name)) {
-      if (page.onModel) page.onModel(Array.from(event.dataTransfer.files));
-      else notice(file.name + ' was not opened: only .plg files can be dropped here.');
+      const files = Array.from(event.dataTransfer.files);
+      const models =
+        page.onModel &&
+        files.some(function (f) {
+          return MODEL_FILE.test(f.name);
+        });
+      if (models) page.onModel(files);
+      else
+        notice(
+          file.name +
+            ' was not opened: only .plg files' +
+            (page.onModel ? ' and models' : '') +
+            ' can be dropped here.',
+        );
       return;
     }
     notice('');

@@ -218,7 +218,8 @@
     );
   }
 
-  // The files a model in the page's folder names beside it, fetched with it
+  // The files a model in the page's folder names beside it (as objects of
+  // the address, refused alike when they would reach out of the folder), fetched with it
   // since the importer asks for them only while it reads: a glTF's buffers
   // and an OBJ's material libraries. One that cannot be fetched is left
   // out, and the importer says what it missed.
@@ -241,10 +242,13 @@
     const folder = name.slice(0, name.lastIndexOf('/') + 1);
     return names
       .filter(function (companion) {
-        return companion !== '' && !objectOfAddress(new URLSearchParams({ object: companion })).refused;
+        return companion !== '';
       })
       .map(function (companion) {
-        return folder + companion;
+        return objectOfAddress(new URLSearchParams({ object: folder + companion }));
+      })
+      .filter(function (companion) {
+        return !companion.refused;
       });
   }
 
@@ -256,8 +260,8 @@
     }
     const files = [{ name: object.name, bytes: bytes }];
     for (const companion of companionNames(object.name, bytes)) {
-      const more = await fetchObject({ name: companion, refused: false });
-      if (more !== null) files.push({ name: companion, bytes: more });
+      const more = await fetchObject(companion);
+      if (more !== null) files.push({ name: companion.name, bytes: more });
     }
     const opener = await loadModelOpener();
     await opener.open(files, { glintvale: module.glintvale, notice: notice });

@@ -11,24 +11,85 @@ const text = (string) => new TextEncoder().encode(string);
 // A cube whose corners are not quite square, six quads wound
 // counter-clockwise seen from outside.
 const CUBE = [
-  [-0.5, -0.5, -0.5], [0.6, -0.5, -0.5], [0.6, 0.55, -0.5], [-0.5, 0.55, -0.5],
-  [-0.5, -0.5, 0.45], [0.6, -0.5, 0.45], [0.6, 0.55, 0.45], [-0.5, 0.55, 0.45],
+  [-0.5, -0.5, -0.5],
+  [0.6, -0.5, -0.5],
+  [0.6, 0.55, -0.5],
+  [-0.5, 0.55, -0.5],
+  [-0.5, -0.5, 0.45],
+  [0.6, -0.5, 0.45],
+  [0.6, 0.55, 0.45],
+  [-0.5, 0.55, 0.45],
 ];
-const CUBE_QUADS = [[0, 3, 2, 1], [4, 5, 6, 7], [0, 1, 5, 4], [2, 3, 7, 6], [1, 2, 6, 5], [0, 4, 7, 3]];
-const quadsAsTriangles = (quads) => quads.flatMap(([a, b, c, d]) => [[a, b, c], [a, c, d]]);
+const CUBE_QUADS = [
+  [0, 3, 2, 1],
+  [4, 5, 6, 7],
+  [0, 1, 5, 4],
+  [2, 3, 7, 6],
+  [1, 2, 6, 5],
+  [0, 4, 7, 3],
+];
+const quadsAsTriangles = (quads) =>
+  quads.flatMap(([a, b, c, d]) => [
+    [a, b, c],
+    [a, c, d],
+  ]);
 
-const TETRA = [[0.1, 0.2, 0.3], [1.7, 0.25, 0.1], [0.9, 1.6, 0.2], [0.8, 0.7, 1.9]];
-const TETRA_FACES = [[0, 2, 1], [0, 1, 3], [1, 2, 3], [2, 0, 3]];
+const TETRA = [
+  [0.1, 0.2, 0.3],
+  [1.7, 0.25, 0.1],
+  [0.9, 1.6, 0.2],
+  [0.8, 0.7, 1.9],
+];
+const TETRA_FACES = [
+  [0, 2, 1],
+  [0, 1, 3],
+  [1, 2, 3],
+  [2, 0, 3],
+];
 
-const PYRAMID = [[-1, 0, -1], [1.2, 0, -1], [1.2, 0, 0.9], [-1, 0, 0.9], [0.07, 1.37, -0.03]];
-const PYRAMID_FACES = [[0, 1, 2], [0, 2, 3], [0, 4, 1], [1, 4, 2], [2, 4, 3], [3, 4, 0]];
+const PYRAMID = [
+  [-1, 0, -1],
+  [1.2, 0, -1],
+  [1.2, 0, 0.9],
+  [-1, 0, 0.9],
+  [0.07, 1.37, -0.03],
+];
+const PYRAMID_FACES = [
+  [0, 1, 2],
+  [0, 2, 3],
+  [0, 4, 1],
+  [1, 4, 2],
+  [2, 4, 3],
+  [3, 4, 0],
+];
 
-const OCTA = [[1.1, 0, 0], [-0.9, 0, 0], [0, 1.3, 0], [0, -0.7, 0], [0, 0, 0.8], [0, 0, -1.2]];
+const OCTA = [
+  [1.1, 0, 0],
+  [-0.9, 0, 0],
+  [0, 1.3, 0],
+  [0, -0.7, 0],
+  [0, 0, 0.8],
+  [0, 0, -1.2],
+];
 const OCTA_FACES = [
-  [0, 2, 4], [4, 2, 1], [1, 2, 5], [5, 2, 0], [4, 3, 0], [1, 3, 4], [5, 3, 1], [0, 3, 5],
+  [0, 2, 4],
+  [4, 2, 1],
+  [1, 2, 5],
+  [5, 2, 0],
+  [4, 3, 0],
+  [1, 3, 4],
+  [5, 3, 1],
+  [0, 3, 5],
 ];
 
-const PRISM = [[0, 0, 0], [1.5, 0, 0], [0.4, 1.1, 0], [0, 0, 2.2], [1.5, 0, 2.2], [0.4, 1.1, 2.2]];
+const PRISM = [
+  [0, 0, 0],
+  [1.5, 0, 0],
+  [0.4, 1.1, 0],
+  [0, 0, 2.2],
+  [1.5, 0, 2.2],
+  [0.4, 1.1, 2.2],
+];
 
 function obj() {
   const lines = ['# a crate', 'mtllib crate.mtl', 'o crate', 'usemtl red'];
@@ -72,9 +133,24 @@ function stlBinary() {
 }
 
 function ply() {
-  const faces = [[0, 2, 1], [3, 4, 5], [0, 1, 4, 3], [1, 2, 5, 4], [2, 0, 3, 5]];
-  const lines = ['ply', 'format ascii 1.0', `element vertex ${PRISM.length}`, 'property float x', 'property float y',
-    'property float z', `element face ${faces.length}`, 'property list uchar int vertex_indices', 'end_header'];
+  const faces = [
+    [0, 2, 1],
+    [3, 4, 5],
+    [0, 1, 4, 3],
+    [1, 2, 5, 4],
+    [2, 0, 3, 5],
+  ];
+  const lines = [
+    'ply',
+    'format ascii 1.0',
+    `element vertex ${PRISM.length}`,
+    'property float x',
+    'property float y',
+    'property float z',
+    `element face ${faces.length}`,
+    'property list uchar int vertex_indices',
+    'end_header',
+  ];
   for (const point of PRISM) lines.push(point.join(' '));
   for (const face of faces) lines.push(`${face.length} ${face.join(' ')}`);
   return { format: 'PLY', files: [{ name: 'prism.ply', bytes: text(lines.join('\n') + '\n') }] };
@@ -122,7 +198,10 @@ function gltfParts(nodes, bufferUri) {
 }
 
 function gltf() {
-  const nodes = [{ name: 'yard', children: [1] }, { name: 'turned', matrix: TURNED, mesh: 0 }];
+  const nodes = [
+    { name: 'yard', children: [1] },
+    { name: 'turned', matrix: TURNED, mesh: 0 },
+  ];
   const { json, buffer } = gltfParts(nodes, 'roof.bin');
   return {
     format: 'glTF with its .bin',
@@ -242,9 +321,7 @@ function collada() {
   return { format: 'Collada', files: [{ name: 'box.dae', bytes: text(xml) }] };
 }
 
-export const MODELS = [
-  obj(), stlText(), stlBinary(), ply(), off(), gltf(), unnamedGltf(), glb(), threeDs(), collada(),
-];
+export const MODELS = [obj(), stlText(), stlBinary(), ply(), off(), gltf(), unnamedGltf(), glb(), threeDs(), collada()];
 
 // A binary STL whose header promises more facets than the file holds.
 export function cutShortStl() {

@@ -121,7 +121,9 @@ async function noticeText(page) {
 async function expectConverted(page, fixture, model, how) {
   const name = fixture.files[0].name;
   await waitForTitle(page, `${TITLE_PREFIX}(${name})`).catch(async (error) => {
-    throw new Error(`${fixture.format} by ${how}: ${error.message}; the importer said ${JSON.stringify(await lastAnswer(page))}`);
+    throw new Error(
+      `${fixture.format} by ${how}: ${error.message}; the importer said ${JSON.stringify(await lastAnswer(page))}`,
+    );
   });
   const expected = glintConvert(model);
   const answer = await lastAnswer(page);
@@ -166,14 +168,18 @@ describe('models of other formats in the page', () => {
     await page.close();
   });
 
-  test('a model in the page\'s folder opens from the address, with the buffer its glTF names', async () => {
+  test("a model in the page's folder opens from the address, with the buffer its glTF names", async () => {
     const fixture = MODELS.find((model) => model.format.startsWith('glTF'));
     const folder = join(webFolder, 'test-models');
     const model = writeModel(fixture, folder);
     try {
       const page = await openModelPage(address(server, `index.html?object=test-models/${fixture.files[0].name}`));
       await page.waitForFunction(() => window.modelAnswers.length > 0, FIRST_MODEL);
-      await waitForTitle(page, `${TITLE_PREFIX}(test-models/${fixture.files[0].name})`);
+      await waitForTitle(page, `${TITLE_PREFIX}(test-models/${fixture.files[0].name})`).catch(async (error) => {
+        throw new Error(
+          `${error.message}; title ${await page.title()}; asked for ${page.requested.join(' ')}; the importer said ${JSON.stringify(await lastAnswer(page))}`,
+        );
+      });
       const answer = await lastAnswer(page);
       assert.equal(answer.plg, glintConvert(model).text);
       assert.deepEqual(page.faults, []);
@@ -208,11 +214,13 @@ describe('models of other formats in the page', () => {
     });
   }
 
-  test('a model over the page\'s limit is refused with a line before it is read, keeping the object', async () => {
+  test("a model over the page's limit is refused with a line before it is read, keeping the object", async () => {
     const page = await openModelPage();
     await openThroughChooser(page, torus);
     await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
-    const limit = Number(/PAGE_MODEL_MAX_MB = (\d+);/.exec(readFileSync(join(source, 'platform/web/importer/page_limits.h'), 'utf8'))[1]);
+    const limit = Number(
+      /PAGE_MODEL_MAX_MB = (\d+);/.exec(readFileSync(join(source, 'platform/web/importer/page_limits.h'), 'utf8'))[1],
+    );
     const path = join(scratch, 'huge.stl');
     writeFileSync(path, '');
     truncateSync(path, (limit + 1) * 1024 * 1024);

@@ -138,9 +138,11 @@ function sceneOfGlb(glb) {
   const roots = json.scenes[json.scene || 0].nodes;
   if (roots.length !== 1) throw new Error('the importer exported a scene without its root');
   const order = [roots[0]].concat(
-    nodes.map((_, i) => i).filter(function (i) {
-      return i !== roots[0];
-    }),
+    nodes
+      .map((_, i) => i)
+      .filter(function (i) {
+        return i !== roots[0];
+      }),
   );
   const newIndex = new Map(order.map((old, i) => [old, i]));
   return {

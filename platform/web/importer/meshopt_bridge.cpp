@@ -23,17 +23,16 @@ constexpr unsigned int UNUSED = ~0u;
 // it, and copies its result into destination; the count it kept, with its
 // error in *result_error when asked for.
 EM_JS(size_t, page_meshopt_simplify,
-      (int sloppy, unsigned int* destination, const unsigned int* indices, size_t index_count,
-       const float* positions, size_t vertex_count, size_t stride_floats, size_t target_index_count,
-       float target_error, float* result_error),
+      (int sloppy, unsigned int* destination, const unsigned int* indices, size_t index_count, const float* positions,
+       size_t vertex_count, size_t stride_floats, size_t target_index_count, float target_error, float* result_error),
       {
           const simplifier = self['MeshoptSimplifier'];
           const source = HEAPU32.slice(indices >> 2, (indices >> 2) + index_count);
           const points = HEAPF32.slice(positions >> 2, (positions >> 2) + vertex_count * stride_floats);
-          const result = sloppy ? simplifier['simplifySloppy'](source, points, stride_floats, null, target_index_count,
-                                                             target_error)
-                                : simplifier['simplify'](source, points, stride_floats, target_index_count,
-                                                        target_error, []);
+          const result =
+              sloppy
+                  ? simplifier['simplifySloppy'](source, points, stride_floats, null, target_index_count, target_error)
+                  : simplifier['simplify'](source, points, stride_floats, target_index_count, target_error, []);
           HEAPU32.set(result[0], destination >> 2);
           if (result_error) HEAPF32[result_error >> 2] = result[1];
           return result[0].length;
@@ -102,6 +101,7 @@ void meshopt_remapVertexBuffer(void* destination, const void* vertices, size_t v
         in = copy.data();
     }
     for (size_t i = 0; i < vertex_count; ++i) {
-        if (remap[i] != UNUSED) std::memcpy(out + static_cast<size_t>(remap[i]) * vertex_size, in + i * vertex_size, vertex_size);
+        if (remap[i] != UNUSED)
+            std::memcpy(out + static_cast<size_t>(remap[i]) * vertex_size, in + i * vertex_size, vertex_size);
     }
 }

@@ -99,7 +99,11 @@ window.GlintvaleModels = (function () {
     }, 0);
     if (total > numbers.PAGE_MODEL_MAX_MB * MB) {
       hooks.notice(
-        name + ' was not opened: its files are ' + sizeText(total) + ', more than the ' + numbers.PAGE_MODEL_MAX_MB +
+        name +
+          ' was not opened: its files are ' +
+          sizeText(total) +
+          ', more than the ' +
+          numbers.PAGE_MODEL_MAX_MB +
           ' MB the page reads for one model (glint convert takes larger ones).',
       );
       return;
@@ -125,8 +129,15 @@ window.GlintvaleModels = (function () {
         // The time runs from the read itself, not from loading the importer.
         if (job.timer === 0 && /^reading /.test(answer.stage)) {
           job.timer = setTimeout(function () {
-            stop(job, name + ' was not opened: reading it took more than the ' + seconds +
-              ' seconds the page gives a model of ' + sizeText(total) + '.');
+            stop(
+              job,
+              name +
+                ' was not opened: reading it took more than the ' +
+                seconds +
+                ' seconds the page gives a model of ' +
+                sizeText(total) +
+                '.',
+            );
           }, seconds * 1000);
         }
         return;

@@ -19,8 +19,7 @@
 #include "tools/glint/convert/convert_steps.h"
 
 // The worker's side: how far the steps are.
-EM_JS(void, page_convert_progress, (const char* stage, int percent),
-      { postProgress(UTF8ToString(stage), percent); });
+EM_JS(void, page_convert_progress, (const char* stage, int percent), { postProgress(UTF8ToString(stage), percent); });
 
 namespace {
 
@@ -114,18 +113,22 @@ EMSCRIPTEN_KEEPALIVE int page_convert(const char* model, const char* output) {
     choose_extent(choices, &conversion, &progress);
     name_objects(&conversion.objects, "", file_stem(model));
     progress_update(&progress, "writing", -1);
-    g_text = written_by([](FILE* out, const void* objects) {
-        write_plg_objects(out, *static_cast<const std::vector<ConvertedObject>*>(objects));
-    }, &conversion.objects);
+    g_text = written_by(
+        [](FILE* out, const void* objects) {
+            write_plg_objects(out, *static_cast<const std::vector<ConvertedObject>*>(objects));
+        },
+        &conversion.objects);
     struct Summary {
         const char* model;
         const char* output;
         const Conversion* conversion;
     } summary{model, output, &conversion};
-    g_summary = written_by([](FILE* out, const void* context) {
-        const Summary& s = *static_cast<const Summary*>(context);
-        print_summary("convert", s.model, s.output, *s.conversion, out);
-    }, &summary);
+    g_summary = written_by(
+        [](FILE* out, const void* context) {
+            const Summary& s = *static_cast<const Summary*>(context);
+            print_summary("convert", s.model, s.output, *s.conversion, out);
+        },
+        &summary);
     return 1;
 }
 
