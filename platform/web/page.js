@@ -218,53 +218,21 @@
     );
   }
 
-  // The files a model in the page's folder names beside it (as objects of
-  // the address, refused alike when they would reach out of the folder), fetched with it
-  // since the importer asks for them only while it reads: a glTF's buffers
-  // and an OBJ's material libraries. One that cannot be fetched is left
-  // out, and the importer says what it missed.
-  function companionNames(name, bytes) {
-    const text = new TextDecoder().decode(bytes.subarray(0, 1 << 20));
-    let names = [];
-    if (/\.gltf$/i.test(name)) {
-      try {
-        names = (JSON.parse(new TextDecoder().decode(bytes)).buffers || []).map(function (buffer) {
-          return buffer.uri || '';
-        });
-      } catch (error) {
-        names = [];
-      }
-    } else if (/\.obj$/i.test(name)) {
-      names = Array.from(text.matchAll(/^mtllib[ \t]+(.+?)[ \t]*$/gm), function (match) {
-        return match[1];
-      });
-    }
-    const folder = name.slice(0, name.lastIndexOf('/') + 1);
-    return names
-      .filter(function (companion) {
-        return companion !== '';
-      })
-      .map(function (companion) {
-        return objectOfAddress(new URLSearchParams({ object: folder + companion }));
-      })
-      .filter(function (companion) {
-        return !companion.refused;
-      });
-  }
-
+  // A model named in the address, with the files it names beside it; the
+  // opener fetches them by the rules of the address (objectOfAddress).
   async function openModelObject(modulePromise, object) {
     const [module, bytes] = await Promise.all([modulePromise, fetchObject(object)]);
     if (bytes === null) {
       module.glintvale.openMissing(object.name);
       return module;
     }
-    const files = [{ name: object.name, bytes: bytes }];
-    for (const companion of companionNames(object.name, bytes)) {
-      const more = await fetchObject(companion);
-      if (more !== null) files.push({ name: companion.name, bytes: more });
-    }
     const opener = await loadModelOpener();
-    await opener.open(files, { glintvale: module.glintvale, notice: notice });
+    await opener.openFromAddress(object.name, bytes, {
+      glintvale: module.glintvale,
+      notice: notice,
+      fetchObject: fetchObject,
+      objectOfAddress: objectOfAddress,
+    });
     return module;
   }
 

@@ -159,5 +159,50 @@ window.GlintvaleModels = (function () {
     worker.postMessage(request);
   }
 
-  return { open: open };
+  // The files a model in the page's folder names beside it, fetched with
+  // it, since the importer asks for them only while it reads: a glTF's
+  // buffers and an OBJ's material libraries. Each is named as the address
+  // would name it, and refused alike when it would reach out of the folder;
+  // one that cannot be fetched is left out, and the importer says what it
+  // missed.
+  function companionNames(name, bytes) {
+    let names = [];
+    if (/\.gltf$/i.test(name)) {
+      try {
+        names = (JSON.parse(new TextDecoder().decode(bytes)).buffers || []).map(function (buffer) {
+          return buffer.uri || '';
+        });
+      } catch (error) {
+        names = [];
+      }
+    } else if (/\.obj$/i.test(name)) {
+      const text = new TextDecoder().decode(bytes.subarray(0, 1 << 20));
+      names = Array.from(text.matchAll(/^mtllib[ \t]+(.+?)[ \t]*$/gm), function (match) {
+        return match[1];
+      });
+    }
+    const folder = name.slice(0, name.lastIndexOf('/') + 1);
+    return names
+      .filter(function (companion) {
+        return companion !== '' && !/^data:/.test(companion);
+      })
+      .map(function (companion) {
+        return folder + companion;
+      });
+  }
+
+  // A model named in the page's address (?object=), already fetched;
+  // hooks as for open, with the page's fetchObject and objectOfAddress.
+  async function openFromAddress(name, bytes, hooks) {
+    const files = [{ name: name, bytes: bytes }];
+    for (const companion of companionNames(name, bytes)) {
+      const object = hooks.objectOfAddress(new URLSearchParams({ object: companion }));
+      if (object.refused) continue;
+      const more = await hooks.fetchObject(object);
+      if (more !== null) files.push({ name: companion, bytes: more });
+    }
+    await open(files, hooks);
+  }
+
+  return { open: open, openFromAddress: openFromAddress };
 })();
