@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/glint/cli/printable.h"
+#include "tools/glint/cli/progress_line.h"
 
 bool is_help_flag(const char* argument) {
     return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
@@ -406,4 +407,10 @@ OptionEntry output_option(const char* help, const char* default_text) {
             .value_name = "FILE",
             .help = help,
             .default_text = default_text};
+}
+
+OptionEntry progress_option() {
+    return {.name = "--progress",
+            .help = std::string("report each stage on standard error at once, a line each: '") + PROGRESS_LINE_PREFIX +
+                    "STAGE' or '" + PROGRESS_LINE_PREFIX + "STAGE N%', for a program that shows it"};
 }

@@ -70,6 +70,10 @@ OptionEntry number_option(const char* name, const char* value_name, const char* 
 // -o FILE (or --output FILE), the output of every command that writes one.
 OptionEntry output_option(const char* help, const char* default_text = "");
 
+// --progress, for a program that runs glint and shows its progress (the
+// viewer's progress box): every stage on a line of its own at once.
+OptionEntry progress_option();
+
 struct CommandTable {
     const char* name = nullptr;  // "render", or "envmap pack" for a subcommand
     // The operands of each way the command is called, one usage line each

@@ -19,6 +19,8 @@
 #include <new>
 #include <utility>
 
+#include "tools/glint/cli/cli.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define GLINT_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
@@ -567,7 +569,7 @@ bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, 
         limit_reached = true;
         std::snprintf(why, sizeof why,
                       "reading it takes longer than %lld %s (if the file is sound, --import-seconds raises the limit)",
-                      allowed, allowed == 1 ? "second" : "seconds");
+                      allowed, plural(allowed, "second", "seconds"));
     } else if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) {
         std::snprintf(why, sizeof why, "the importer crashed reading it (%s)", strsignal(WTERMSIG(status)));
     } else if (WIFSIGNALED(status)) {
