@@ -160,14 +160,17 @@ TEST_F(ViewerOpenTest, UnderADecimalCommaLocaleCoordinatesWithAPointStillRead) {
 
 // The open command's own box, then one line naming the file and why on
 // standard error, and status 1: a file manager or a script sees the failure.
+// A name longer than the open command takes gets the same box.
 TEST_F(ViewerOpenTest, AFileItCannotReadEndsAsTheOpenCommandWouldWithStatusOne) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::string too_long = "objects/" + std::string(4100, 'n') + ".plg";
+    const std::pair<std::string, std::string> cases[] = {
         {"objects/none.plg", ": No such file or directory\n"},
         {"objects", ": Is a directory\n"},
         {"objects/missing_vertex.plg", ":3: I didn't find the correct number of vertices.\n"},
+        {too_long, ""},
     };
     for (const auto& [argument, reason] : cases) {
-        SCOPED_TRACE(argument);
+        SCOPED_TRACE(argument.substr(0, 40));
         start_viewer({argument});
         // The window is up first; then the open command's own box.
         ASSERT_NE(x_.wait_for_window(MAIN_TITLE, WINDOW_TIMEOUT_MS), 0u) << read_file(folder_.file("viewer.err"));
@@ -179,8 +182,10 @@ TEST_F(ViewerOpenTest, AFileItCannotReadEndsAsTheOpenCommandWouldWithStatusOne) 
         EXPECT_EQ(result.status, 1);
         const std::string err = read_file(folder_.file("viewer.err"));
         EXPECT_EQ(err.rfind("glintvale: "), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        if (argument == too_long) continue;  // no path it could name
         EXPECT_NE(err.find(folder_.file(argument)), std::string::npos) << "the whole path: " << err;
-        EXPECT_TRUE(err.size() > std::strlen(reason) && err.ends_with(reason)) << err;
+        EXPECT_TRUE(err.size() > reason.size() && err.ends_with(reason)) << err;
     }
 }
 
