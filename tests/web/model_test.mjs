@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveFolder } from '../../platform/web/serve.mjs';
 import { launchBrowser } from './browser.mjs';
-import { MODELS, cutShortStl, endlessPlyHeader } from './model_fixtures.mjs';
+import { MODELS, cutShortStl, endlessPlyHeader, ridgedTorus } from './model_fixtures.mjs';
 import {
   TITLE_PREFIX,
   WAIT,
@@ -198,6 +198,30 @@ describe('models of other formats in the page', () => {
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
+  });
+
+  // The simplifier is the npm package's build, so the object is not glint
+  // convert's to the vertex (README has the difference), but it fits.
+  test('a model over the store opens simplified until it fits', async () => {
+    const page = await openModelPage();
+    const path = join(scratch, 'ridges.obj');
+    writeFileSync(path, ridgedTorus(120, 100));
+    await chooseModel(page, [path]);
+    await page.waitForFunction(() => window.modelAnswers.length > 0, FIRST_MODEL);
+    await waitForTitle(page, `${TITLE_PREFIX}(ridges.obj)`);
+    const answer = await lastAnswer(page);
+    assert.equal(answer.kind, 'done');
+    assert.match(
+      answer.summary,
+      /^ridges\.obj: 1 mesh, 12000 vertices, 24000 triangles\nsimplified to fit 15000 vertices and 15000 triangles\n/,
+    );
+    const [vertices, triangles] = answer.plg.split('\n')[0].split(' ').slice(1).map(Number);
+    assert.ok(
+      vertices <= 15000 && triangles <= 15000 && triangles > 14000,
+      `${vertices} vertices, ${triangles} triangles`,
+    );
+    assert.deepEqual(page.faults, []);
+    await page.close();
   });
 
   // A damaged model gets the viewer's box with the reason; the object that

@@ -19,8 +19,7 @@ size_t generate_vertex_remap(unsigned int* destination, const unsigned int* indi
 
 // As meshopt_optimizeVertexFetchRemap: each vertex the indices reach, in
 // the order they first reach it; returns how many.
-size_t first_use_remap(unsigned int* destination, const unsigned int* indices, size_t index_count,
-                       size_t vertex_count);
+size_t first_use_remap(unsigned int* destination, const unsigned int* indices, size_t index_count, size_t vertex_count);
 
 // As meshopt_remapIndexBuffer and meshopt_remapVertexBuffer (either may
 // write over its input).
