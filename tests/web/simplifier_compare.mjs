@@ -24,7 +24,7 @@ function counts(plg) {
   let vertices = 0;
   let triangles = 0;
   const lines = plg.split('\n');
-  for (let i = 0; i < lines.length && lines[i] !== ''; ) {
+  for (let i = 0; i < lines.length && lines[i] !== '';) {
     const [, v, p] = lines[i].split(' ').map(Number);
     vertices += v;
     triangles += p;
