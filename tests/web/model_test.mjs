@@ -24,6 +24,7 @@ import {
   modal,
   openThroughChooser,
   openViewer,
+  recordImporterAnswers,
   source,
   waitForTitle,
   waitForViewer,
@@ -51,29 +52,26 @@ after(async () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-// A tab that keeps every answer of the importer's worker (window.modelAnswers)
-// and every address it asked for (page.requested).
+// A tab that keeps every answer of the importer's worker (window.modelAnswers,
+// its progress in window.modelProgress) and every address it asked for
+// (page.requested).
 async function openModelPage(url = address(server)) {
   const page = await browser.newPage();
   page.faults = [];
   page.requested = [];
   page.on('pageerror', (error) => page.faults.push(error.message));
   page.on('request', (request) => page.requested.push(new URL(request.url()).pathname));
-  await page.evaluateOnNewDocument(() => {
-    window.modelAnswers = [];
-    window.modelProgress = [];
-    const PageWorker = window.Worker;
-    window.Worker = function (url, options) {
-      const worker = new PageWorker(url, options);
-      worker.addEventListener('message', (event) => {
-        if (event.data.kind !== 'progress') window.modelAnswers.push(event.data);
-        else window.modelProgress.push(event.data);
-      });
-      return worker;
-    };
-  });
+  await recordImporterAnswers(page);
   await page.goto(url);
   await waitForViewer(page);
+  return page;
+}
+
+// The same, with the test torus open.
+async function openTorusPage() {
+  const page = await openModelPage();
+  await openThroughChooser(page, torus);
+  await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
   return page;
 }
 
@@ -136,9 +134,7 @@ async function expectConverted(page, fixture, model, how) {
 
 describe('models of other formats in the page', () => {
   test('a page that opens only PLG files never fetches the importer', async () => {
-    const page = await openModelPage();
-    await openThroughChooser(page, torus);
-    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    const page = await openTorusPage();
     assert.deepEqual(
       page.requested.filter((path) => path.includes('/importer/')),
       [],
@@ -231,9 +227,7 @@ describe('models of other formats in the page', () => {
     ['a PLY header that never ends', endlessPlyHeader(), /end_header/],
   ]) {
     test(`${what} is refused with the viewer's box, keeping the object`, async () => {
-      const page = await openModelPage();
-      await openThroughChooser(page, torus);
-      await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+      const page = await openTorusPage();
       const path = join(scratch, file.name);
       writeFileSync(path, file.bytes);
       await chooseModel(page, [path]);
@@ -252,9 +246,7 @@ describe('models of other formats in the page', () => {
   // The importer's module is held back on its way, so the first open is
   // caught while it loads.
   test('the first model says what it loads, with its progress, and Cancel stops it, keeping the object', async () => {
-    const page = await openModelPage();
-    await openThroughChooser(page, torus);
-    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    const page = await openTorusPage();
     let release;
     const held = new Promise((resolve) => (release = resolve));
     await page.setRequestInterception(true);
@@ -292,9 +284,7 @@ describe('models of other formats in the page', () => {
   });
 
   test("a model over the page's limit is refused with a line before it is read, keeping the object", async () => {
-    const page = await openModelPage();
-    await openThroughChooser(page, torus);
-    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    const page = await openTorusPage();
     const limit = Number(
       /PAGE_MODEL_MAX_MB = (\d+);/.exec(readFileSync(join(source, 'platform/web/importer/page_limits.h'), 'utf8'))[1],
     );
