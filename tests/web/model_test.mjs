@@ -196,6 +196,33 @@ describe('models of other formats in the page', () => {
     }
   });
 
+  // A buffer named outside the page's folder is not fetched, though the
+  // server has it: the importer misses it, and the viewer's box says so.
+  test('a buffer a glTF of the address names outside its folder is not fetched', async () => {
+    const fixture = MODELS.find((model) => model.format.startsWith('glTF'));
+    const folder = join(webFolder, 'test-models');
+    const json = JSON.parse(new TextDecoder().decode(fixture.files[0].bytes));
+    json.buffers[0].uri = '../outside.bin';
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'reaching.gltf'), JSON.stringify(json));
+    writeFileSync(join(webFolder, 'outside.bin'), fixture.files[1].bytes);
+    try {
+      const page = await openModelPage(address(server, 'index.html?object=test-models/reaching.gltf'));
+      const box = await modal(page, 'alertdialog', 'Open Model').catch(() => null);
+      assert.ok(box !== null, `no box; the importer said ${JSON.stringify(await lastAnswer(page))}`);
+      assert.match(
+        await box.evaluate((element) => element.textContent),
+        /reaching\.gltf: the importer \(assimp\) cannot read it/,
+      );
+      assert.ok(!page.requested.includes('/outside.bin'), page.requested.join(' '));
+      assert.equal(await page.title(), 'Glintvale');
+      await page.close();
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+      rmSync(join(webFolder, 'outside.bin'), { force: true });
+    }
+  });
+
   // The simplifier is the npm package's build, so the object is not glint
   // convert's to the vertex (README has the difference), but it fits.
   test('a model over the store opens simplified until it fits', async () => {
