@@ -14,7 +14,7 @@
 bool is_help_flag(const char* argument);
 
 // A whole decimal number in the signed 32-bit range, with an optional sign
-// and nothing after it.
+// and nothing before or after it (no blanks either side).
 bool parse_int32(const char* text, int32_t* value);
 
 // Prints "glint COMMAND: message" and a pointer to --help on stderr;
