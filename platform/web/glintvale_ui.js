@@ -13,6 +13,10 @@
 //   onTitle(text)    the window title changed
 //   onPresent()      a frame reached the canvas
 //   onNotice(text)   a line to show under the canvas ('' clears it)
+//   onConvert(path, { readFile, numbers })  converts the model at path in the
+//                    working folder (with the files it names, by readFile)
+//                    into PLG text: a promise of { kind: 'done', plg }, of
+//                    { kind: 'failed', reason } or of { kind: 'cancelled' }
 //   onEnd(status)    the viewer has ended
 
 var GV = (function () {
@@ -29,7 +33,11 @@ var GV = (function () {
     EVENT_CLOSE = GV_NUMBERS.EVENT_CLOSE,
     EVENT_CHOOSER_DONE = GV_NUMBERS.EVENT_CHOOSER_DONE,
     EVENT_OPEN_FILE = GV_NUMBERS.EVENT_OPEN_FILE,
-    EVENT_WHEEL = GV_NUMBERS.EVENT_WHEEL;
+    EVENT_WHEEL = GV_NUMBERS.EVENT_WHEEL,
+    EVENT_CONVERSION_DONE = GV_NUMBERS.EVENT_CONVERSION_DONE;
+  const CONVERSION_MADE = GV_NUMBERS.CONVERSION_MADE,
+    CONVERSION_CANCELLED = GV_NUMBERS.CONVERSION_CANCELLED,
+    CONVERSION_REFUSED = GV_NUMBERS.CONVERSION_REFUSED;
   const MOUSE_MOVE = GV_NUMBERS.MOUSE_MOVE,
     MOUSE_PRESS = GV_NUMBERS.MOUSE_PRESS,
     MOUSE_RELEASE = GV_NUMBERS.MOUSE_RELEASE;
@@ -517,11 +525,23 @@ var GV = (function () {
     return name;
   }
 
-  function openChooser(accept) {
+  // Several files chosen or dropped together, all copied; the name of main.
+  async function storeFiles(files, main) {
+    let name = '';
+    for (const file of files) {
+      const stored = await storeFile(file);
+      if (file === main) name = stored;
+    }
+    return name;
+  }
+
+  function openChooser(accept, several) {
     const token = nextToken++;
     const input = document.createElement('input');
     input.type = 'file';
-    input.accept = accept;
+    // The files a model names come with it; the filter would hide them.
+    input.accept = several ? '' : accept;
+    input.multiple = several === true;
     input.hidden = true;
     document.body.append(input);
     modals.set(token, { element: input, chooser: true });
@@ -537,12 +557,19 @@ var GV = (function () {
       answer(false);
     });
     input.addEventListener('change', function () {
-      const file = input.files && input.files[0];
-      if (!file) {
+      const files = Array.from(input.files || []);
+      if (files.length === 0) {
         answer(false);
         return;
       }
-      storeFile(file).then(
+      const file = mainOf(files);
+      const tooLarge = modelSizeRefusal(file.name, totalSize(files));
+      if (tooLarge !== '') {
+        notice(tooLarge);
+        answer(false);
+        return;
+      }
+      storeFiles(files, file).then(
         function (name) {
           chosenFile = name;
           answer(true);
@@ -565,6 +592,104 @@ var GV = (function () {
     return token;
   }
 
+  // A model of a format the converter reads, by its name's ending (the
+  // endings resources/file_kinds.h lists, shared at build time).
+  function isModel(name) {
+    const lower = String(name).toLowerCase();
+    return GV_MODEL_ENDINGS.some(function (ending) {
+      return lower.endsWith('.' + ending) && lower.length > ending.length + 1;
+    });
+  }
+
+  // Models larger than the page takes are refused before they are read
+  // (their files in all, as the page's limit says): the line that says so,
+  // or '' for files the page takes.
+  const MB = 1024 * 1024;
+  function modelSizeRefusal(name, bytes) {
+    if (!isModel(name) || bytes <= GV_NUMBERS.PAGE_MODEL_MAX_MB * MB) return '';
+    return (
+      name +
+      ' was not opened: its files are ' +
+      (bytes / MB).toFixed(1) +
+      ' MB, more than the ' +
+      GV_NUMBERS.PAGE_MODEL_MAX_MB +
+      ' MB the page reads for one model (glint convert takes larger ones).'
+    );
+  }
+
+  function totalSize(files) {
+    return files.reduce(function (sum, file) {
+      return sum + file.size;
+    }, 0);
+  }
+
+  // Of files chosen or dropped together, the one to open: the first model
+  // among them (the others are what it names, an OBJ's .mtl, a glTF's
+  // .bin), else the first.
+  function mainOf(files) {
+    return (
+      files.find(function (file) {
+        return isModel(file.name);
+      }) || files[0]
+    );
+  }
+
+  // ---- models, converted by the page ---------------------------------------
+
+  // Open Model's conversion, for web_platform.cpp: the page (page.onConvert,
+  // which loads the importer the first time) converts the model at path in
+  // the working folder; its answer is EVENT_CONVERSION_DONE for the token,
+  // with the PLG file's path, or why it was refused, in conversionText().
+  let conversionAnswer = '';
+  function convertModel(path) {
+    const token = nextToken++;
+    const done = function (result, text) {
+      conversionAnswer = String(text || '');
+      post(EVENT_CONVERSION_DONE, token, result, 0);
+    };
+    if (!page.onConvert) {
+      done(CONVERSION_REFUSED, path + ': this page has no model importer.');
+      return token;
+    }
+    const readFile = function (name) {
+      try {
+        return FS.readFile(WORK_FOLDER + '/' + name);
+      } catch (error) {
+        return null;
+      }
+    };
+    page.onConvert(path, { readFile: readFile, numbers: GV_NUMBERS }).then(
+      function (answer) {
+        if (answer.kind === 'done') {
+          const made = WORK_FOLDER + '/.converted/' + safeName(path.slice(path.lastIndexOf('/') + 1)) + '.plg';
+          FS.mkdirTree(WORK_FOLDER + '/.converted');
+          FS.writeFile(made, answer.plg);
+          done(CONVERSION_MADE, made);
+        } else if (answer.kind === 'failed') {
+          done(CONVERSION_REFUSED, answer.reason);
+        } else {
+          done(CONVERSION_CANCELLED, '');
+        }
+      },
+      function (error) {
+        done(CONVERSION_REFUSED, path + ': the importer failed: ' + error);
+      },
+    );
+    return token;
+  }
+
+  function conversionText() {
+    return conversionAnswer;
+  }
+
+  function discardFile(path) {
+    try {
+      FS.unlink(path);
+    } catch (error) {
+      // Gone already.
+    }
+  }
+
   function chosenName() {
     return chosenFile;
   }
@@ -580,13 +705,26 @@ var GV = (function () {
     if (!event.dataTransfer || event.dataTransfer.files.length === 0) return;
     event.preventDefault();
     if (over || modalOpen()) return;
-    const file = event.dataTransfer.files[0];
-    if (!/\.plg$/i.test(file.name)) {
-      notice(file.name + ' was not opened: only .plg files can be dropped here.');
-      return;
+    const files = Array.from(event.dataTransfer.files);
+    let file = files[0];
+    if (/\.plg$/i.test(file.name)) {
+      files.length = 1;
+    } else {
+      // A model opens with the files dropped with it.
+      file = mainOf(files);
+      if (!isModel(file.name) || !page.onConvert) {
+        const kinds = page.onConvert ? '.plg files and models' : '.plg files';
+        notice(files[0].name + ' was not opened: only ' + kinds + ' can be dropped here.');
+        return;
+      }
+      const tooLarge = modelSizeRefusal(file.name, totalSize(files));
+      if (tooLarge !== '') {
+        notice(tooLarge);
+        return;
+      }
     }
     notice('');
-    storeFile(file).then(
+    storeFiles(files, file).then(
       function (name) {
         if (over || modalOpen()) return;
         chosenFile = name;
@@ -601,12 +739,18 @@ var GV = (function () {
   // An object named in the page's address keeps its path below the working
   // folder, so the title names it as the address does.
   function openPath(path, bytes) {
+    chosenFile = storePath(path, bytes);
+    post(EVENT_OPEN_FILE, 0, 0, 0);
+  }
+
+  // A file of the address stored under its path (a model's companion); the
+  // name it has in the working folder.
+  function storePath(path, bytes) {
     const segments = String(path).split('/').map(safeName);
     const name = segments.join('/');
     if (segments.length > 1) FS.mkdirTree(WORK_FOLDER + '/' + segments.slice(0, -1).join('/'));
     FS.writeFile(WORK_FOLDER + '/' + name, bytes);
-    chosenFile = name;
-    post(EVENT_OPEN_FILE, 0, 0, 0);
+    return name;
   }
 
   // An object the page could not or would not fetch opens as a file that is
@@ -724,6 +868,12 @@ var GV = (function () {
     focusViewer: focusViewer,
     openPath: openPath,
     openMissing: openMissing,
+    storePath: storePath,
+    modelSizeRefusal: modelSizeRefusal,
+    isModel: isModel,
+    convertModel: convertModel,
+    conversionText: conversionText,
+    discardFile: discardFile,
     end: end,
     dispose: dispose,
     WORK_FOLDER: WORK_FOLDER,

@@ -57,6 +57,11 @@
       envMap: envMap,
       onPresent: null,
       onNotice: notice,
+      onConvert: function (path, hooks) {
+        return loadModelOpener().then(function (opener) {
+          return opener.convert(path, Object.assign({ notice: notice }, hooks));
+        });
+      },
       onEnd: function (status) {
         endLine.textContent = 'Glintvale has ended (exit status ' + status + '). Reload to start again.';
         endLine.hidden = false;
@@ -171,11 +176,70 @@
 
   // The viewer opens it through its own open command; what could not be
   // fetched opens as a file that is not there, so the viewer gives its own
-  // message for it.
+  // message for it. A model of another format is converted first.
   async function openObject(modulePromise, object) {
+    // A PLG object is fetched while the module loads, as ever; whether
+    // another name is a model the module knows.
+    if (!object.refused && !/\.plg$/i.test(object.name) && (await modulePromise).glintvale.isModel(object.name))
+      return openModelObject(modulePromise, object);
     const [module, bytes] = await Promise.all([modulePromise, fetchObject(object)]);
     if (bytes === null) module.glintvale.openMissing(object.name);
     else module.glintvale.openPath(object.name, bytes);
+    return module;
+  }
+
+  // ---- models of other formats ----------------------------------------------
+
+  // importer/model_open.js, fetched the first time a model is opened: the
+  // page's first load is the viewer alone.
+  let modelOpener = null;
+  function loadModelOpener() {
+    if (modelOpener === null) {
+      modelOpener = new Promise(function (resolve, reject) {
+        const script = document.createElement('script');
+        script.src = 'importer/model_open.js';
+        script.onload = function () {
+          resolve(window.GlintvaleModels);
+        };
+        script.onerror = function () {
+          modelOpener = null;
+          reject(new Error('importer/model_open.js could not be loaded'));
+        };
+        document.head.append(script);
+      });
+    }
+    return modelOpener;
+  }
+
+  // A model named in the address, with the files it names beside it (the
+  // opener knows which), fetched by the rules of the address and put in the
+  // working folder; the viewer then opens it as a dropped model.
+  async function openModelObject(modulePromise, object) {
+    const [module, bytes] = await Promise.all([modulePromise, fetchObject(object)]);
+    const viewer = module.glintvale;
+    if (bytes === null) {
+      viewer.openMissing(object.name);
+      return module;
+    }
+    const files = [];
+    const opener = await loadModelOpener();
+    for (const name of opener.companionNames(object.name, bytes)) {
+      const companion = objectOfAddress(new URLSearchParams({ object: name }));
+      if (companion.refused) continue;
+      const more = await fetchObject(companion);
+      if (more !== null) files.push({ name: name, bytes: more });
+    }
+    const total = files.reduce(function (sum, file) {
+      return sum + file.bytes.length;
+    }, bytes.length);
+    const tooLarge = viewer.modelSizeRefusal(object.name, total);
+    if (tooLarge !== '') {
+      notice(tooLarge);
+      return module;
+    }
+    notice('');
+    for (const file of files) viewer.storePath(file.name, file.bytes);
+    viewer.openPath(object.name, bytes);
     return module;
   }
 

@@ -30,6 +30,7 @@
 // SIZEPALETTE), which Wine cannot be made to give: it has no 16-colour mode,
 // and a true-colour display of Wine's answers 0 either way.
 #include "platform/common/backend_calls.h"
+#include "platform/common/no_converter.h"
 #include "platform/common/pending_open.h"
 #include "platform/common/viewer_arguments.h"
 #include "platform/common/window_class.h"
@@ -574,6 +575,15 @@ bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const
     return true;
 }
 
+// The Windows edition reads PLG objects and env.map files itself; for a
+// model or a picture it says what to run instead (glint is the Linux
+// edition's).
+ConversionResult backend_convert_file(WindowHandle, ConversionKind kind, const char* input, char*, size_t,
+                                      char* message, size_t message_capacity) {
+    return write_no_converter_message(kind, input, message, message_capacity);
+}
+void platform_discard_converted_file(const char*) {}
+
 void backend_set_window_title(WindowHandle window, const char* title) {
     if (HWND hwnd = hwnd_of(window)) SetWindowTextA(hwnd, title);
 }
@@ -676,6 +686,17 @@ void win32_take_arguments(int count, const char* const* arguments) {
         std::fflush(stderr);
         win32_show_error_box(checked.message, "Fatal Error");
         platform_exit_process(VIEWER_USAGE_STATUS);
+    }
+    if (checked.start == ViewerStart::answered) {
+        // Standard output for a console that started it (which a windowed
+        // program does not share), and a box for everyone else.
+        std::fputs(checked.message, stdout);
+        std::fflush(stdout);
+        // Captioned with the command line it answers.
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "glintvale %s", arguments[1]);
+        MessageBoxA(nullptr, checked.message, caption, MB_OK | MB_ICONINFORMATION);
+        platform_exit_process(0);
     }
     if (checked.start != ViewerStart::open_file) return;
     const int written = std::snprintf(g_argument, sizeof g_argument, "%s", checked.path);

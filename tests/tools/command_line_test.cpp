@@ -226,6 +226,11 @@ TEST(CommandLine, MistakesGetMessagesAboutWhatWasTyped) {
         {{"check", "--=", "cube.plg"}, "'--=' has no option name before '='"},
         {{"render", "cube.plg", "-o", "a.png", "-o", "b.png"}, "given twice"},
         {{"render", "cube.plg", "--env", "env.map", "--env=env.map"}, "--env is given twice"},
+        // Blanks around a number are refused on either side alike.
+        {{"render", "cube.plg", "--yaw", " 30"}, "--yaw wants a whole number from"},
+        {{"render", "cube.plg", "--yaw", "30 "}, "--yaw wants a whole number from"},
+        {{"render", "cube.plg", "--yaw=\t30"}, "--yaw wants a whole number from"},
+        {{"thumbnail", "cube.plg", "--size", "\n48"}, "--size wants a whole number from"},
     };
     for (const Case& c : cases) {
         const Finished result = run(folder, c.arguments);
@@ -234,7 +239,7 @@ TEST(CommandLine, MistakesGetMessagesAboutWhatWasTyped) {
     }
     // "-" is standard output for the thumbnail as for every writer, with
     // the report on standard error.
-    const Finished piped = run(folder, {"thumbnail", "cube.plg", "-", "--size", "48"});
+    const Finished piped = run(folder, {"thumbnail", "cube.plg", "-", "--size", "48", "--verbose"});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out.rfind("\x89PNG\r\n\x1a\n", 0), 0u);
     EXPECT_TRUE(contains(piped.err, "Wrote - (48 x 32")) << piped.err;
@@ -269,6 +274,15 @@ TEST(CommandLine, EveryWriterTakesItsOutputAfterTheInputOrAfterDashO) {
         EXPECT_TRUE(contains(twice.err, "the output is given twice ('" + name + ".c' and -o '" + name + ".d')"))
             << twice.err;
         EXPECT_FALSE(fs::exists(folder / (name + ".c")) || fs::exists(folder / (name + ".d"))) << name;
+        // An empty name is a usage error in either place.
+        std::vector<std::string> empty_positional = command, empty_dash_o = command;
+        empty_positional.push_back("");
+        empty_dash_o.insert(empty_dash_o.end(), {"-o", ""});
+        for (const std::vector<std::string>& empty : {empty_positional, empty_dash_o}) {
+            const Finished refused = run(folder, empty);
+            EXPECT_EQ(refused.status, 2) << name << ": " << refused.err;
+            EXPECT_TRUE(contains(refused.err, "Try 'glint ")) << refused.err;
+        }
     }
 }
 
@@ -292,7 +306,7 @@ TEST(CommandLine, EveryLineThatQuotesANameEscapesIt) {
     const Case cases[] = {
         {{"check", hostile + ".plg"}, shown + ".plg: 1 object", false},
         {{"render", "cube.plg", hostile + ".png"}, "Wrote " + shown + ".png (yaw", false},
-        {{"thumbnail", hostile + ".plg", "t.png"}, "Wrote t.png", false},
+        {{"thumbnail", hostile + ".plg", "t.png", "--verbose"}, "Wrote t.png", false},
         {{"turntable", "cube.plg", "--frames", "1", hostile + ".gif"}, "Wrote " + shown + ".gif: 1 frame", false},
         {{"shape", "cube", hostile + ".shape"}, "Wrote " + shown + ".shape: cube", false},
         {{"bench", hostile + ".plg", "--frames", "1"}, shown + ".plg: 1 solid frame", false},

@@ -165,7 +165,8 @@ describe('the page', () => {
       assert.deepEqual(others, [], 'fetched beyond the page');
       assert.equal(requests.filter((path) => path === '/env.map').length, 1, 'env.map fetched once');
       await (await box.waitForSelector('aria/OK[role="button"]')).click();
-      assert.match(await endLine(page), /exit status 0/);
+      assert.match(await endLine(page), /exit status 1/);
+      assert.match(await page.$eval('#stderr', (element) => element.textContent), /^glintvale: cannot open /);
       await closeClean(page);
     });
   }
@@ -215,7 +216,7 @@ describe('the page', () => {
     await waitForViewer(page);
     await dropFile(page, 'notes.txt', Buffer.from('not an object'));
     await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);
-    assert.equal(await noticeOf(page), 'notes.txt was not opened: only .plg files can be dropped here.');
+    assert.equal(await noticeOf(page), 'notes.txt was not opened: only .plg files and models can be dropped here.');
     assert.equal(await page.title(), 'Glintvale');
     // A .plg dropped next opens, and the line goes.
     await dropFile(page, 'torus.plg', readFileSync(torus));
