@@ -121,15 +121,14 @@ std::string roff_escaped(std::string text) {
 
 // How each document writes a row: a row of README's table, a tagged
 // paragraph of the manual page, a line of README.txt's two columns.
-std::string readme_row(const KeyHelpRow& row) {
-    return std::string("| ") + row.control + " | " + row.action + " |\n";
-}
+std::string readme_row(const KeyHelpRow& row) { return std::string("| ") + row.control + " | " + row.action + " |\n"; }
 std::string manual_row(const KeyHelpRow& row) {
     return ".TP\n.B " + roff_escaped(row.control) + "\n" + roff_escaped(row.action) + ".\n";
 }
 std::string text_row(const KeyHelpRow& row) {
     size_t widest = 0;
-    for (int32_t i = 0; i < KEY_HELP_ROW_COUNT; ++i) widest = std::max(widest, std::string(KEY_HELP_ROWS[i].control).size());
+    for (int32_t i = 0; i < KEY_HELP_ROW_COUNT; ++i)
+        widest = std::max(widest, std::string(KEY_HELP_ROWS[i].control).size());
     std::string control = row.control;
     control.resize(widest, ' ');
     return "  " + control + "  " + row.action + "\n";
