@@ -14,7 +14,8 @@ const CommandTable& parser_table() {
     static const CommandTable table{
         .name = "parse",
         .forms = {"IN [OUT]"},
-        .options = {output_option("the output"), number_option("--yaw", "DEG", "turn", -360, 360, 0),
+        .options = {output_option("the output"),
+                    number_option("--yaw", "DEG", "turn", -360, 360, 0),
                     {.name = "--env", .kind = ValueKind::file, .value_name = "FILE", .help = "the env.map"},
                     {.name = "--json", .help = "print JSON"}},
     };
