@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveFolder } from '../../platform/web/serve.mjs';
 import { launchBrowser } from './browser.mjs';
-import { MODELS, cutShortStl, endlessPlyHeader } from './model_fixtures.mjs';
+import { MODELS, cutShortStl, endlessPlyHeader, ridgedTorus } from './model_fixtures.mjs';
 import {
   TITLE_PREFIX,
   WAIT,
@@ -24,6 +24,7 @@ import {
   modal,
   openThroughChooser,
   openViewer,
+  recordImporterAnswers,
   source,
   waitForTitle,
   waitForViewer,
@@ -51,27 +52,26 @@ after(async () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-// A tab that keeps every answer of the importer's worker (window.modelAnswers)
-// and every address it asked for (page.requested).
+// A tab that keeps every answer of the importer's worker (window.modelAnswers,
+// its progress in window.modelProgress) and every address it asked for
+// (page.requested).
 async function openModelPage(url = address(server)) {
   const page = await browser.newPage();
   page.faults = [];
   page.requested = [];
   page.on('pageerror', (error) => page.faults.push(error.message));
   page.on('request', (request) => page.requested.push(new URL(request.url()).pathname));
-  await page.evaluateOnNewDocument(() => {
-    window.modelAnswers = [];
-    const PageWorker = window.Worker;
-    window.Worker = function (url, options) {
-      const worker = new PageWorker(url, options);
-      worker.addEventListener('message', (event) => {
-        if (event.data.kind !== 'progress') window.modelAnswers.push(event.data);
-      });
-      return worker;
-    };
-  });
+  await recordImporterAnswers(page);
   await page.goto(url);
   await waitForViewer(page);
+  return page;
+}
+
+// The same, with the test torus open.
+async function openTorusPage() {
+  const page = await openModelPage();
+  await openThroughChooser(page, torus);
+  await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
   return page;
 }
 
@@ -134,9 +134,7 @@ async function expectConverted(page, fixture, model, how) {
 
 describe('models of other formats in the page', () => {
   test('a page that opens only PLG files never fetches the importer', async () => {
-    const page = await openModelPage();
-    await openThroughChooser(page, torus);
-    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    const page = await openTorusPage();
     assert.deepEqual(
       page.requested.filter((path) => path.includes('/importer/')),
       [],
@@ -164,6 +162,15 @@ describe('models of other formats in the page', () => {
       await expectConverted(page, fixture, model, 'a drop');
     }
     assert.ok(page.requested.some((path) => path.endsWith('/importer/assimpjs.wasm')));
+    // The importer's load was told in shares of its size, up to the whole.
+    const loading = await page.evaluate(() =>
+      window.modelProgress.filter((p) => p.stage === 'loading the model importer (assimp)').map((p) => p.percent),
+    );
+    assert.equal(loading[loading.length - 1], 100, `progress ${loading}`);
+    assert.ok(
+      loading.some((percent) => percent >= 0 && percent < 100),
+      `progress ${loading}`,
+    );
     assert.deepEqual(page.faults, []);
     await page.close();
   });
@@ -189,6 +196,57 @@ describe('models of other formats in the page', () => {
     }
   });
 
+  // A buffer named outside the page's folder is not fetched, though the
+  // server has it: the importer misses it, and the viewer's box says so.
+  test('a buffer a glTF of the address names outside its folder is not fetched', async () => {
+    const fixture = MODELS.find((model) => model.format.startsWith('glTF'));
+    const folder = join(webFolder, 'test-models');
+    const json = JSON.parse(new TextDecoder().decode(fixture.files[0].bytes));
+    json.buffers[0].uri = '../outside.bin';
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'reaching.gltf'), JSON.stringify(json));
+    writeFileSync(join(webFolder, 'outside.bin'), fixture.files[1].bytes);
+    try {
+      const page = await openModelPage(address(server, 'index.html?object=test-models/reaching.gltf'));
+      const box = await modal(page, 'alertdialog', 'Open Model').catch(() => null);
+      assert.ok(box !== null, `no box; the importer said ${JSON.stringify(await lastAnswer(page))}`);
+      assert.match(
+        await box.evaluate((element) => element.textContent),
+        /reaching\.gltf: the importer \(assimp\) cannot read it/,
+      );
+      assert.ok(!page.requested.includes('/outside.bin'), page.requested.join(' '));
+      assert.equal(await page.title(), 'Glintvale');
+      await page.close();
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+      rmSync(join(webFolder, 'outside.bin'), { force: true });
+    }
+  });
+
+  // The simplifier is the npm package's build, so the object is not glint
+  // convert's to the vertex (README has the difference), but it fits.
+  test('a model over the store opens simplified until it fits', async () => {
+    const page = await openModelPage();
+    const path = join(scratch, 'ridges.obj');
+    writeFileSync(path, ridgedTorus(120, 100));
+    await chooseModel(page, [path]);
+    await page.waitForFunction(() => window.modelAnswers.length > 0, FIRST_MODEL);
+    await waitForTitle(page, `${TITLE_PREFIX}(ridges.obj)`);
+    const answer = await lastAnswer(page);
+    assert.equal(answer.kind, 'done');
+    assert.match(
+      answer.summary,
+      /^ridges\.obj: 1 mesh, 12000 vertices, 24000 triangles\nsimplified to fit 15000 vertices and 15000 triangles\n/,
+    );
+    const [vertices, triangles] = answer.plg.split('\n')[0].split(' ').slice(1).map(Number);
+    assert.ok(
+      vertices <= 15000 && triangles <= 15000 && triangles > 14000,
+      `${vertices} vertices, ${triangles} triangles`,
+    );
+    assert.deepEqual(page.faults, []);
+    await page.close();
+  });
+
   // A damaged model gets the viewer's box with the reason; the object that
   // was open stays, title and frame.
   for (const [what, file, reason] of [
@@ -196,9 +254,7 @@ describe('models of other formats in the page', () => {
     ['a PLY header that never ends', endlessPlyHeader(), /end_header/],
   ]) {
     test(`${what} is refused with the viewer's box, keeping the object`, async () => {
-      const page = await openModelPage();
-      await openThroughChooser(page, torus);
-      await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+      const page = await openTorusPage();
       const path = join(scratch, file.name);
       writeFileSync(path, file.bytes);
       await chooseModel(page, [path]);
@@ -214,10 +270,48 @@ describe('models of other formats in the page', () => {
     });
   }
 
+  // The importer's module is held back on its way, so the first open is
+  // caught while it loads.
+  test('the first model says what it loads, with its progress, and Cancel stops it, keeping the object', async () => {
+    const page = await openTorusPage();
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (request.url().endsWith('/importer/assimpjs.wasm')) held.then(() => request.continue());
+      else request.continue();
+    });
+    const fixture = MODELS[0];
+    writeModel(fixture, join(scratch, 'cancelled'));
+    await chooseModel(
+      page,
+      fixture.files.map((file) => join(scratch, 'cancelled', file.name)),
+    );
+    await page
+      .waitForFunction(
+        () =>
+          /loading the model importer \(assimp\)/.test(document.getElementById('model-progress')?.textContent || ''),
+        WAIT,
+      )
+      .catch(async (error) => {
+        const line = await page.evaluate(() => document.getElementById('model-progress')?.textContent);
+        throw new Error(`${error.message}; the progress line: ${line}; asked for ${page.requested.join(' ')}`);
+      });
+    await (await button(page, page, 'Cancel')).click();
+    await page.waitForFunction(() => document.getElementById('model-progress').hidden, WAIT);
+    assert.equal(await noticeText(page), `Opening ${fixture.files[0].name} was cancelled.`);
+    release();
+    assert.equal(await page.title(), `${TITLE_PREFIX}(torus.plg)`);
+    await expectFrame(page, scratch, torus, {}, 'after a cancelled model');
+    // The viewer takes keys again.
+    await page.keyboard.press('ArrowRight');
+    await expectFrame(page, scratch, torus, { yaw: 2 }, 'a key after a cancelled model');
+    assert.deepEqual(page.faults, []);
+    await page.close();
+  });
+
   test("a model over the page's limit is refused with a line before it is read, keeping the object", async () => {
-    const page = await openModelPage();
-    await openThroughChooser(page, torus);
-    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    const page = await openTorusPage();
     const limit = Number(
       /PAGE_MODEL_MAX_MB = (\d+);/.exec(readFileSync(join(source, 'platform/web/importer/page_limits.h'), 'utf8'))[1],
     );
