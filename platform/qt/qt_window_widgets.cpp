@@ -26,7 +26,7 @@ namespace qt_backend {
 
 namespace {
 
-void open_menu_bar(WindowHandle window) {
+void open_menu_bar(QtWindow* window) {
     if (window == nullptr || window->menu_bar == nullptr || window->menu_bar->actions().isEmpty()) return;
     window->menu_bar->setActiveAction(window->menu_bar->actions().first());
 }
@@ -34,7 +34,7 @@ void open_menu_bar(WindowHandle window) {
 // The client area: shows the window's image and turns input into messages.
 class ClientArea : public QWidget {
 public:
-    ClientArea(WindowHandle window, int width, int height, QWidget* parent) : QWidget(parent), window_(window) {
+    ClientArea(QtWindow* window, int width, int height, QWidget* parent) : QWidget(parent), window_(window) {
         setFixedSize(width, height);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
@@ -129,27 +129,28 @@ private:
         deliver(window_, message, 0, pack_point(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
     }
 
-    WindowHandle window_;
+    QtWindow* window_;
     bool painting_ = false;
     bool own_update_pending_ = false;
 };
 
 // The file a drop offers to open: the first of the dropped files, when it
-// is a local .plg file; empty for anything else (other files, text, a
-// remote address), which the window ignores.
+// is a local file that opens when dropped (window_head.h); empty for
+// anything else (other files, text, a remote address), which the window
+// ignores. A name with a NUL in it would be read as a shorter one.
 QByteArray dropped_plg_file(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return QByteArray();
     const QUrl first = data->urls().first();
     if (!first.isLocalFile()) return QByteArray();
-    const QString path = first.toLocalFile();
-    if (!path.endsWith(QStringLiteral(".plg"), Qt::CaseInsensitive)) return QByteArray();
-    return QFile::encodeName(path);
+    const QByteArray path = QFile::encodeName(first.toLocalFile());
+    if (path.contains('\0') || !opens_when_dropped(path.constData())) return QByteArray();
+    return path;
 }
 
 // The top-level main window: the menu bar over the client area, fixed size.
 class MainWindowWidget : public QWidget {
 public:
-    explicit MainWindowWidget(WindowHandle window)
+    explicit MainWindowWidget(QtWindow* window)
         : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
           window_(window) {
@@ -177,7 +178,7 @@ protected:
         }
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        open_through_open_command(window_, path);
+        queue_open_through_open_command(window_, path);
     }
 
     // The close box and Alt+F4 ask the procedure; its default handling
@@ -200,10 +201,10 @@ protected:
     }
 
 private:
-    WindowHandle window_;
+    QtWindow* window_;
 };
 
-void build_menu_bar(QMenuBar* bar, const MenuTemplate* menu, WindowHandle window) {
+void build_menu_bar(QMenuBar* bar, const MenuTemplate* menu, QtWindow* window) {
     for (int32_t p = 0; p < menu->popup_count; ++p) {
         const MenuPopup& popup = menu->popups[p];
         QMenu* qmenu = bar->addMenu(QString::fromUtf8(popup.text));
@@ -229,7 +230,7 @@ void build_menu_bar(QMenuBar* bar, const MenuTemplate* menu, WindowHandle window
 
 }  // namespace
 
-void build_main_window_widgets(WindowHandle window, const char* title, int32_t client_width, int32_t client_height,
+void build_main_window_widgets(QtWindow* window, const char* title, int32_t client_width, int32_t client_height,
                                const MenuTemplate* menu) {
     auto* widget = new MainWindowWidget(window);
     window->widget = widget;
@@ -250,6 +251,6 @@ void build_main_window_widgets(WindowHandle window, const char* title, int32_t c
     widget->setFocusProxy(window->client);
 }
 
-void show_presented_image(WindowHandle window) { static_cast<ClientArea*>(window->client)->show_presented_image(); }
+void show_presented_image(QtWindow* window) { static_cast<ClientArea*>(window->client)->show_presented_image(); }
 
 }  // namespace qt_backend

@@ -1,0 +1,182 @@
+// The files of the browser backend: the chooser of File / Open, a dropped
+// file, the object named in the page's address (?object=) and env.map, each
+// copied into the viewer's working folder of the in-memory file system,
+// where the viewer opens it through its own open command.
+//
+// Joined to glintvale.js at link time before glintvale_ui.js, which makes
+// the files of its instance with makeFiles(shared): shared holds what they
+// need of the page side (the event queue, the open modals and their tokens,
+// whether the viewer has ended, the page's notice line).
+var makeFiles = function (shared) {
+  'use strict';
+
+  // Shared with the C++ side, made from its headers (glintvale_numbers.js),
+  // taken one by one as glintvale_dialogs.js says why.
+  const EVENT_CHOOSER_DONE = GV_NUMBERS.EVENT_CHOOSER_DONE,
+    EVENT_OPEN_FILE = GV_NUMBERS.EVENT_OPEN_FILE;
+  // Where chosen and dropped files are copied, and the viewer's working
+  // directory, where env.map lies.
+  const WORK_FOLDER = '/work';
+
+  const post = shared.post;
+  const modals = shared.modals;
+  const isOver = shared.isOver;
+  const modalOpen = shared.modalOpen;
+  const newToken = shared.newToken;
+  const notice = shared.notice;
+
+  let chosenFile = '';
+
+  // A browser gives a file's own name, never a path; anything that could
+  // still leave the folder is replaced.
+  function safeName(name) {
+    let safe = String(name).replace(/[/\\\0]/g, '_');
+    if (safe === '' || safe === '.' || safe === '..') safe = 'chosen.plg';
+    return safe;
+  }
+
+  // Copies the file into the working folder; its name is what the open
+  // command gets, so the title names the file as the user knows it.
+  async function storeFile(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const name = safeName(file.name);
+    FS.writeFile(WORK_FOLDER + '/' + name, bytes);
+    return name;
+  }
+
+  function openChooser(accept) {
+    const token = newToken();
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = accept;
+    input.hidden = true;
+    document.body.append(input);
+    modals.set(token, { element: input, chooser: true });
+    let answered = false;
+    const answer = function (chosen) {
+      if (answered) return;
+      answered = true;
+      input.remove();
+      modals.delete(token);
+      post(EVENT_CHOOSER_DONE, token, chosen ? 1 : 0, 0);
+    };
+    input.addEventListener('cancel', function () {
+      answer(false);
+    });
+    input.addEventListener('change', function () {
+      const file = input.files && input.files[0];
+      if (!file) {
+        answer(false);
+        return;
+      }
+      storeFile(file).then(
+        function (name) {
+          chosenFile = name;
+          answer(true);
+        },
+        function (error) {
+          err('Glintvale: ' + file.name + ': ' + error);
+          answer(false);
+        },
+      );
+    });
+    // A browser shows its chooser only in answer to the user; without that
+    // (a command that did not come from a click or a key) it is a cancel.
+    if (navigator.userActivation && !navigator.userActivation.isActive) {
+      setTimeout(function () {
+        answer(false);
+      }, 0);
+    } else {
+      input.click();
+    }
+    return token;
+  }
+
+  function chosenName() {
+    return chosenFile;
+  }
+
+  // Which dropped files open is the desktop editions' rule, asked of the
+  // C++ side (platform/common/window_head.h).
+  function opensWhenDropped(name) {
+    return ccall('glintvale_opens_when_dropped', 'number', ['string'], [name]) !== 0;
+  }
+
+  // A dropped file that opens does so through the open command, as if chosen.
+  function onDragOver(event) {
+    if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
+      event.preventDefault();
+      event.dataTransfer.dropEffect = isOver() || modalOpen() ? 'none' : 'copy';
+    }
+  }
+  function onDrop(event) {
+    if (!event.dataTransfer || event.dataTransfer.files.length === 0) return;
+    event.preventDefault();
+    if (isOver() || modalOpen()) return;
+    const file = event.dataTransfer.files[0];
+    if (!opensWhenDropped(file.name)) {
+      notice(file.name + ' was not opened: only .plg files can be dropped here.');
+      return;
+    }
+    notice('');
+    storeFile(file).then(
+      function (name) {
+        if (isOver() || modalOpen()) return;
+        chosenFile = name;
+        post(EVENT_OPEN_FILE, 0, 0, 0);
+      },
+      function (error) {
+        err('Glintvale: ' + file.name + ': ' + error);
+      },
+    );
+  }
+
+  // An object named in the page's address keeps its path below the working
+  // folder, so the title names it as the address does.
+  function openPath(path, bytes) {
+    const segments = String(path).split('/').map(safeName);
+    const name = segments.join('/');
+    if (segments.length > 1) FS.mkdirTree(WORK_FOLDER + '/' + segments.slice(0, -1).join('/'));
+    FS.writeFile(WORK_FOLDER + '/' + name, bytes);
+    chosenFile = name;
+    post(EVENT_OPEN_FILE, 0, 0, 0);
+  }
+
+  // An object the page could not or would not fetch opens as a file that is
+  // not there, so the viewer answers with its own message. The name is kept
+  // in a folder that never exists, so it cannot meet a real file.
+  function openMissing(name) {
+    chosenFile = 'unavailable/' + safeName(name);
+    post(EVENT_OPEN_FILE, 0, 0, 0);
+  }
+
+  return {
+    WORK_FOLDER: WORK_FOLDER,
+    openChooser: openChooser,
+    chosenName: chosenName,
+    openPath: openPath,
+    openMissing: openMissing,
+    listeners: [
+      { target: document, type: 'dragover', handler: onDragOver },
+      { target: document, type: 'drop', handler: onDrop },
+    ],
+  };
+};
+
+// The runtime becomes ready, and the page starts the viewer, only once
+// env.map is in the working folder (or known to be missing). The page's
+// fetch of it runs while the module itself loads.
+Module['preRun'] = [].concat(Module['preRun'] || [], [
+  function () {
+    FS.mkdirTree(GV.WORK_FOLDER);
+    FS.chdir(GV.WORK_FOLDER);
+    addRunDependency('env.map');
+    Promise.resolve(Module['page'].envMap)
+      .then(function (map) {
+        if (map) FS.writeFile(GV.WORK_FOLDER + '/env.map', map);
+      })
+      .finally(function () {
+        removeRunDependency('env.map');
+      });
+  },
+]);
