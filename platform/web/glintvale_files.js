@@ -6,7 +6,7 @@
 // Joined to glintvale.js at link time before glintvale_ui.js, which makes
 // the files of its instance with makeFiles(shared): shared holds what they
 // need of the page side (the event queue, the open modals and their tokens,
-// whether the viewer has ended, the page's notice line).
+// whether the viewer's window is up or has ended, the page's notice line).
 var makeFiles = function (shared) {
   'use strict';
 
@@ -23,6 +23,7 @@ var makeFiles = function (shared) {
   const isOver = shared.isOver;
   const modalOpen = shared.modalOpen;
   const newToken = shared.newToken;
+  const windowUp = shared.windowUp;
   const notice = shared.notice;
 
   let chosenFile = '';
@@ -97,22 +98,40 @@ var makeFiles = function (shared) {
   }
 
   // Which dropped files open is the desktop editions' rule, asked of the
-  // C++ side (platform/common/window_head.h).
+  // C++ side (platform/common/window_head.h). Called directly, not through
+  // ccall: while the viewer waits for an event (always, when a drop
+  // arrives) this emscripten's ccall takes any call for one that suspends
+  // and answers with a promise. The name goes on the C stack, below the
+  // frames of the waiting viewer.
   function opensWhenDropped(name) {
-    return ccall('glintvale_opens_when_dropped', 'number', ['string'], [name]) !== 0;
+    const stack = stackSave();
+    try {
+      const size = lengthBytesUTF8(name) + 1;
+      const pointer = stackAlloc(size);
+      stringToUTF8(name, pointer, size);
+      return _glintvale_opens_when_dropped(pointer) !== 0;
+    } finally {
+      stackRestore(stack);
+    }
+  }
+
+  // Until the viewer's window is up nothing can take a drop (nor answer
+  // the rule); after it has ended, or under a dialog, nothing may.
+  function takesDrop() {
+    return windowUp() && !isOver() && !modalOpen();
   }
 
   // A dropped file that opens does so through the open command, as if chosen.
   function onDragOver(event) {
     if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
       event.preventDefault();
-      event.dataTransfer.dropEffect = isOver() || modalOpen() ? 'none' : 'copy';
+      event.dataTransfer.dropEffect = takesDrop() ? 'copy' : 'none';
     }
   }
   function onDrop(event) {
     if (!event.dataTransfer || event.dataTransfer.files.length === 0) return;
     event.preventDefault();
-    if (isOver() || modalOpen()) return;
+    if (!takesDrop()) return;
     const file = event.dataTransfer.files[0];
     if (!opensWhenDropped(file.name)) {
       notice(file.name + ' was not opened: only .plg files can be dropped here.');

@@ -42,6 +42,7 @@ var GV = (function () {
 
   const queue = [];
   let waiter = null;
+  let up = false; // the viewer has made its window
   let over = false; // ended or disposed: no more events
   let nextToken = 1;
   const modals = new Map(); // token -> { element, ... }; insertion order is stacking order
@@ -73,6 +74,10 @@ var GV = (function () {
 
   function isOver() {
     return over;
+  }
+
+  function windowUp() {
+    return up;
   }
 
   function modalOpen() {
@@ -116,6 +121,7 @@ var GV = (function () {
     isOver: isOver,
     modalOpen: modalOpen,
     newToken: newToken,
+    windowUp: windowUp,
     notice: notice,
   });
   const dialogs = makeDialogs({
@@ -137,7 +143,9 @@ var GV = (function () {
     if (page.onPresent) page.onPresent();
   }
 
+  // The viewer titles its window as it makes it.
   function setTitle(text) {
+    up = true;
     document.title = text;
     if (page.onTitle) page.onTitle(text);
   }

@@ -1,9 +1,9 @@
 // The browser backend: platform.h on a web page, compiled to WebAssembly.
 //
-// The page (glintvale_ui.js, which runs inside the module) owns the DOM: the
-// menu bar, the canvas, dialogs and message boxes. It turns what the user
-// does into events in one queue; this file waits for them and delivers them
-// to the procedures as the desktop backends do. The shell's calls that block
+// The page (glintvale_ui.js and its parts, which run inside the module) owns
+// the DOM: the menu bar, the canvas, dialogs and message boxes. It turns
+// what the user does into events in one queue; this file waits for them and
+// delivers them to the procedures as the desktop backends do. The shell's calls that block
 // on the desktop (the message loop, message boxes, dialogs, the chooser)
 // block here too: waiting for the next event suspends the whole WebAssembly
 // stack through Asyncify and resumes it when the page posts one, so the

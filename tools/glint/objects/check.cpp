@@ -17,8 +17,8 @@
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
 #include "tools/glint/convert/convert_shells.h"
-#include "tools/glint/objects/facing_bound.h"
 #include "tools/glint/files/input_file.h"
+#include "tools/glint/objects/facing_bound.h"
 #include "view/view_state.h"
 
 namespace {
