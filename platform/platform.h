@@ -46,6 +46,10 @@ enum Message : uint32_t {
     MSG_MOUSE_WHEEL,
 };
 
+// The longest path, with its NUL, that the viewer opens: the open command's
+// buffer, and so the most a chooser, an argument or a drop can hand it.
+constexpr size_t OPEN_PATH_CAPACITY = 4096;
+
 // One notch of the mouse wheel in MSG_MOUSE_WHEEL's unit.
 constexpr int32_t WHEEL_NOTCH = 120;
 

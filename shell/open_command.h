@@ -5,9 +5,8 @@
 
 #include "platform/platform.h"
 
-// The chosen path; kept so the next open starts from it. Paths may be as
-// long as the system allows.
-constexpr size_t OBJECT_PATH_CAPACITY = 4096;
+// The chosen path; kept so the next open starts from it.
+constexpr size_t OBJECT_PATH_CAPACITY = OPEN_PATH_CAPACITY;
 extern char object_path[OBJECT_PATH_CAPACITY];
 
 // The message shown when the chosen path cannot be opened.

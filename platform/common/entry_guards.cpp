@@ -31,10 +31,14 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
         return false;
     }
     // A file named on the command line or dropped is the answer; the
-    // dialog is not shown.
+    // dialog is not shown. A name too long for the buffer is answered with
+    // the empty name, which no open finds: the user named a file, so the
+    // open command goes on to the box of a file it cannot open, as for any
+    // other name that does not open, rather than doing nothing at all. (A
+    // shortened name might open another file.)
     switch (take_pending_open(path, capacity)) {
         case PendingOpen::taken: return true;
-        case PendingOpen::too_long: return false;
+        case PendingOpen::too_long: path[0] = '\0'; return true;
         case PendingOpen::none: break;
     }
     return backend_choose_open_file(owner, text_or_empty(filter_name), pattern != nullptr ? pattern : "*",

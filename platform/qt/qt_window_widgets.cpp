@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,8 +15,12 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <cmath>
 
+#include "platform/common/dropped_file.h"
+#include "platform/common/start_folder.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_keys.h"
 #include "resources/resources.h"
@@ -135,16 +138,21 @@ private:
 };
 
 // The file a drop offers to open: the first of the dropped files, when it
-// is a local file that opens when dropped (window_head.h); empty for
-// anything else (other files, text, a remote address), which the window
-// ignores. A name with a NUL in it would be read as a shorter one.
+// is a local .plg file; empty for anything else (other files, text, a
+// remote address), which the window ignores. Read from the addresses as the
+// file manager sent them: Qt's own decoding makes a name that is not UTF-8
+// another name (dropped_file.h).
 QByteArray dropped_plg_file(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return QByteArray();
-    const QUrl first = data->urls().first();
-    if (!first.isLocalFile()) return QByteArray();
-    const QByteArray path = QFile::encodeName(first.toLocalFile());
-    if (path.contains('\0') || !opens_when_dropped(path.constData())) return QByteArray();
-    return path;
+    QByteArray list = data->data(QStringLiteral("text/uri-list"));
+    if (list.isEmpty()) list = data->urls().first().toEncoded();
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    static char path[START_PATH_CAPACITY];
+    if (!dropped_plg_path(list.constData(), static_cast<size_t>(list.size()), host, path, sizeof path)) {
+        return QByteArray();
+    }
+    return QByteArray(path);
 }
 
 // The top-level main window: the menu bar over the client area, fixed size.

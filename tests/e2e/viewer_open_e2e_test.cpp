@@ -216,6 +216,16 @@ TEST_F(ViewerOpenTest, ADroppedPlgFileOpensAsIfChosenAndOtherDropsAreIgnored) {
     ASSERT_NE(x_.wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u);
     EXPECT_EQ(x_.window_title(window), object_title(torus));
     EXPECT_EQ(mismatches(window, TORUS_START), 0u);
+
+    // A name that is not UTF-8 arrives as the file manager escapes its
+    // bytes (%FC): it opens that file, not one named with U+FFFD.
+    const std::string latin1 = folder_.file(std::string("objects/W") + '\xFC' + "rfel.plg");
+    std::filesystem::copy_file(torus, latin1);
+    const DropOutcome latin1_drop = drop_files(window, x + 300, y + 200, {latin1}, 5000);
+    EXPECT_TRUE(latin1_drop.accepted);
+    ASSERT_NE(x_.wait_for_window("rfel\\.plg\\)$", WINDOW_TIMEOUT_MS), 0u) << read_file(folder_.file("viewer.err"));
+    EXPECT_TRUE(viewer_.running()) << "no fatal box for a file that is there";
+    EXPECT_EQ(mismatches(window, TORUS_START), 0u);
     close_expecting_status_zero(window);
 }
 

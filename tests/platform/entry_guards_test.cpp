@@ -100,11 +100,14 @@ TEST_F(EntryGuardsTest, APendingOpenAnswersTheChooserOnceWithoutItsDialog) {
     EXPECT_EQ(g_calls[0].strings[3], "objects/knot.plg");
 }
 
-TEST_F(EntryGuardsTest, APendingOpenThatDoesNotFitFailsTheChooserAndLeavesThePathAlone) {
+// A named file whose name does not fit is answered with the empty name, so
+// the open command goes on to the box of a name it cannot open; never a
+// shortened name, which might be another file.
+TEST_F(EntryGuardsTest, APendingOpenThatDoesNotFitAnswersTheEmptyName) {
     set_pending_open("objects/knot.plg");
     char path[8] = "old";
-    EXPECT_FALSE(platform_choose_open_file(nullptr, "PLG Objects", "*.plg", "objects", path, sizeof path));
-    EXPECT_STREQ(path, "old");
+    EXPECT_TRUE(platform_choose_open_file(nullptr, "PLG Objects", "*.plg", "objects", path, sizeof path));
+    EXPECT_STREQ(path, "");
     EXPECT_TRUE(g_calls.empty());
     EXPECT_FALSE(has_pending_open());
 }

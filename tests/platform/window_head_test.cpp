@@ -108,10 +108,11 @@ TEST_F(WindowHeadTest, ACommandThatAsksForNoFileLeavesNoneWaitingForTheNextChoos
     EXPECT_FALSE(has_pending_open());
 }
 
-TEST_F(WindowHeadTest, APathTheCommandCannotHoldFailsTheChooserRatherThanShortened) {
+TEST_F(WindowHeadTest, APathTheCommandCannotHoldIsAnsweredAsNoNameNeverShortened) {
     const std::string long_path(100, 'a');
     open_through_open_command(&window, (long_path + ".plg").c_str());
-    EXPECT_EQ(g_chosen, std::vector<std::string>{"(failed)"});
+    EXPECT_EQ(g_chosen, std::vector<std::string>{""});
+    EXPECT_FALSE(has_pending_open());
 }
 
 TEST(OpensWhenDropped, TakesPlgFilesInAnyCaseAndNothingElse) {

@@ -282,6 +282,7 @@ TEST(CommandLine, EveryLineThatQuotesANameEscapesIt) {
         "n\x1b[2J\xc2\x9b"
         "31m\nglint: fake";
     write_file(folder / (hostile + ".plg"), read_file(folder / "cube.plg"));
+    write_file(folder / (hostile + ".obj"), "v 0 0 0\nv 9 0 0\nv 0 9 0\nv 0 0 9\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
     const std::string shown = "n\\x1B[2J\\xC2\\x9B31m\\x0Aglint: fake";
     struct Case {
         std::vector<std::string> arguments;
@@ -296,6 +297,8 @@ TEST(CommandLine, EveryLineThatQuotesANameEscapesIt) {
         {{"shape", "cube", hostile + ".shape"}, "Wrote " + shown + ".shape: cube", false},
         {{"bench", hostile + ".plg", "--frames", "1"}, shown + ".plg: 1 solid frame", false},
         {{"envmap", "unpack", "env.map", hostile + ".tex"}, "Wrote " + shown + ".tex: the 256", false},
+        {{"convert", hostile + ".obj", "c.plg"}, shown + ".obj: 1 mesh", false},
+        {{"convert", hostile + ".obj", hostile + "_c.plg"}, "Wrote " + shown + "_c.plg: 1 object", false},
         {{"check", "missing" + hostile + ".plg"}, "missing" + shown + ".plg: cannot open", true},
         {{"paint" + hostile}, "unknown command 'paint" + shown + "'", true},
     };

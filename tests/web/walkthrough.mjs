@@ -10,7 +10,13 @@ const CLIENT = { width: 600, height: 400 };
 const KEYS = new Set(['Left', 'Right', 'Up', 'Down', 'Space', 'V', 'W', 'Escape']);
 // The scenario's key names as the browser's key values.
 const BROWSER_KEYS = {
-  Left: 'ArrowLeft', Right: 'ArrowRight', Up: 'ArrowUp', Down: 'ArrowDown', Space: 'Space', V: 'v', W: 'w',
+  Left: 'ArrowLeft',
+  Right: 'ArrowRight',
+  Up: 'ArrowUp',
+  Down: 'ArrowDown',
+  Space: 'Space',
+  V: 'v',
+  W: 'w',
   Escape: 'Escape',
 };
 const OPTION_ITEMS = { 'left-right': 'Left/Right Step...', 'up-down': 'Up/Down Step...', zoom: 'Zoom In/Out Step...' };
@@ -51,8 +57,14 @@ function parseStep(line, w) {
   if (verb === 'refused' && n === 1) return { verb };
   if (verb === 'view') {
     const [yaw, pitch, distance] = [whole(w[2]), whole(w[4]), whole(w[6])];
-    if (n === 8 && w[1] === 'yaw' && w[3] === 'pitch' && w[5] === 'distance' && ![yaw, pitch, distance].some(Number.isNaN) &&
-      oneOf(w[7], 'solid', 'wireframe')) {
+    if (
+      n === 8 &&
+      w[1] === 'yaw' &&
+      w[3] === 'pitch' &&
+      w[5] === 'distance' &&
+      ![yaw, pitch, distance].some(Number.isNaN) &&
+      oneOf(w[7], 'solid', 'wireframe')
+    ) {
       return { verb, view: { yaw, pitch, distance, wireframe: w[7] === 'wireframe' } };
     }
     return 'view needs `yaw Y pitch P distance D solid|wireframe`';
@@ -75,7 +87,10 @@ export function readWalkthrough(path) {
 export function readWalkthroughText(text, name) {
   const steps = [];
   text.split('\n').forEach((line, index) => {
-    const words = line.trim().split(/\s+/).filter((word) => word !== '');
+    const words = line
+      .trim()
+      .split(/\s+/)
+      .filter((word) => word !== '');
     if (words.length === 0 || words[0].startsWith('#')) return;
     const step = parseStep(line, words);
     if (typeof step === 'string') throw new Error(`${name}:${index + 1}: ${step}`);
@@ -107,8 +122,10 @@ export async function replayWalkthrough(page, steps, edition) {
 }
 
 async function throughChooser(page, edition, answer) {
-  const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }),
-    edition.menu(page, 'File', 'Open PLG...')]);
+  const [chooser] = await Promise.all([
+    page.waitForFileChooser({ timeout: 10000 }),
+    edition.menu(page, 'File', 'Open PLG...'),
+  ]);
   await answer(chooser);
   await edition.settle(page);
 }
@@ -119,12 +136,14 @@ async function play(page, step, next, state, edition, printed, where) {
   const scroll = () => page.evaluate(() => [window.scrollX, window.scrollY]);
   switch (step.verb) {
     case 'title':
-      await page.waitForFunction((title) => document.title === title, { timeout: 10000 }, step.text)
+      await page
+        .waitForFunction((title) => document.title === title, { timeout: 10000 }, step.text)
         .catch(async () => assert.equal(await page.title(), step.text, 'the title'));
       break;
     case 'object-title': {
       const expected = edition.objectTitle(step.name);
-      await page.waitForFunction((title) => document.title === title, { timeout: 10000 }, expected)
+      await page
+        .waitForFunction((title) => document.title === title, { timeout: 10000 }, expected)
         .catch(async () => assert.equal(await page.title(), expected, 'the title'));
       break;
     }
@@ -164,10 +183,10 @@ async function play(page, step, next, state, edition, printed, where) {
       break;
     case 'drag': {
       const half = { x: (step.from.x + step.to.x) / 2, y: (step.from.y + step.to.y) / 2 };
-      await page.mouse.move(...await at(step.from));
+      await page.mouse.move(...(await at(step.from)));
       await page.mouse.down();
-      await page.mouse.move(...await at(half));
-      await page.mouse.move(...await at(step.to));
+      await page.mouse.move(...(await at(half)));
+      await page.mouse.move(...(await at(step.to)));
       await page.mouse.up();
       await edition.settle(page);
       break;
@@ -175,27 +194,27 @@ async function play(page, step, next, state, edition, printed, where) {
     case 'drag-out':
       // With the pointer captured, the moves and the release outside the
       // canvas are not delivered.
-      await page.mouse.move(...await at(step.from));
+      await page.mouse.move(...(await at(step.from)));
       await page.mouse.down();
-      await page.mouse.move(...await at(step.to));
-      await page.mouse.move(...await at({ x: CLIENT.width + 60, y: step.to.y }));
+      await page.mouse.move(...(await at(step.to)));
+      await page.mouse.move(...(await at({ x: CLIENT.width + 60, y: step.to.y })));
       await page.mouse.up();
-      await page.mouse.move(...await at(step.to));
+      await page.mouse.move(...(await at(step.to)));
       await edition.settle(page);
       break;
     case 'click':
-      await page.mouse.move(...await at(step.to));
+      await page.mouse.move(...(await at(step.to)));
       await page.mouse.down();
       await page.mouse.up();
       await edition.settle(page);
       break;
     case 'move':
-      await page.mouse.move(...await at(step.to));
+      await page.mouse.move(...(await at(step.to)));
       await edition.settle(page);
       break;
     case 'wheel':
       // One wheel event a notch; away from the user scrolls up (negative).
-      await page.mouse.move(...await at(step.to));
+      await page.mouse.move(...(await at(step.to)));
       for (let k = 0; k < Math.abs(step.count); ++k) await page.mouse.wheel({ deltaY: step.count > 0 ? -100 : 100 });
       await edition.settle(page);
       break;
@@ -212,8 +231,11 @@ async function play(page, step, next, state, edition, printed, where) {
       const about = await edition.modal(page, 'dialog', 'Information');
       const ok = await edition.button(page, about, 'Nice one!');
       if (step.name === 'enter') {
-        assert.equal(await page.evaluate(() => document.activeElement.textContent), await ok.evaluate((e) => e.textContent),
-          'the About box\'s button has the focus');
+        assert.equal(
+          await page.evaluate(() => document.activeElement.textContent),
+          await ok.evaluate((e) => e.textContent),
+          "the About box's button has the focus",
+        );
         await page.keyboard.press('Enter');
       } else {
         await (await edition.button(page, about, 'Close')).click();

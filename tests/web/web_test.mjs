@@ -26,8 +26,8 @@ const malformed = join(source, 'tests/e2e/data/missing_vertex.plg');
 const ENDED = (status) => `Glintvale has ended (exit status ${status}). Reload to start again.`;
 
 let browser;
-let server;          // the page as built
-let serverNoMap;     // the same page with env.map missing
+let server; // the page as built
+let serverNoMap; // the same page with env.map missing
 let scratch;
 
 before(async () => {
@@ -51,12 +51,22 @@ const expectFrame = (page, view, what) => viewer.expectFrame(page, scratch, view
 describe('the browser edition', () => {
   // The person's walk-through of tests/scenarios/walkthrough.txt, which the
   // Qt and Windows editions replay too.
-  test('replays the person\'s walk-through', async () => {
+  test("replays the person's walk-through", async () => {
     const steps = readWalkthrough(join(source, 'tests/scenarios/walkthrough.txt'));
     const page = await openViewer(address(server));
     await waitForViewer(page);
     await replayWalkthrough(page, steps, {
-      menu, modal, button, waitGone, settle, canvasPoint, endLine, expectFrame, readPng, rgbAt, ended: ENDED,
+      menu,
+      modal,
+      button,
+      waitGone,
+      settle,
+      canvasPoint,
+      endLine,
+      expectFrame,
+      readPng,
+      rgbAt,
+      ended: ENDED,
       objectPath: (name) => join(source, 'tests/e2e/data', name),
       objectTitle: (name) => `${TITLE_PREFIX}(${name})`,
     });
@@ -64,8 +74,9 @@ describe('the browser edition', () => {
     await page.close();
   });
 
-  test('the walk-through\'s reader refuses every line that is not a step, naming its line', () => {
-    const lines = readFileSync(join(source, 'tests/scenarios/not_steps.txt'), 'utf8').split('\n')
+  test("the walk-through's reader refuses every line that is not a step, naming its line", () => {
+    const lines = readFileSync(join(source, 'tests/scenarios/not_steps.txt'), 'utf8')
+      .split('\n')
       .filter((line) => line !== '' && !line.startsWith('#'));
     assert.ok(lines.length > 20);
     for (const line of lines) {

@@ -9,6 +9,7 @@
 // in one process, one after the other.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -490,10 +491,22 @@ TEST_F(WindowsEditionTest, AnArgumentOutsideTheAnsiCodePageOpens) {
 
 // What the open command does with a file it cannot read, with its own box
 // over the main window and its status, as if the file had been chosen.
+// A file made CR LF twice (lines ending CR CR LF) with a blank line at its
+// end: glint and the Qt viewer refuse it there, the line holding a CR once
+// the reader has dropped the CR before its LF. The Windows edition reads the
+// same bytes (no text mode of the C library turning CR LF into LF first).
 TEST_F(WindowsEditionTest, AnArgumentItCannotReadEndsAsTheOpenCommandDoes) {
     install_environment_map();
     install_object("missing_vertex.plg");
-    for (const std::string argument : {"objects\\absent.plg", "objects", "objects\\missing_vertex.plg"}) {
+    std::string twice;
+    for (const char c : read_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/torus.plg") + "\n")
+        twice += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
+    ASSERT_TRUE(write_file(file("objects/twice_crlf.plg"), twice));
+    const int checked = std::system(
+        ("'" + std::string(GLINT_EXE) + "' check '" + file("objects/twice_crlf.plg") + "' > /dev/null 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(checked) && WEXITSTATUS(checked) == 1) << "glint check does not refuse it";
+    for (const std::string argument :
+         {"objects\\absent.plg", "objects", "objects\\missing_vertex.plg", "objects\\twice_crlf.plg"}) {
         SCOPED_TRACE(argument);
         start_with_arguments({argument});
         ASSERT_NE(wait_for_box("^Fatal Error!$"), 0u) << "no fatal-error box";

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/convert/convert_import.h"
-#include "tools/glint/convert/convert_progress.h"
 
 // Generous: a 2-million-triangle model reads in a few seconds within a
 // few hundred megabytes.

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/regular_file.h"
-#include "tools/glint/convert/convert_import.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ constexpr uint64_t MAX_SCANNED_BYTES = uint64_t{1} << 30;
 
 // The whole file, if it is a regular file of a size worth scanning.
 bool read_file(const char* path, std::string* bytes) {
-    FILE* const stream = open_regular_file(path, "rb", nullptr);
+    FILE* const stream = open_regular_file(path, nullptr);
     if (stream == nullptr) return false;
     struct stat status;
     if (fstat(fileno(stream), &status) != 0 || static_cast<uint64_t>(status.st_size) > MAX_SCANNED_BYTES) {

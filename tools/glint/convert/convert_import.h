@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/convert/convert_gltf_graph.h"
-#include "tools/glint/convert/convert_progress.h"
 
 // The axis of the source model that points up. assimp hands most formats
 // over with +y up (OBJ, glTF, PLY and OFF by convention); STL and 3DS files

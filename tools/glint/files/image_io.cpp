@@ -215,7 +215,7 @@ bool read_jpeg_rgb(FILE* file, const char* path, RgbPicture* picture, std::strin
 }  // namespace
 
 bool read_picture(const char* path, RgbPicture* picture, std::string* error) {
-    FilePtr file(open_input(path, "rb", error));
+    FilePtr file(open_input(path, error));
     if (!file) return false;
     unsigned char head[8] = {};
     const size_t length = std::fread(head, 1, sizeof head, file.get());
@@ -249,24 +249,19 @@ bool write_png_stream(OutputFile* out, png_image* image, const void* pixels, png
     return true;
 }
 
-png_image indexed_image(int32_t width, int32_t height, int32_t palette_size) {
+png_image image_of(int32_t width, int32_t height, png_uint_32 format) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = static_cast<png_uint_32>(palette_size);
+    image.format = format;
     return image;
 }
 
-png_image rgb_image(int32_t width, int32_t height) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
+png_image indexed_image(int32_t width, int32_t height, int32_t palette_size) {
+    png_image image = image_of(width, height, PNG_FORMAT_RGB_COLORMAP);
+    image.colormap_entries = static_cast<png_uint_32>(palette_size);
     return image;
 }
 
@@ -279,13 +274,12 @@ bool write_indexed_png(OutputFile* out, const uint8_t* indices, int32_t width, i
 }
 
 bool write_rgb_png(OutputFile* out, const uint8_t* rgb, int32_t width, int32_t height, std::string* error) {
-    png_image image = rgb_image(width, height);
+    png_image image = image_of(width, height, PNG_FORMAT_RGB);
     return write_png_stream(out, &image, rgb, width * 3, nullptr, error);
 }
 
 bool write_rgba_png(OutputFile* out, const uint8_t* rgba, int32_t width, int32_t height, std::string* error) {
-    png_image image = rgb_image(width, height);
-    image.format = PNG_FORMAT_RGBA;
+    png_image image = image_of(width, height, PNG_FORMAT_RGBA);
     return write_png_stream(out, &image, rgba, width * 4, nullptr, error);
 }
 

@@ -127,9 +127,7 @@ bool draw_thumbnail(const ParsedCommand& parsed, OutputFile* out, std::string* s
 const CommandTable& thumbnail_table() {
     static const CommandTable table{
         .name = COMMAND,
-        .usage =
-            "glint thumbnail OBJECT.plg OUTPUT.png [--size N] [--env env.map]\n"
-            "glint thumbnail OBJECT.plg -o OUTPUT.png [--size N] [--env env.map]",
+        .forms = {"OBJECT.plg OUTPUT.png", "OBJECT.plg -o OUTPUT.png"},
         .description =
             "Draws the viewer's first frame of the object (as File / Open shows it)\n"
             "and writes it scaled to fit N x N pixels, keeping its 3:2 shape, as a\n"
@@ -155,5 +153,5 @@ int command_thumbnail(int argc, char** argv) {
     // File managers run thumbnailers on every file they show and keep what
     // they print: a line per object of the file says nothing there.
     g_plg_progress_lines = false;
-    return run_frame_command(thumbnail_table(), argc, argv, nullptr, "which OUTPUT.png?", draw_thumbnail);
+    return run_frame_command(thumbnail_table(), argc, argv, "which OUTPUT.png?", draw_thumbnail);
 }

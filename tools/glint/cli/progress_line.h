@@ -1,5 +1,5 @@
-// The progress line glint convert shows while it reads, simplifies and
-// writes a model.
+// The progress line of glint's long work: convert reading, simplifying and
+// writing a model, turntable and bench drawing their frames.
 #pragma once
 
 #include <chrono>

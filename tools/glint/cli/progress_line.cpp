@@ -1,4 +1,4 @@
-#include "tools/glint/convert/convert_progress.h"
+#include "tools/glint/cli/progress_line.h"
 
 #include <cstdio>
 
