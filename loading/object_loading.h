@@ -34,6 +34,7 @@ constexpr int32_t INITIAL_PITCH = 60;
 constexpr int32_t INITIAL_DISTANCE_TIMES = 3, INITIAL_DISTANCE_PER = 2;  // 3/2 of the extent
 // The viewer's 32-bit arithmetic is exact while coordinates and distance
 // stay below 8192: the largest extent whose initial distance does, for the
-// objects glint makes.
+// objects glint makes (about their centre: placed for the first view, their
+// first distance is the framing one, which keeps the frame exact too).
 constexpr int32_t LARGEST_EXACT_EXTENT = (8192 * INITIAL_DISTANCE_PER - 1) / INITIAL_DISTANCE_TIMES;
 void set_initial_view();

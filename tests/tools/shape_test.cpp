@@ -41,6 +41,18 @@ int read_like_the_viewer(const std::filesystem::path& path) {
     return result;
 }
 
+// The largest coordinate magnitude of the object once centred: its size,
+// where the file's extent also counts the move that places it for the
+// first view.
+int32_t reach_from_centre() {
+    int32_t largest = 0;
+    for (int32_t i = 0; i < g_mesh.vertex_count; ++i) {
+        const Vertex& v = g_mesh.vertices[i];
+        largest = std::max({largest, std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+    }
+    return largest;
+}
+
 int read_generated(const char* kind_name, int32_t triangles, int32_t extent) {
     const ShapeKind* kind = find_shape_kind(kind_name);
     if (kind == nullptr) return -1001;
@@ -163,7 +175,9 @@ TEST(ShapeCube, IsWrittenAsFourPointPolygonsThatTheReaderSplits) {
 }
 
 // The reference object of the timings: exactly 15000 triangles on 7500
-// vertices, extent 850, and the committed file is what the generator makes.
+// vertices, 850 from its centre at most, and the committed file is what the
+// generator makes: moved along x to the file extent 918, whose first view
+// (1377) shows it whole.
 TEST(Samples, TheReferenceTorusIsTheGeneratorsOutput) {
     const std::filesystem::path folder = scratch_folder("torus");
     const auto result = run_glint(folder, {"shape", "torus", "--triangles", "15000", "--extent", "850", "--name",
@@ -174,8 +188,9 @@ TEST(Samples, TheReferenceTorusIsTheGeneratorsOutput) {
     ASSERT_EQ(read_like_the_viewer(sample_object("torus15k.plg")), 0);
     EXPECT_EQ(g_mesh.vertex_count, 7500);
     EXPECT_EQ(g_mesh.triangle_count, 15000);
-    EXPECT_EQ(g_mesh.extent, 850);
-    EXPECT_EQ(g_view.distance, 1275);
+    EXPECT_EQ(g_mesh.extent, 918);
+    EXPECT_EQ(g_view.distance, 1377);
+    EXPECT_EQ(reach_from_centre(), 850);
 }
 
 TEST(Samples, EveryCommittedObjectReadsAsClosedAndOutward) {
@@ -282,7 +297,7 @@ TEST(ShapeCommand, KeepsTheFacingTestFromWrappingAndWarnsOfAChosenExtentPastIt) 
         const auto large = run_glint(folder, {"shape", kind, "--extent", "5461", "-o", "large.plg"});
         ASSERT_EQ(large.status, 0) << large.err;
         ASSERT_EQ(read_like_the_viewer(folder / "large.plg"), 0);
-        EXPECT_EQ(g_mesh.extent, 5461);
+        EXPECT_EQ(reach_from_centre(), 5461);
         const auto large_check = run_glint(folder, {"check", "large.plg"});
         EXPECT_EQ(large_check.out.find(wraps) != std::string::npos, wraps_at_largest) << large_check.out;
         if (!wraps_at_largest) {
@@ -302,8 +317,8 @@ TEST(ShapeCommand, KeepsTheFacingTestFromWrappingAndWarnsOfAChosenExtentPastIt) 
     const auto cube = run_glint(folder, {"shape", "cube", "-o", "cube.plg"});
     EXPECT_NE(cube.out.find("(the largest up to 850 at which"), std::string::npos) << cube.out;
     ASSERT_EQ(read_like_the_viewer(folder / "cube.plg"), 0);
-    EXPECT_LT(g_mesh.extent, 850);
-    EXPECT_GT(g_mesh.extent, 500);
+    EXPECT_LT(reach_from_centre(), 850);
+    EXPECT_GT(reach_from_centre(), 500);
 }
 
 }  // namespace

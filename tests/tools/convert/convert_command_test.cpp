@@ -12,10 +12,11 @@
 namespace convert_test {
 namespace {
 
+// The converted objects as the viewer centres them.
 PlgText converted(const std::string& plg) {
     const PlgText text = parse_plg_text(read_text(plg));
     EXPECT_TRUE(text.well_formed) << text.fault;
-    return text;
+    return centred_as_the_viewer_reads(text);
 }
 
 TEST(ConvertCommand, CubeObjBecomesOneObjectWithItsOutsideTowardsTheViewer) {

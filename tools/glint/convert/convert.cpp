@@ -92,6 +92,9 @@ const CommandTable& convert_table() {
             "centred and scaled to integer coordinates, turned so that its up axis is up\n"
             "and its front faces the first frame, and wound so that the outside of a\n"
             "closed model shows (a closed shell wound inside out is turned round).\n"
+            "It is written moved along x so that the viewer's first view, whose distance\n"
+            "comes from the file's largest coordinate, shows all of it; the viewer centres\n"
+            "it again, so only that distance changes.\n"
             "Models over the viewer's limits (" +
             std::to_string(MAX_VERTICES) + " vertices and " + std::to_string(MAX_TRIANGLES) +
             " triangles in all) are\nsimplified until they fit.\n",
@@ -101,7 +104,7 @@ const CommandTable& convert_table() {
                 {.name = "--extent",
                  .kind = ValueKind::number,
                  .value_name = "N",
-                 .help = "largest coordinate magnitude",
+                 .help = "largest coordinate magnitude of the model about its centre",
                  .low = 1,
                  .high = MAX_EXTENT,
                  .fallback = DEFAULT_EXTENT,

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/glint/files/folder_of.h"
+
 namespace {
 
 // A file opened for reading, read with pread from a position of its own
@@ -75,13 +77,6 @@ private:
     const std::string* memory_;
     uint64_t position_ = 0;
 };
-
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 std::string resolved(const std::string& path) {
     char buffer[PATH_MAX];

@@ -5,6 +5,7 @@
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/printable.h"
 #include "tools/glint/convert/convert_facing.h"
+#include "tools/glint/convert/convert_place.h"
 #include "tools/glint/convert/convert_shells.h"
 #include "tools/glint/objects/facing_bound.h"
 
@@ -35,7 +36,10 @@ bool fit_to_viewer(const FitChoices& arguments, Conversion* conversion, std::str
     conversion->limits.max_vertices = MAX_VERTICES;
     conversion->limits.max_triangles = arguments.max_triangles;
     fit_model(&conversion->model, conversion->limits, &conversion->objects, &conversion->report, progress);
-    if (!conversion->objects.empty()) return true;
+    if (!conversion->objects.empty()) {
+        conversion->first_distance = place_for_first_view(&conversion->objects);
+        return true;
+    }
     *error = std::string(arguments.model) +
              (conversion->report.simplified
                   ? ": nothing is left after simplifying and rounding to whole numbers"
@@ -66,6 +70,8 @@ void choose_extent(const FitChoices& arguments, Conversion* conversion, Progress
         conversion->extent = safe;
         conversion->lowered = true;
         conversion->facing_risks = 0;
+        // Placed already by the search; this gives their first distance.
+        conversion->first_distance = place_for_first_view(&conversion->objects);
     } else if (safe > 0) {
         conversion->safe_extent = safe;
     }
@@ -106,10 +112,11 @@ void print_summary(const char* command, const char* model, const char* output, c
                      static_cast<long long>(report.dropped_meshes), plural(report.dropped_meshes, "mesh", "meshes"));
     }
     const std::string lowered_note = facing_bound::lowered_extent_note(DEFAULT_EXTENT);
-    std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s\n", printable(output).c_str(),
-                 c.objects.size(), plural(static_cast<int64_t>(c.objects.size()), "object", "objects"),
+    std::fprintf(summary, "Wrote %s: %zu %s, %lld %s, %lld %s, extent %d%s, first view from %d\n",
+                 printable(output).c_str(), c.objects.size(),
+                 plural(static_cast<int64_t>(c.objects.size()), "object", "objects"),
                  static_cast<long long>(report.vertex_count), plural(report.vertex_count, "vertex", "vertices"),
                  static_cast<long long>(report.triangle_count), plural(report.triangle_count, "triangle", "triangles"),
-                 c.extent, c.lowered ? lowered_note.c_str() : "");
+                 c.extent, c.lowered ? lowered_note.c_str() : "", c.first_distance);
     if (c.facing_risks > 0) facing_bound::warn_of_overflow(command, c.facing_risks, c.safe_extent);
 }

@@ -35,15 +35,17 @@ struct Conversion {
     std::vector<ConvertedObject> objects;
     FitReport report;
     int32_t extent = 0;
-    bool lowered = false;      // the extent was lowered so the facing test cannot overflow
-    int64_t facing_risks = 0;  // triangles whose facing test can still overflow (a chosen extent)
-    int32_t safe_extent = 0;   // the largest extent at which none can
+    bool lowered = false;        // the extent was lowered so the facing test cannot overflow
+    int64_t facing_risks = 0;    // triangles whose facing test can still overflow (a chosen extent)
+    int32_t safe_extent = 0;     // the largest extent at which none can
+    int32_t first_distance = 0;  // where the viewer's first view stands, the objects placed (convert_place.h)
 };
 
 // Counts the model as read into the conversion's summary figures.
 void count_source_model(Conversion* conversion);
 
-// Outward, centred and scaled, rounded and simplified to the store. False
+// Outward, centred and scaled, rounded and simplified to the store, and
+// placed so that the first view shows it whole. False
 // with the reason (naming the model) when nothing is left to write.
 bool fit_to_viewer(const FitChoices& arguments, Conversion* conversion, std::string* error, ProgressLine* progress);
 

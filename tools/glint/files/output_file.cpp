@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/glint/files/folder_of.h"
+
 namespace {
 
 // The temporaries a signal must remove. A handler may only make
@@ -130,13 +132,6 @@ int claim_slot(const std::string& path) {
         }
     }
     return -1;
-}
-
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 // The file a write to `path` should replace: symbolic links followed (also

@@ -178,7 +178,7 @@ int collect_warnings(Warning (&out)[MAX_WARNING_KINDS]) {
          "%d %s no area (a zero face normal)", ": "},
         {"collapsed_quads", "lines", g_plg_report.collapsed_quad_lines, recorded_quad_lines(), quads, "polygon",
          "polygons", "%d four-point %s kept as one triangle (the fourth point repeats one of the first three)",
-         quads == 1 ? ", on line " : ", on lines "},
+         plural(quads, ", on line ", ", on lines ")},
         {"wrapped_face_normals", "triangles", f.wide_face, f.wide_face_count, f.wide_face_count, "triangle has",
          "triangles have", "%d %s a face normal beyond 32 bits, wrapped (the object is too large for its shading)",
          ": "},

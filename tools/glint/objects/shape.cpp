@@ -13,6 +13,7 @@
 #include "tools/glint/cli/printable.h"
 #include "tools/glint/files/output_file.h"
 #include "tools/glint/objects/facing_bound.h"
+#include "tools/glint/objects/first_view.h"
 #include "tools/glint/objects/loaded_facing.h"
 #include "tools/glint/objects/shape_generators.h"
 
@@ -68,6 +69,20 @@ std::vector<std::string> kind_words() {
     return words;
 }
 
+// The shape in integer PLG coordinates. An object of its own is placed so
+// that the viewer's first view shows it whole; one moved with --at is a
+// part of a file the user puts together, where it must stay where it was
+// put.
+PlgObject written_object(const ShapeMesh& mesh, const std::string& name, int32_t extent,
+                         const std::array<int32_t, 3>& offset, bool placed) {
+    PlgObject object = to_plg_object(mesh, name, extent, offset);
+    if (placed) {
+        const int32_t shift = first_view_shift(object.file_points);
+        for (FilePoint& point : object.file_points) point[0] += shift;
+    }
+    return object;
+}
+
 // How many triangles of the object, read as the viewer reads the file
 // (its reader, centring and initial view), can have their facing value
 // wrap; -1 when the reader refuses the text.
@@ -98,11 +113,11 @@ int64_t facing_risks_as_read(const std::string& text) {
 // finds an edge between a safe extent and an unsafe one above it, each
 // tried in full.
 int32_t largest_safe_extent(const ShapeMesh& mesh, const std::string& name, int32_t highest,
-                            const std::array<int32_t, 3>& offset) {
+                            const std::array<int32_t, 3>& offset, bool placed) {
     int32_t safe = MINIMUM_EXTENT, unsafe = highest + 1;
     while (unsafe - safe > 1) {
         const int32_t trial = safe + (unsafe - safe) / 2;
-        if (facing_risks_as_read(format_plg(to_plg_object(mesh, name, trial, offset))) == 0) {
+        if (facing_risks_as_read(format_plg(written_object(mesh, name, trial, offset, placed))) == 0) {
             safe = trial;
         } else {
             unsafe = trial;
@@ -119,7 +134,9 @@ const CommandTable& shape_table() {
         .forms = {"KIND OBJECT.plg", "KIND -o OBJECT.plg"},
         .description =
             "Writes a primitive object as a PLG file with integer coordinates and\n"
-            "outward-facing polygons, ready for the viewer. KIND is one of:\n" +
+            "outward-facing polygons, ready for the viewer: unless --at moves it, it is\n"
+            "written moved along x so that the viewer's first view shows all of it. KIND\n"
+            "is one of:\n" +
             kinds_described(),
         .options =
             {
@@ -132,7 +149,8 @@ const CommandTable& shape_table() {
                  .high = MAX_TRIANGLES,
                  .default_text = "the kind's own"},
                 number_option("--extent", "N",
-                              "the largest coordinate magnitude; the default is lowered, and a larger N is warned "
+                              "the largest coordinate magnitude about the object's centre; the default is lowered, and "
+                              "a larger N is warned "
                               "about, where the viewer's facing test could overflow",
                               MINIMUM_EXTENT, MAXIMUM_EXTENT, DEFAULT_EXTENT),
                 {.name = "--name",
@@ -189,16 +207,17 @@ int command_shape(int argc, char** argv) {
     // their distance, and their faces go missing at some view. As convert
     // does, the default extent is lowered to the largest safe one; a chosen
     // extent is kept, with a warning naming the safe one.
-    PlgObject object = to_plg_object(mesh, object_name, extent, offset);
+    const bool placed = !parsed.has("--at");
+    PlgObject object = written_object(mesh, object_name, extent, offset, placed);
     std::string text = format_plg(object);
     int32_t written_extent = extent;
     bool lowered = false;
     if (const int64_t risks = facing_risks_as_read(text); risks > 0) {
-        const int32_t safe = largest_safe_extent(mesh, object_name, extent - 1, offset);
+        const int32_t safe = largest_safe_extent(mesh, object_name, extent - 1, offset, placed);
         if (!parsed.has("--extent")) {
             written_extent = safe;
             lowered = true;
-            object = to_plg_object(mesh, object_name, safe, offset);
+            object = written_object(mesh, object_name, safe, offset, placed);
             text = format_plg(object);
         } else {
             facing_bound::warn_of_overflow(COMMAND, risks, safe);
@@ -206,9 +225,10 @@ int command_shape(int argc, char** argv) {
     }
     std::string error;
     if (!write_output_file(output, {}, text.data(), text.size(), &error)) return fault(COMMAND, "%s", error.c_str());
-    std::fprintf(report_stream_for(output), "Wrote %s: %s with %zu vertices and %d triangles%s%s\n",
+    std::fprintf(report_stream_for(output), "Wrote %s: %s with %zu vertices and %d triangles%s%s, first view from %d\n",
                  printable(output).c_str(), printable(object.name).c_str(), object.file_points.size(),
                  mesh.triangle_count(), lowered ? (", extent " + std::to_string(written_extent)).c_str() : "",
-                 lowered ? facing_bound::lowered_extent_note(DEFAULT_EXTENT).c_str() : "");
+                 lowered ? facing_bound::lowered_extent_note(DEFAULT_EXTENT).c_str() : "",
+                 first_view_distance(object.file_points));
     return 0;
 }
