@@ -330,5 +330,67 @@ TEST(ConvertObjObjects, WhatTheFastPathTakesTheLibraryReadsAlike) {
     }
 }
 
+// The time the reader earns: a few seconds, one more for each megabyte
+// read (a part of one counts whole), and never past the ceiling, however
+// many bytes a file claims or the importer reads.
+TEST(ConvertTimeRule, EarnsASecondAMegabyteUpToTheCeiling) {
+    constexpr uint64_t MB = uint64_t{1} << 20;
+    struct Case {
+        uint64_t bytes;
+        int64_t seconds;
+    };
+    for (const Case& c :
+         {Case{0, 10}, Case{1, 11}, Case{MB, 11}, Case{MB + 1, 12}, Case{31 * MB, 41}, Case{590 * MB, 600},
+          Case{590 * MB + 1, 600}, Case{(uint64_t{2} << 30) + 12 * MB, 600}, Case{UINT64_MAX, 600}}) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(import_seconds_for(c.bytes), c.seconds);
+    }
+}
+
+uint64_t g_bytes_read = 0;
+void note_bytes_read(uint64_t total) {
+    EXPECT_GE(total, g_bytes_read) << "the total never shrinks";
+    g_bytes_read = total;
+}
+
+// The bytes that earn the time are the ones the importer read: the model's
+// own with its companions' (a material file opening does not take the
+// model's away), each file as far as it was read however often it is
+// opened, and nothing for what a sparse file's size claims.
+TEST(ConvertTimeRule, CountsTheModelAndItsCompanionsAsFarAsTheImporterRead) {
+    ScratchFolder scratch;
+    std::string obj = "mtllib m.mtl\nusemtl red\n";
+    for (int i = 0; i < 20000; ++i) obj += "v " + std::to_string(i) + " 0 0\nv 0 " + std::to_string(i) + " 1\n";
+    for (int i = 1; i + 2 <= 40000; i += 2) obj += "f " + std::to_string(i) + " " + std::to_string(i + 1) + " 1\n";
+    const std::string mtl = "newmtl red\nKd 1 0 0\n";
+    write_text(scratch.file("model.obj"), obj);
+    write_text(scratch.file("m.mtl"), mtl);
+    SourceModel model;
+    std::string error;
+    ProgressLine progress;
+    progress.enabled = false;
+    g_bytes_read = 0;
+    ASSERT_TRUE(load_model(scratch.file("model.obj").c_str(), UpAxis::plus_y, &model, &error, &progress, UINT64_MAX,
+                           nullptr, note_bytes_read))
+        << error;
+    EXPECT_EQ(g_bytes_read, obj.size() + mtl.size());
+
+    // The same model naming a material file of 64 MiB that is all one hole
+    // but its first block: the library reads every byte of it, and only
+    // what the disk holds counts.
+    const std::string sparse = scratch.file("sparse.mtl");
+    write_text(sparse, mtl);
+    ASSERT_EQ(truncate(sparse.c_str(), off_t{64} << 20), 0);
+    std::string naming_sparse = obj;
+    naming_sparse.replace(naming_sparse.find("m.mtl"), 5, "sparse.mtl");
+    write_text(scratch.file("sparse.obj"), naming_sparse);
+    g_bytes_read = 0;
+    ASSERT_TRUE(load_model(scratch.file("sparse.obj").c_str(), UpAxis::plus_y, &model, &error, &progress, UINT64_MAX,
+                           nullptr, note_bytes_read))
+        << error;
+    EXPECT_GE(g_bytes_read, naming_sparse.size() + mtl.size());
+    EXPECT_LT(g_bytes_read, naming_sparse.size() + (uint64_t{1} << 20)) << "the hole earned time";
+}
+
 }  // namespace
 }  // namespace convert_test

@@ -136,7 +136,8 @@ const CommandTable& convert_table() {
                  .high = MAX_IMPORT_SECONDS,
                  .fallback = 0,
                  .default_text = std::to_string(IMPORT_BASE_SECONDS) + " seconds plus " +
-                                 std::to_string(IMPORT_SECONDS_PER_MB) + " per megabyte of the files it reads"},
+                                 std::to_string(IMPORT_SECONDS_PER_MB) + " per megabyte it has read, at most " +
+                                 std::to_string(IMPORT_CEILING_SECONDS)},
             },
         .notes =
             "The model is read in a process of its own, which may open only regular files\n"

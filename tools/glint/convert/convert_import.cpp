@@ -165,12 +165,12 @@ bool scene_of(const aiScene* scene, ImportedScene* out, std::string* error) {
 }  // namespace
 
 bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress,
-                uint64_t max_file_bytes, FileOpened opened) {
+                uint64_t max_file_bytes, FileOpened opened, BytesRead read) {
     *model = SourceModel{};
     if (!check_model_structure(path, error)) return false;
     Assimp::Importer importer;
     // The importer owns its IO system and deletes it.
-    ConfinedIOSystem* files = new ConfinedIOSystem(path, max_file_bytes, opened);
+    ConfinedIOSystem* files = new ConfinedIOSystem(path, max_file_bytes, opened, read);
     importer.SetIOHandler(files);
     const std::string stage = "reading " + file_name_of(path);
     // The importer owns its progress handler and deletes it.
