@@ -9,6 +9,7 @@
 #include "base/atoi_digits.h"
 #include "render/frame_driver.h"
 #include "resources/resources.h"
+#include "shell/converted_opens.h"
 #include "shell/open_command.h"
 #include "shell/program.h"
 #include "view/view_state.h"
@@ -66,6 +67,8 @@ intptr_t handle_key_down(WindowHandle window, uint32_t key) {
 intptr_t handle_command(WindowHandle window, uintptr_t wparam, intptr_t lparam) {
     switch (wparam) {
         case CMD_OPEN: open_plg_file(window); return 0;
+        case CMD_OPEN_MODEL: open_model_file(window); return 0;
+        case CMD_OPEN_ENVIRONMENT: open_environment_file(window); return 0;
         case CMD_EXIT: platform_post_close(window); return 0;
         case CMD_STEP_LEFT_RIGHT: ask_integer(window, "New Left/Right Step value :", &g_view.step_left_right); return 0;
         case CMD_STEP_UP_DOWN: ask_integer(window, "New Up/Down Step value :", &g_view.step_up_down); return 0;

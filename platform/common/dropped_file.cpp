@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/common/window_head.h"
+#include "platform/common/file_commands.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ bool decode_path(const char* text, size_t length, char* path, size_t capacity) {
         path[written++] = byte;
     }
     path[written] = '\0';
-    return opens_when_dropped(path);
+    return true;
 }
 
 }  // namespace
@@ -72,6 +72,13 @@ bool names_this_host(const char* host, size_t host_length, const char* this_host
 }
 
 bool dropped_plg_path(const char* list, size_t length, const char* this_host, char* path, size_t capacity) {
+    if (!dropped_local_path(list, length, this_host, path, capacity)) return false;
+    if (opens_when_dropped(path)) return true;
+    path[0] = '\0';
+    return false;
+}
+
+bool dropped_local_path(const char* list, size_t length, const char* this_host, char* path, size_t capacity) {
     if (path == nullptr || capacity == 0) return false;
     path[0] = '\0';
     const char* address = nullptr;

@@ -21,3 +21,7 @@ bool names_this_host(const char* host, size_t host_length, const char* this_host
 // ".plg" in any case), and shorter than `capacity`. Returns false (path
 // empty) for anything else, which the window ignores.
 bool dropped_plg_path(const char* list, size_t length, const char* this_host, char* path, size_t capacity);
+
+// The same for a local file of any name: what the window then makes of it
+// is its kind's business (file_commands.h).
+bool dropped_local_path(const char* list, size_t length, const char* this_host, char* path, size_t capacity);

@@ -48,3 +48,12 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
 void platform_set_window_title(WindowHandle window, const char* title) {
     backend_set_window_title(window, text_or_empty(title));
 }
+
+ConversionResult platform_convert_file(WindowHandle owner, ConversionKind kind, const char* input, char* output,
+                                       size_t output_capacity, char* message, size_t message_capacity) {
+    if (output == nullptr || output_capacity == 0 || message == nullptr || message_capacity == 0)
+        return CONVERSION_CANCELLED;
+    output[0] = '\0';
+    message[0] = '\0';
+    return backend_convert_file(owner, kind, text_or_empty(input), output, output_capacity, message, message_capacity);
+}

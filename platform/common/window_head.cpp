@@ -1,15 +1,10 @@
 #include "platform/common/window_head.h"
 
-#include <cstring>
-
 #include "platform/common/pending_open.h"
-#include "resources/resources.h"
 
 namespace {
 
 const char* g_file_after_start = nullptr;
-
-bool is_letter(char c, char lower) { return c == lower || c == lower - ('a' - 'A'); }
 
 }  // namespace
 
@@ -33,18 +28,10 @@ void platform_end_dialog(WindowHandle dialog, intptr_t result) {
     dialog->result = result;
 }
 
-void open_through_open_command(WindowHandle window, const char* path) {
+void open_through_command(WindowHandle window, const char* path, int32_t command) {
     set_pending_open(path);
-    deliver(window, MSG_COMMAND, static_cast<uintptr_t>(CMD_OPEN), 0);
+    deliver(window, MSG_COMMAND, static_cast<uintptr_t>(static_cast<uint32_t>(command)), 0);
     clear_pending_open();
-}
-
-bool opens_when_dropped(const char* name) {
-    if (name == nullptr) return false;
-    const size_t length = std::strlen(name);
-    if (length < 4) return false;
-    const char* suffix = name + length - 4;
-    return suffix[0] == '.' && is_letter(suffix[1], 'p') && is_letter(suffix[2], 'l') && is_letter(suffix[3], 'g');
 }
 
 void open_after_start(const char* path) { g_file_after_start = path != nullptr && path[0] != '\0' ? path : nullptr; }

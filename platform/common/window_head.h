@@ -1,7 +1,7 @@
 // The window record as every backend has it, and what every backend does
 // with it the same way: deliver a message to the window's procedure, end a
-// dialog, and open a file through the shell's own File / Open command (the
-// file named on the command line, a dropped one, the page's). A backend
+// dialog, and open a file through the shell's own menu command (the file
+// named on the command line, a dropped one, the page's). A backend
 // adds its own data behind this head, in a record of its own derived from
 // it (QtWindow, Win32Window, ...), and casts a handle it made back to that
 // record; the shell sees only the opaque handle of platform.h.
@@ -28,16 +28,13 @@ intptr_t deliver(WindowHandle window, uint32_t message, uintptr_t wparam, intptr
 // nullptr) and nothing was delivered. Nothing reaches the procedure after.
 bool deliver_destroy(WindowHandle window);
 
-// Opens path in window as File / Open with that file chosen would: the path
-// waits as the pending open (pending_open.h), the command is delivered, and
-// whatever the command did, nothing is left waiting for a later chooser.
-// So a named, dropped or fetched file gets the same title, reset, messages
-// and statuses as a chosen one.
-void open_through_open_command(WindowHandle window, const char* path);
-
-// Whether a file dropped on the window opens: a name ending in ".plg", in
-// any case, as the chooser's filter offers. Anything else is left alone.
-bool opens_when_dropped(const char* name);
+// Opens path in window as the menu command (CMD_OPEN, or the command of
+// its kind: file_commands.h) with that file chosen would: the path waits as
+// the pending open (pending_open.h), the command is delivered, and whatever
+// the command did, nothing is left waiting for a later chooser. So a named,
+// dropped or fetched file gets the same title, reset, messages and statuses
+// as a chosen one.
+void open_through_command(WindowHandle window, const char* path, int32_t command);
 
 // The file named on the command line, kept to open once the main window is
 // up. The caller's string must outlive the start (the command line's own

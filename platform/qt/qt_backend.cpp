@@ -60,9 +60,10 @@ void destroy_window(WindowHandle window) {
 
 QColor button_face_colour() { return QApplication::palette().color(QPalette::Active, QPalette::Button); }
 
-void queue_open_through_open_command(WindowHandle window, const QByteArray& path) {
+void queue_open_through_command(WindowHandle window, const QByteArray& path, int32_t command) {
     QMetaObject::invokeMethod(
-        qApp, [window, path] { open_through_open_command(window, path.constData()); }, Qt::QueuedConnection);
+        qApp, [window, path, command] { open_through_command(window, path.constData(), command); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace qt_backend

@@ -71,9 +71,11 @@ void destroy_window(WindowHandle window);
 // The client area shows the button face until a frame covers it.
 QColor button_face_colour();
 
-// Opens path in window through the open command (window_head.h), queued
-// like a menu command, so whatever delivered the file (a drop, the start-up)
-// has finished before the command shows its boxes.
-void queue_open_through_open_command(WindowHandle window, const QByteArray& path);
+// Opens path in window through the menu command (File / Open, Open Model
+// or Open Environment: platform/common/file_commands.h) as if path had been
+// chosen in its chooser (window_head.h). Queued, like a menu command, so
+// whatever delivered the file (a drop, the start-up) has finished before
+// the command shows its boxes.
+void queue_open_through_command(WindowHandle window, const QByteArray& path, int32_t command);
 
 }  // namespace qt_backend

@@ -97,8 +97,8 @@ var makeFiles = function (shared) {
     return chosenFile;
   }
 
-  // Which dropped files open is the desktop editions' rule, asked of the
-  // C++ side (platform/common/window_head.h). Called directly, not through
+  // Which dropped files open is the Windows edition's rule, asked of the
+  // C++ side (platform/common/file_commands.h). Called directly, not through
   // ccall: while the viewer waits for an event (always, when a drop
   // arrives) this emscripten's ccall takes any call for one that suspends
   // and answers with a promise. The name goes on the C stack, below the

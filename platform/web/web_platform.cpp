@@ -22,6 +22,8 @@
 
 #include "display/display_surface.h"
 #include "platform/common/backend_calls.h"
+#include "platform/common/file_commands.h"
+#include "platform/common/no_converter.h"
 #include "platform/common/pending_open.h"
 #include "platform/common/window_class.h"
 #include "platform/common/window_head.h"
@@ -125,7 +127,7 @@ bool copy_chosen_name(char* path, size_t capacity) {
 // open instead of showing the browser's own.
 void open_waiting_file(WindowHandle window) {
     char name[PENDING_OPEN_CAPACITY];
-    if (copy_chosen_name(name, sizeof name)) open_through_open_command(window, name);
+    if (copy_chosen_name(name, sizeof name)) open_through_command(window, name, CMD_OPEN);
 }
 
 // One event of the main loop, for the main window.
@@ -179,10 +181,18 @@ void build_menu(const MenuTemplate* menu) {
     }
 }
 
-// "*.plg" becomes ".plg", the form the browser's chooser takes.
+// "*.plg" becomes ".plg" and "*.map;*.png" ".map,.png", the form the
+// browser's chooser takes; "*" (any file) becomes "".
 const char* accept_of(const char* pattern) {
-    if (pattern[0] == '*' && pattern[1] == '.') return pattern + 1;
-    return std::strcmp(pattern, "*") == 0 || std::strcmp(pattern, "*.*") == 0 ? "" : pattern;
+    if (std::strcmp(pattern, "*") == 0 || std::strcmp(pattern, "*.*") == 0) return "";
+    static char accept[1024];
+    size_t used = 0;
+    for (const char* p = pattern; *p != '\0' && used + 1 < sizeof accept; ++p) {
+        if (*p == '*' && (p == pattern || p[-1] == ';')) continue;
+        accept[used++] = *p == ';' ? ',' : *p;
+    }
+    accept[used] = '\0';
+    return accept;
 }
 
 }  // namespace
@@ -316,6 +326,14 @@ bool backend_choose_open_file(WindowHandle owner, const char*, const char* patte
     return chosen && copy_chosen_name(path, capacity);
 }
 
+// The page reads PLG objects and env.map files itself; for a model or a
+// picture it says what to run instead.
+ConversionResult backend_convert_file(WindowHandle, ConversionKind kind, const char* input, char*, size_t,
+                                      char* message, size_t message_capacity) {
+    return write_no_converter_message(kind, input, message, message_capacity);
+}
+void platform_discard_converted_file(const char*) {}
+
 void backend_set_window_title(WindowHandle window, const char* title) {
     if (window == &g_main_window && !window->destroyed) web_set_title(title);
 }
@@ -348,7 +366,7 @@ void platform_exit_process(int status) {
 InstanceHandle web_instance() { return &g_instance; }
 
 // The page asks before it copies a dropped file in, so the rule of which
-// files open when dropped is the desktop editions' one (window_head.h).
+// files open when dropped is the Windows edition's (file_commands.h).
 extern "C" EMSCRIPTEN_KEEPALIVE int32_t glintvale_opens_when_dropped(const char* name) {
     return opens_when_dropped(name) ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 // in-memory DLGTEMPLATEs (dialog_template.h), so those tables stay the one
 // copy of their texts and layouts.
 #include "platform/common/backend_calls.h"
+#include "platform/common/no_converter.h"
 #include "platform/win32/win32_backend.h"
 
 #include <commdlg.h>
@@ -153,3 +154,12 @@ bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const
     std::memcpy(path, chosen, length + 1);
     return true;
 }
+
+// The Windows edition reads PLG objects and env.map files itself; for a
+// model or a picture it says what to run instead (glint is the Linux
+// edition's).
+ConversionResult backend_convert_file(WindowHandle, ConversionKind kind, const char* input, char*, size_t,
+                                      char* message, size_t message_capacity) {
+    return write_no_converter_message(kind, input, message, message_capacity);
+}
+void platform_discard_converted_file(const char*) {}

@@ -6,6 +6,7 @@
 // A file named on the command line or dropped on the window opens through
 // the shell's own File / Open command (platform/common/window_head.h).
 #include "platform/common/backend_calls.h"
+#include "platform/common/file_commands.h"
 #include "platform/common/window_class.h"
 #include "platform/win32/win32_backend.h"
 
@@ -45,7 +46,7 @@ void open_dropped_file(Win32Window* window, HDROP drop) {
     // The drop's memory is the system's to free before the open, which may
     // end the process with a box.
     DragFinish(drop);
-    if (named && opens_when_dropped(utf8)) open_through_open_command(window, utf8);
+    if (named && opens_when_dropped(utf8)) open_through_command(window, utf8, CMD_OPEN);
 }
 
 // The menu bar from the template: pop-ups in order, items with their ids,
@@ -151,7 +152,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case WM_OPEN_ARGUMENT:
             if (const char* file = g_argument) {
                 g_argument = nullptr;
-                open_through_open_command(window, file);
+                open_through_command(window, file, CMD_OPEN);
             }
             return 0;
         default: return DefWindowProcA(hwnd, message, wparam, lparam);

@@ -64,6 +64,26 @@ TEST(DroppedFile, DecodesTheFirstAddressAsTheFileManagerMeantIt) {
     }
 }
 
+// Any local file, for the window to send to its kind's command: the same
+// decoding and refusals, without the .plg rule.
+TEST(DroppedFile, ALocalFileOfAnyNameDecodesTheSameWay) {
+    const DropCase cases[] = {
+        {"file:///home/u/tea%20pot.obj\r\n", "/home/u/tea pot.obj"},
+        {"file://workstation/home/u/sky.PNG\r\n", "/home/u/sky.PNG"},
+        {"file:///home/u/cube.plg\r\n", "/home/u/cube.plg"},
+        {"file://elsewhere/home/u/tea.obj\r\n", nullptr},
+        {"file:///home/u/tea%00.obj\r\n", nullptr},
+        {"http://localhost/tea.obj\r\n", nullptr},
+    };
+    for (const DropCase& c : cases) {
+        SCOPED_TRACE(c.list);
+        char path[64] = "stale";
+        const std::string list = c.list;
+        EXPECT_EQ(dropped_local_path(list.data(), list.size(), "workstation", path, sizeof path), c.path != nullptr);
+        EXPECT_EQ(std::string(path), c.path != nullptr ? c.path : "");
+    }
+}
+
 // A NUL byte sent raw inside the list ends no name early either.
 TEST(DroppedFile, ANulByteInTheListIsRefused) {
     const std::string list("file:///home/u/notes\0.plg\r\n", 27);

@@ -1,7 +1,6 @@
 // The head every backend's window record starts with, and what is done with
 // it once for all of them: delivery with its guard, the end of a dialog, the
-// open through File / Open, which dropped files open, and the file kept to
-// open after start-up.
+// open through a menu command, and the file kept to open after start-up.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,7 +92,7 @@ TEST_F(WindowHeadTest, EndingADialogKeepsItsResultAndLeavesOtherWindowsAlone) {
 }
 
 TEST_F(WindowHeadTest, AnOpenThroughTheCommandIsAnsweredByTheChooserWithThePath) {
-    open_through_open_command(&window, "objects/knot.plg");
+    open_through_command(&window, "objects/knot.plg", CMD_OPEN);
     ASSERT_EQ(g_delivered.size(), 1u);
     EXPECT_EQ(g_delivered[0].message, static_cast<uint32_t>(MSG_COMMAND));
     EXPECT_EQ(g_delivered[0].wparam, static_cast<uintptr_t>(CMD_OPEN));
@@ -101,33 +100,25 @@ TEST_F(WindowHeadTest, AnOpenThroughTheCommandIsAnsweredByTheChooserWithThePath)
     EXPECT_FALSE(has_pending_open());
 }
 
+TEST_F(WindowHeadTest, AnOpenGoesToTheCommandItIsGivenWithThePathWaitingForItsChooser) {
+    open_through_command(&window, "models/teapot.obj", CMD_OPEN_MODEL);
+    ASSERT_EQ(g_delivered.size(), 1u);
+    EXPECT_EQ(g_delivered[0].wparam, static_cast<uintptr_t>(CMD_OPEN_MODEL));
+    EXPECT_FALSE(has_pending_open());
+}
+
 TEST_F(WindowHeadTest, ACommandThatAsksForNoFileLeavesNoneWaitingForTheNextChooser) {
     g_open_asks_for_a_file = false;
-    open_through_open_command(&window, "objects/knot.plg");
+    open_through_command(&window, "objects/knot.plg", CMD_OPEN);
     EXPECT_TRUE(g_chosen.empty());
     EXPECT_FALSE(has_pending_open());
 }
 
 TEST_F(WindowHeadTest, APathTheCommandCannotHoldIsAnsweredAsNoNameNeverShortened) {
     const std::string long_path(100, 'a');
-    open_through_open_command(&window, (long_path + ".plg").c_str());
+    open_through_command(&window, (long_path + ".plg").c_str(), CMD_OPEN);
     EXPECT_EQ(g_chosen, std::vector<std::string>{""});
     EXPECT_FALSE(has_pending_open());
-}
-
-TEST(OpensWhenDropped, TakesPlgFilesInAnyCaseAndNothingElse) {
-    struct Case {
-        const char* name;
-        bool opens;
-    };
-    const Case cases[] = {
-        {"torus.plg", true},  {"TORUS.PLG", true},      {"/home/a b/x.Plg", true}, {"C:\\objects\\v.pLg", true},
-        {".plg", true},       {"plg", false},           {"torus.plgx", false},     {"torus.pl", false},
-        {"torus_plg", false}, {"torus.plg.txt", false}, {"objects.plg/x", false},  {"env.map", false},
-        {"", false},          {"torus.ply", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(opens_when_dropped(c.name), c.opens) << c.name;
-    EXPECT_FALSE(opens_when_dropped(nullptr));
 }
 
 TEST(OpenAfterStart, KeepsTheFileForOneStartAndNothingForAnEmptyName) {

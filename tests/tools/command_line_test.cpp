@@ -226,6 +226,11 @@ TEST(CommandLine, MistakesGetMessagesAboutWhatWasTyped) {
         {{"check", "--=", "cube.plg"}, "'--=' has no option name before '='"},
         {{"render", "cube.plg", "-o", "a.png", "-o", "b.png"}, "given twice"},
         {{"render", "cube.plg", "--env", "env.map", "--env=env.map"}, "--env is given twice"},
+        // Blanks around a number are refused on either side alike.
+        {{"render", "cube.plg", "--yaw", " 30"}, "--yaw wants a whole number from"},
+        {{"render", "cube.plg", "--yaw", "30 "}, "--yaw wants a whole number from"},
+        {{"render", "cube.plg", "--yaw=\t30"}, "--yaw wants a whole number from"},
+        {{"thumbnail", "cube.plg", "--size", "\n48"}, "--size wants a whole number from"},
     };
     for (const Case& c : cases) {
         const Finished result = run(folder, c.arguments);
@@ -269,6 +274,15 @@ TEST(CommandLine, EveryWriterTakesItsOutputAfterTheInputOrAfterDashO) {
         EXPECT_TRUE(contains(twice.err, "the output is given twice ('" + name + ".c' and -o '" + name + ".d')"))
             << twice.err;
         EXPECT_FALSE(fs::exists(folder / (name + ".c")) || fs::exists(folder / (name + ".d"))) << name;
+        // An empty name is a usage error in either place.
+        std::vector<std::string> empty_positional = command, empty_dash_o = command;
+        empty_positional.push_back("");
+        empty_dash_o.insert(empty_dash_o.end(), {"-o", ""});
+        for (const std::vector<std::string>& empty : {empty_positional, empty_dash_o}) {
+            const Finished refused = run(folder, empty);
+            EXPECT_EQ(refused.status, 2) << name << ": " << refused.err;
+            EXPECT_TRUE(contains(refused.err, "Try 'glint ")) << refused.err;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/glint/cli/cli.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -8,13 +9,16 @@
 #include <string>
 
 #include "tools/glint/cli/printable.h"
+#include "tools/glint/cli/progress_line.h"
 
 bool is_help_flag(const char* argument) {
     return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
 }
 
 bool parse_int32(const char* text, int32_t* value) {
-    if (text == nullptr || *text == '\0') return false;
+    // strtoll passes over blanks before the number, and *end catches them
+    // after it: " 30" is refused as "30 " is.
+    if (text == nullptr || *text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
     errno = 0;
     char* end = nullptr;
     const long long parsed = std::strtoll(text, &end, 10);
@@ -372,6 +376,8 @@ int take_output(const CommandTable& table, const ParsedCommand& parsed, size_t i
         return usage_error(table.name, "unexpected argument '%s'", parsed.operands[inputs + 1].c_str());
     if (parsed.operands.size() == inputs + 1) {
         const std::string& named = parsed.operands[inputs];
+        // As -o "" is: no file has the empty name.
+        if (named.empty()) return usage_error(table.name, "the output's file name is empty");
         if (*output != nullptr)
             return usage_error(table.name, "the output is given twice ('%s' and -o '%s'); name one", named.c_str(),
                                *output);
@@ -401,4 +407,10 @@ OptionEntry output_option(const char* help, const char* default_text) {
             .value_name = "FILE",
             .help = help,
             .default_text = default_text};
+}
+
+OptionEntry progress_option() {
+    return {.name = "--progress",
+            .help = std::string("report each stage on standard error at once, a line each: '") + PROGRESS_LINE_PREFIX +
+                    "STAGE' or '" + PROGRESS_LINE_PREFIX + "STAGE N%', for a program that shows it"};
 }

@@ -14,7 +14,7 @@
 bool is_help_flag(const char* argument);
 
 // A whole decimal number in the signed 32-bit range, with an optional sign
-// and nothing after it.
+// and nothing before or after it (no blanks either side).
 bool parse_int32(const char* text, int32_t* value);
 
 // Prints "glint COMMAND: message" and a pointer to --help on stderr;
@@ -69,6 +69,10 @@ OptionEntry number_option(const char* name, const char* value_name, const char* 
 
 // -o FILE (or --output FILE), the output of every command that writes one.
 OptionEntry output_option(const char* help, const char* default_text = "");
+
+// --progress, for a program that runs glint and shows its progress (the
+// viewer's progress box): every stage on a line of its own at once.
+OptionEntry progress_option();
 
 struct CommandTable {
     const char* name = nullptr;  // "render", or "envmap pack" for a subcommand

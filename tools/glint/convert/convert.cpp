@@ -28,6 +28,7 @@ struct ConvertArguments {
     const char* name = nullptr;
     UpAxis up = UpAxis::plus_y;
     ImportLimits limits;
+    bool progress_lines = false;
 };
 
 // Reads the command line by the table; -1 to go on, else the status (0
@@ -49,6 +50,7 @@ int parse_arguments(int argc, char** argv, ConvertArguments* arguments, ParsedCo
     if (const char* up = parsed->value("--up")) parse_up_axis(up, &arguments->up);
     arguments->limits.memory_mb = parsed->number(table, "--import-memory");
     arguments->limits.seconds = parsed->number(table, "--import-seconds");
+    arguments->progress_lines = parsed->has("--progress");
     return -1;
 }
 
@@ -138,6 +140,7 @@ const CommandTable& convert_table() {
                  .default_text = std::to_string(IMPORT_BASE_SECONDS) + " seconds plus " +
                                  std::to_string(IMPORT_SECONDS_PER_MB) + " per megabyte it has read, at most " +
                                  std::to_string(IMPORT_CEILING_SECONDS)},
+                progress_option(),
             },
         .notes =
             "The model is read in a process of its own, which may open only regular files\n"
@@ -163,6 +166,7 @@ int command_convert(int argc, char** argv) {
     FILE* const summary = report_stream_for(arguments.output);
     ProgressLine progress;
     progress.terminal = isatty(STDERR_FILENO) != 0;
+    progress.lines = arguments.progress_lines;
     Conversion conversion;
     bool converted = read_model(arguments, &conversion, &error, &progress) &&
                      fit_to_viewer(arguments.fit, &conversion, &error, &progress);

@@ -18,6 +18,7 @@
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
 #include "tools/glint/cli/printable.h"
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/envmap/envmap_pack.h"
 #include "tools/glint/envmap/envmap_panorama.h"
 #include "tools/glint/envmap/envmap_scene.h"
@@ -40,6 +41,8 @@ struct Arguments {
     bool dither = false;
     bool half_turn = false;
     const char* panorama = nullptr;
+    bool auto_panorama = false;
+    bool progress_lines = false;
     int32_t size = 0;
     // What the names above point into.
     ParsedCommand line;
@@ -55,6 +58,10 @@ int parse_arguments(const CommandTable& table, int argc, char** argv, size_t inp
     parsed->dither = line.has("--dither");
     parsed->half_turn = line.has("--half-turn");
     parsed->panorama = line.value("--panorama");
+    parsed->auto_panorama = line.has("--auto-panorama");
+    parsed->progress_lines = line.has("--progress");
+    if (parsed->auto_panorama && (parsed->panorama != nullptr || parsed->half_turn))
+        return usage_error(command, "--auto-panorama decides the mapping itself: not with --panorama or --half-turn");
     if (find_option(table, "--size") != nullptr) parsed->size = line.number(table, "--size");
     if (parsed->panorama != nullptr) {
         // The panorama is the input; an operand beside it and -o is a
@@ -94,7 +101,7 @@ bool read_prefix(FILE* stream, size_t count, std::vector<uint8_t>* bytes) {
 // thread says what is going on once a second has passed, on a terminal.
 class PackProgress {
 public:
-    explicit PackProgress(const char* input) : input_(input), terminal_(isatty(STDERR_FILENO) != 0) {
+    PackProgress(const char* input, bool shown) : input_(input), terminal_(shown && isatty(STDERR_FILENO) != 0) {
         if (terminal_) thread_ = std::thread([this] { run(); });
     }
     ~PackProgress() {
@@ -135,19 +142,24 @@ void turn_half(RgbPicture* picture) {
 
 // Everything from the picture to the bytes of the env.map; false with the
 // message naming the file.
-bool make_env_map(const Arguments& arguments, const char* input, std::vector<uint8_t>* file, std::string* error) {
+bool make_env_map(const Arguments& arguments, const char* input, std::vector<uint8_t>* file, std::string* error,
+                  ProgressLine* progress) {
     RgbPicture picture;
+    progress_update(progress, "reading the picture", -1);
     if (!read_picture(input, &picture, error)) return false;
+    const bool equirectangular = is_equirectangular(picture.width, picture.height);
+    const bool as_panorama = arguments.panorama != nullptr || (arguments.auto_panorama && equirectangular);
     // A 2:1 picture packed as a mirror ball is squashed into the circle;
     // it is most likely a panorama that wanted --panorama. The map is
     // still made as asked.
-    if (arguments.panorama == nullptr && is_equirectangular(picture.width, picture.height)) {
+    if (!as_panorama && equirectangular) {
         std::fprintf(stderr,
                      "glint envmap pack: %s is %d x %d, the shape of an equirectangular panorama; "
                      "'--panorama %s' maps it as one\n",
                      input, static_cast<int>(picture.width), static_cast<int>(picture.height), input);
     }
-    if (arguments.panorama != nullptr) {
+    if (as_panorama) {
+        progress_update(progress, "mapping the panorama onto a mirror ball", -1);
         RgbPicture texture;
         if (!panorama_to_texture(picture, &texture, error)) {
             *error = std::string(input) + ": " + *error;
@@ -156,6 +168,7 @@ bool make_env_map(const Arguments& arguments, const char* input, std::vector<uin
         picture = std::move(texture);
     }
     if (arguments.half_turn) turn_half(&picture);
+    progress_update(progress, "scaling, quantising and compressing", -1);
     if (!pack_picture(picture, arguments.dither, file, error)) {
         *error = std::string(input) + ": " + *error;
         return false;
@@ -174,10 +187,17 @@ int run_pack(int argc, char** argv) {
     if (!output_differs_from_inputs(arguments.output, {input}, &error)) return fault(command, "%s", error.c_str());
     std::vector<uint8_t> file;
     bool made = false;
+    ProgressLine lines;
+    lines.command = command;
+    lines.lines = arguments.progress_lines;
+    lines.enabled = arguments.progress_lines;
     {
-        PackProgress progress(input);
-        made = make_env_map(arguments, input, &file, &error);
+        // On a terminal one line says what is going on; --progress says
+        // every stage instead.
+        PackProgress progress(input, !arguments.progress_lines);
+        made = make_env_map(arguments, input, &file, &error, &lines);
     }
+    if (made) progress_update(&lines, "writing", -1);
     if (!made) return fault(command, "%s", error.c_str());
     if (!write_output_file(arguments.output, {input}, file.data(), file.size(), &error))
         return fault(command, "%s", error.c_str());
@@ -306,7 +326,7 @@ int run_scene(int argc, char** argv) {
 const CommandTable& envmap_pack_table() {
     static const CommandTable table{
         .name = "envmap pack",
-        .forms = {"IMAGE env.map", "--panorama PICTURE env.map", "... -o env.map"},
+        .forms = {"IMAGE env.map", "--panorama PICTURE env.map", "--auto-panorama IMAGE env.map", "... -o env.map"},
         .description =
             "Reads a PNG or JPEG picture, scales it to 256 x 256 (area averaging when\n"
             "shrinking, linear blending when enlarging), quantises it to at most 236\n"
@@ -336,6 +356,10 @@ const CommandTable& envmap_pack_table() {
                 {.name = "--half-turn",
                  .help = "turn the picture by 180 degrees first (not with --panorama, which turns it for the "
                          "viewer itself)"},
+                {.name = "--auto-panorama",
+                 .help = "pack IMAGE as with --panorama when it is twice as wide as high, else as it is (what the "
+                         "viewer's File / Open Environment... does with a picture)"},
+                progress_option(),
             },
     };
     return table;
