@@ -5,19 +5,23 @@
 //
 // Joined to glintvale.js at link time before glintvale_ui.js, which makes
 // the files of its instance with makeFiles(shared): shared holds what they
-// need of the page side (the event queue, the open modals and their tokens,
-// whether the viewer's window is up or has ended, the page's notice line).
+// need of the page side (Module.page, the event queue, the open modals and
+// their tokens, whether the viewer's window is up or has ended, the page's
+// notice line, the focus back to the viewer).
 var makeFiles = function (shared) {
   'use strict';
 
   // Shared with the C++ side, made from its headers (glintvale_numbers.js),
   // taken one by one as glintvale_dialogs.js says why.
   const EVENT_CHOOSER_DONE = GV_NUMBERS.EVENT_CHOOSER_DONE,
-    EVENT_OPEN_FILE = GV_NUMBERS.EVENT_OPEN_FILE;
+    EVENT_OPEN_FILE = GV_NUMBERS.EVENT_OPEN_FILE,
+    EVENT_MODEL_REFUSED = GV_NUMBERS.EVENT_MODEL_REFUSED;
+  const CMD_OPEN_MODEL = GV_NUMBERS.CMD_OPEN_MODEL;
   // Where chosen and dropped files are copied, and the viewer's working
   // directory, where env.map lies.
   const WORK_FOLDER = '/work';
 
+  const page = shared.page;
   const post = shared.post;
   const modals = shared.modals;
   const isOver = shared.isOver;
@@ -25,6 +29,7 @@ var makeFiles = function (shared) {
   const newToken = shared.newToken;
   const windowUp = shared.windowUp;
   const notice = shared.notice;
+  const focusViewer = shared.focusViewer;
 
   let chosenFile = '';
 
@@ -93,6 +98,53 @@ var makeFiles = function (shared) {
     return token;
   }
 
+  // The formats of the page's model importer (assimp) that people meet:
+  // a drop of anything else is not handed to it.
+  const MODEL_FILE =
+    /\.(obj|stl|ply|off|gltf|glb|3ds|dae|fbx|3mf|x|ase|lwo|lws|md2|md3|md5mesh|mdl|ac|ms3d|nff|cob|smd|b3d|amf|dxf|xgl|zgl|ogex|blend)$/i;
+
+  // File / Open Model...: the browser's chooser, in answer to the click or
+  // key that chose the item; the model and the files beside it (an OBJ's
+  // .mtl, a glTF's .bin) may be chosen together.
+  function chooseModel() {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.multiple = true;
+    input.hidden = true;
+    document.body.append(input);
+    const done = function () {
+      input.remove();
+      focusViewer();
+    };
+    input.addEventListener('cancel', done);
+    input.addEventListener('change', function () {
+      const files = Array.from(input.files || []);
+      done();
+      if (files.length > 0) page.onModel(files);
+    });
+    input.click();
+  }
+
+  // A menu command the page answers itself, true when it did: the page
+  // converts models itself (page.onModel), in its own time, and the viewer
+  // sees only the object that comes of it.
+  function answersCommand(command) {
+    if (command !== CMD_OPEN_MODEL || !page.onModel) return false;
+    chooseModel();
+    return true;
+  }
+
+  // The page could not open a model: the viewer shows its box with why,
+  // and keeps the object it shows.
+  let modelRefusalText = '';
+  function refuseModel(text) {
+    modelRefusalText = String(text);
+    post(EVENT_MODEL_REFUSED, 0, 0, 0);
+  }
+  function modelRefusal() {
+    return modelRefusalText;
+  }
+
   function chosenName() {
     return chosenFile;
   }
@@ -134,7 +186,20 @@ var makeFiles = function (shared) {
     if (!takesDrop()) return;
     const file = event.dataTransfer.files[0];
     if (!opensWhenDropped(file.name)) {
-      notice(file.name + ' was not opened: only .plg files can be dropped here.');
+      const files = Array.from(event.dataTransfer.files);
+      const models =
+        page.onModel &&
+        files.some(function (f) {
+          return MODEL_FILE.test(f.name);
+        });
+      if (models) page.onModel(files);
+      else
+        notice(
+          file.name +
+            ' was not opened: only .plg files' +
+            (page.onModel ? ' and models' : '') +
+            ' can be dropped here.',
+        );
       return;
     }
     notice('');
@@ -175,6 +240,9 @@ var makeFiles = function (shared) {
     chosenName: chosenName,
     openPath: openPath,
     openMissing: openMissing,
+    answersCommand: answersCommand,
+    refuseModel: refuseModel,
+    modelRefusal: modelRefusal,
     listeners: [
       { target: document, type: 'dragover', handler: onDragOver },
       { target: document, type: 'drop', handler: onDrop },

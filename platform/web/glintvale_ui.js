@@ -17,6 +17,7 @@
 //   onTitle(text)    the window title changed
 //   onPresent()      a frame reached the canvas
 //   onNotice(text)   a line to show under the canvas ('' clears it)
+//   onModel(files)   files of a model of another format were chosen or dropped
 //   onEnd(status)    the viewer has ended
 
 var GV = (function () {
@@ -100,12 +101,24 @@ var GV = (function () {
 
   // ---- the parts -----------------------------------------------------------
 
+  const files = makeFiles({
+    page: page,
+    post: post,
+    modals: modals,
+    isOver: isOver,
+    modalOpen: modalOpen,
+    newToken: newToken,
+    windowUp: windowUp,
+    notice: notice,
+    focusViewer: focusViewer,
+  });
   const menus = makeMenuBar({
     post: post,
     isOver: isOver,
     modalOpen: modalOpen,
     menubar: menubar,
     focusViewer: focusViewer,
+    answersCommand: files.answersCommand,
   });
   const input = makeInput({
     post: post,
@@ -114,15 +127,6 @@ var GV = (function () {
     canvas: canvas,
     menubar: menubar,
     menus: menus,
-  });
-  const files = makeFiles({
-    post: post,
-    modals: modals,
-    isOver: isOver,
-    modalOpen: modalOpen,
-    newToken: newToken,
-    windowUp: windowUp,
-    notice: notice,
   });
   const dialogs = makeDialogs({
     post: post,
@@ -207,6 +211,9 @@ var GV = (function () {
     focusViewer: focusViewer,
     openPath: files.openPath,
     openMissing: files.openMissing,
+    refuseModel: files.refuseModel,
+    modelRefusal: files.modelRefusal,
+    numbers: GV_NUMBERS,
     end: end,
     dispose: dispose,
     WORK_FOLDER: files.WORK_FOLDER,

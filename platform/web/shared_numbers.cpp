@@ -11,6 +11,7 @@
 #include "display/display_surface.h"
 #include "platform/common/key_codes.h"
 #include "platform/platform.h"
+#include "platform/web/importer/page_limits.h"
 #include "platform/web/web_events.h"
 #include "resources/resources.h"
 
@@ -35,6 +36,11 @@ constexpr SharedNumber NUMBERS[] = {
     SHARED(EVENT_CHOOSER_DONE),
     SHARED(EVENT_OPEN_FILE),
     SHARED(EVENT_WHEEL),
+    SHARED(EVENT_MODEL_REFUSED),
+    SHARED(CMD_OPEN_MODEL),
+    SHARED(IMPORT_BASE_SECONDS),
+    SHARED(IMPORT_SECONDS_PER_MB),
+    SHARED(PAGE_MODEL_MAX_MB),
     SHARED(MOUSE_MOVE),
     SHARED(MOUSE_PRESS),
     SHARED(MOUSE_RELEASE),

@@ -158,8 +158,11 @@ TEST_F(ViewerOpenTest, UnderADecimalCommaLocaleCoordinatesWithAPointStillRead) {
 }
 
 TEST_F(ViewerOpenTest, AFileItCannotReadEndsAsTheOpenCommandWouldWithStatusZero) {
-    for (const char* argument : {"objects/none.plg", "objects", "objects/missing_vertex.plg"}) {
-        SCOPED_TRACE(argument);
+    // A name longer than the open command takes gets the same box.
+    const std::string too_long = "objects/" + std::string(4100, 'n') + ".plg";
+    for (const std::string& argument : {std::string("objects/none.plg"), std::string("objects"),
+                                        std::string("objects/missing_vertex.plg"), too_long}) {
+        SCOPED_TRACE(argument.substr(0, 40));
         start_viewer({argument});
         // The window is up first; then the open command's own box.
         ASSERT_NE(x_.wait_for_window(MAIN_TITLE, WINDOW_TIMEOUT_MS), 0u) << read_file(folder_.file("viewer.err"));
