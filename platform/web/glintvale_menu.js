@@ -6,7 +6,7 @@
 // the menu bar of its instance with makeMenuBar(shared): shared holds what
 // the menus need of the page side (the event queue, whether the viewer has
 // ended or a modal is up, the menu bar element, the focus back to the
-// viewer, the commands the page answers itself).
+// viewer.
 var makeMenuBar = function (shared) {
   'use strict';
 
@@ -19,7 +19,6 @@ var makeMenuBar = function (shared) {
   const modalOpen = shared.modalOpen;
   const menubar = shared.menubar;
   const focusViewer = shared.focusViewer;
-  const answersCommand = shared.answersCommand;
 
   // ---- text with mnemonics ---------------------------------------------
 
@@ -142,8 +141,7 @@ var makeMenuBar = function (shared) {
   function choose(item) {
     if (isOver() || modalOpen()) return;
     closeMenus(true);
-    const command = Number(item.dataset.command);
-    if (!answersCommand(command)) post(EVENT_COMMAND, 0, command, 0);
+    post(EVENT_COMMAND, 0, Number(item.dataset.command), 0);
   }
 
   function focusMenubar() {

@@ -17,7 +17,10 @@
 //   onTitle(text)    the window title changed
 //   onPresent()      a frame reached the canvas
 //   onNotice(text)   a line to show under the canvas ('' clears it)
-//   onModel(files)   files of a model of another format were chosen or dropped
+//   onConvert(path, { readFile, numbers })  converts the model at path in the
+//                    working folder (with the files it names, by readFile)
+//                    into PLG text: a promise of { kind: 'done', plg }, of
+//                    { kind: 'failed', reason } or of { kind: 'cancelled' }
 //   onEnd(status)    the viewer has ended
 
 var GV = (function () {
@@ -110,7 +113,6 @@ var GV = (function () {
     newToken: newToken,
     windowUp: windowUp,
     notice: notice,
-    focusViewer: focusViewer,
   });
   const menus = makeMenuBar({
     post: post,
@@ -118,7 +120,6 @@ var GV = (function () {
     modalOpen: modalOpen,
     menubar: menubar,
     focusViewer: focusViewer,
-    answersCommand: files.answersCommand,
   });
   const input = makeInput({
     post: post,
@@ -211,9 +212,12 @@ var GV = (function () {
     focusViewer: focusViewer,
     openPath: files.openPath,
     openMissing: files.openMissing,
-    refuseModel: files.refuseModel,
-    modelRefusal: files.modelRefusal,
-    numbers: GV_NUMBERS,
+    storePath: files.storePath,
+    modelSizeRefusal: files.modelSizeRefusal,
+    isModel: files.isModel,
+    convertModel: files.convertModel,
+    conversionText: files.conversionText,
+    discardFile: files.discardFile,
     end: end,
     dispose: dispose,
     WORK_FOLDER: files.WORK_FOLDER,

@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "display/environment_map.h"
 #include "platform/common/start_folder.h"
@@ -37,19 +38,16 @@ const char* executable_folder() {
 }
 
 // A Windows program started by a double click has no standard error: an
-// env.map it cannot read would end it without a word. The line goes to
-// standard error as ever, and to a box captioned like the other refusal
-// made before the window appears.
+// env.map it cannot read would end it without a word. The lines (the fault,
+// then the file and the folder it was looked for in) go to standard error
+// as ever, and to a box captioned like the other refusal made before the
+// window appears.
 void show_fatal_message(const char* message) {
-    static char line[512];
-    std::snprintf(line, sizeof line, "%s", message);
-    for (char* end = line; *end != '\0'; ++end) {
-        if (*end == '\n' || *end == '\r') {
-            *end = '\0';
-            break;
-        }
-    }
-    win32_show_error_box(line, "Fatal Error");
+    static char lines[512];
+    std::snprintf(lines, sizeof lines, "%s", message);
+    size_t end = std::strlen(lines);
+    while (end > 0 && (lines[end - 1] == '\n' || lines[end - 1] == '\r')) lines[--end] = '\0';
+    win32_show_error_box(lines, "Fatal Error");
 }
 
 // The command line as UTF-8, the program's name first. Only the first
@@ -95,10 +93,14 @@ void read_command_line(CommandLine* line) {
     LocalFree(words);
 }
 
+// Returned by take_command_line when the viewer goes on to start.
+constexpr int START_THE_VIEWER = -1;
+
 // The command line as platform/common's check reads it: a refusal is one
-// line and a box before any window, and false; the one file waits to open
-// once the main window is up, through the File / Open command.
-bool take_command_line(const CommandLine& line) {
+// line and a box before any window, --help and --version their answer,
+// each with the status the viewer ends with; the one file waits to open once
+// the main window is up, through the File / Open command.
+int take_command_line(const CommandLine& line) {
     const ViewerArguments checked = check_viewer_arguments(line.count, line.words);
     if (checked.start == ViewerStart::refused) {
         // Standard error for a console that started it; the box, captioned
@@ -106,17 +108,29 @@ bool take_command_line(const CommandLine& line) {
         std::fprintf(stderr, "%s\n", checked.message);
         std::fflush(stderr);
         win32_show_error_box(checked.message, "Fatal Error");
-        return false;
+        return VIEWER_USAGE_STATUS;
+    }
+    if (checked.start == ViewerStart::answered) {
+        // Standard output for a console that started it (which a windowed
+        // program does not share), and a box for everyone else.
+        std::fputs(checked.message, stdout);
+        std::fflush(stdout);
+        // Captioned with the command line it answers.
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "glintvale %s", line.words[1]);
+        win32_show_information_box(checked.message, caption);
+        return 0;
     }
     if (checked.start == ViewerStart::open_file) open_after_start(checked.path);
-    return true;
+    return START_THE_VIEWER;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     read_command_line(&g_command_line);
-    if (!take_command_line(g_command_line)) return VIEWER_USAGE_STATUS;
+    const int status = take_command_line(g_command_line);
+    if (status != START_THE_VIEWER) return status;
     move_to_data_folder_without_env_map(executable_folder());
     set_fatal_message_notice(show_fatal_message);
     return glintvale_entry(reinterpret_cast<InstanceHandle>(instance), nullptr, "", show_command);

@@ -68,6 +68,10 @@ void win32_show_error_box(const char* text, const char* caption) {
     MessageBoxA(nullptr, text != nullptr ? text : "", caption != nullptr ? caption : "", MB_OK | MB_ICONHAND);
 }
 
+void win32_show_information_box(const char* text, const char* caption) {
+    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
+}
+
 intptr_t platform_dialog_box(InstanceHandle instance, const char* template_name, WindowHandle owner,
                              DialogProcedure procedure, intptr_t init_param) {
     const DialogTemplate* dialog_template = find_dialog_template(template_name);

@@ -194,7 +194,7 @@ TEST_F(ViewerWindowTest, MissingEnvironmentMapEndsWithStatusOne) {
         << read_file(folder_.file("viewer.err"));
 }
 
-TEST_F(ViewerWindowTest, MalformedObjectShowsFatalErrorAndEndsWithStatusZero) {
+TEST_F(ViewerWindowTest, MalformedObjectShowsFatalErrorAndEndsWithItsLineAndStatusOne) {
     install_environment_map();
     install_object("missing_vertex.plg");
     start_viewer();
@@ -210,10 +210,13 @@ TEST_F(ViewerWindowTest, MalformedObjectShowsFatalErrorAndEndsWithStatusZero) {
     ASSERT_NE(window, 0u);
     std::vector<uint32_t> expected(static_cast<size_t>(CLIENT_WIDTH) * CLIENT_HEIGHT, 0x000000u);
     EXPECT_EQ(corner_mismatches(window, expected), 0u);
+    EXPECT_EQ(read_file(folder_.file("viewer.err")), "") << "written before the box was dismissed";
     xdotool("key Return");
     const ExitResult result = viewer_.wait(10000);
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(folder_.file("viewer.err")), "glintvale: " + folder_.file("objects/missing_vertex.plg") +
+                                                         ":3: I didn't find the correct number of vertices.\n");
 }
 
 TEST_F(ViewerWindowTest, SixteenColourDisplayIsRefusedBeforeTheWindowAppears) {

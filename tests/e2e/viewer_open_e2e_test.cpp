@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -98,7 +99,7 @@ TEST_F(ViewerOpenTest, StartedWithAFileShowsItsFirstFrameAndThenTakesKeys) {
     start_viewer({"objects/torus.plg"});
     const Window window = wait_for_window(OBJECT_TITLE);
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
-    EXPECT_EQ(x_.window_title(window), object_title("objects/torus.plg"));
+    EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/torus.plg")));
     EXPECT_EQ(mismatches(window, TORUS_START), 0u);
     xdotool("key Right");
     View turned = TORUS_START;
@@ -152,16 +153,23 @@ TEST_F(ViewerOpenTest, UnderADecimalCommaLocaleCoordinatesWithAPointStillRead) {
     start_viewer({"objects/decimal.plg"}, {{"LOCPATH", locales}, {"LC_ALL", "de_DE.UTF-8"}});
     const Window window = wait_for_window(OBJECT_TITLE);
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
-    EXPECT_EQ(x_.window_title(window), object_title("objects/decimal.plg"));
+    EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/decimal.plg")));
     EXPECT_EQ(mismatches(window, TORUS_START), 0u);
     close_expecting_status_zero(window);
 }
 
-TEST_F(ViewerOpenTest, AFileItCannotReadEndsAsTheOpenCommandWouldWithStatusZero) {
-    // A name longer than the open command takes gets the same box.
+// The open command's own box, then one line naming the file and why on
+// standard error, and status 1: a file manager or a script sees the failure.
+// A name longer than the open command takes gets the same box.
+TEST_F(ViewerOpenTest, AFileItCannotReadEndsAsTheOpenCommandWouldWithStatusOne) {
     const std::string too_long = "objects/" + std::string(4100, 'n') + ".plg";
-    for (const std::string& argument : {std::string("objects/none.plg"), std::string("objects"),
-                                        std::string("objects/missing_vertex.plg"), too_long}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"objects/none.plg", ": No such file or directory\n"},
+        {"objects", ": Is a directory\n"},
+        {"objects/missing_vertex.plg", ":3: I didn't find the correct number of vertices.\n"},
+        {too_long, ""},
+    };
+    for (const auto& [argument, reason] : cases) {
         SCOPED_TRACE(argument.substr(0, 40));
         start_viewer({argument});
         // The window is up first; then the open command's own box.
@@ -171,13 +179,19 @@ TEST_F(ViewerOpenTest, AFileItCannotReadEndsAsTheOpenCommandWouldWithStatusZero)
         xdotool("key Return");
         const ExitResult result = viewer_.wait(10000);
         ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.status, 1);
+        const std::string err = read_file(folder_.file("viewer.err"));
+        EXPECT_EQ(err.rfind("glintvale: "), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        if (argument == too_long) continue;  // no path it could name
+        EXPECT_NE(err.find(folder_.file(argument)), std::string::npos) << "the whole path: " << err;
+        EXPECT_TRUE(err.size() > reason.size() && err.ends_with(reason)) << err;
     }
 }
 
 TEST_F(ViewerOpenTest, AnyOtherCommandLineIsRefusedWithStatusTwoAndNoWindow) {
     const std::vector<std::vector<std::string>> refused = {
-        {"objects/torus.plg", "objects/torus.plg"}, {"-x"}, {"--help"}, {"-"}, {""}};
+        {"objects/torus.plg", "objects/torus.plg"}, {"-x"}, {"-h"}, {"--help", "objects/torus.plg"}, {"-"}, {""}};
     for (const auto& arguments : refused) {
         const std::string shown = arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : "");
         start_viewer(arguments);
@@ -190,6 +204,22 @@ TEST_F(ViewerOpenTest, AnyOtherCommandLineIsRefusedWithStatusTwoAndNoWindow) {
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
         EXPECT_EQ(read_file(folder_.file("viewer.out")), "") << shown;
         EXPECT_EQ(x_.wait_for_window(".", 0), 0u) << shown;
+    }
+}
+
+// Answered on standard output with status 0, with no window and no display
+// needed.
+TEST_F(ViewerOpenTest, HelpAndVersionAreAnsweredWithStatusZeroAndNoWindow) {
+    const std::pair<const char*, const char*> answers[] = {{"--help", "usage: glintvale [FILE.plg]\n"},
+                                                           {"--version", "glintvale "}};
+    for (const auto& [option, starts] : answers) {
+        start_viewer({option}, {{"DISPLAY", ":99999"}});
+        const ExitResult result = viewer_.wait(10000);
+        ASSERT_TRUE(result.exited) << option;
+        EXPECT_EQ(result.status, 0) << option;
+        const std::string out = read_file(folder_.file("viewer.out"));
+        EXPECT_EQ(out.rfind(starts, 0), 0u) << option << ": " << out;
+        EXPECT_EQ(read_file(folder_.file("viewer.err")), "") << option;
     }
 }
 

@@ -84,14 +84,17 @@ describe('the browser edition', () => {
     }
   });
 
-  test('a malformed object gives the fatal-error box, then the end with status 0', async () => {
+  test('a malformed object gives the fatal-error box, then its line on standard error and status 1', async () => {
     const page = await openViewer(address(server));
     await waitForViewer(page);
     await openThroughChooser(page, malformed);
     const box = await modal(page, 'alertdialog', 'Fatal Error!');
     assert.equal(await page.$('#ended:not([hidden])'), null, 'ended before the box was dismissed');
+    assert.equal(await page.$eval('#stderr', (element) => element.textContent), '', 'written before the box went');
     await (await button(page, box, 'OK')).click();
-    assert.equal(await endLine(page), ENDED(0));
+    assert.equal(await endLine(page), ENDED(1));
+    const errors = await page.$eval('#stderr', (element) => element.textContent);
+    assert.match(errors, /^glintvale: \S*missing_vertex\.plg:3: I didn't find the correct number of vertices\.\n?$/);
     assert.deepEqual(page.faults, []);
     await page.close();
   });

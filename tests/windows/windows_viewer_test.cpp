@@ -329,7 +329,7 @@ TEST_F(WindowsViewerTest, ReplaysThePersonsWalkThrough) {
     replay_walkthrough_in_x(steps, windows, {&x(), &viewer_, folder_, window, &saved_});
 }
 
-TEST_F(WindowsViewerTest, MalformedObjectShowsFatalErrorAndEndsWithStatusZero) {
+TEST_F(WindowsViewerTest, MalformedObjectShowsFatalErrorAndEndsWithItsLineAndStatusOne) {
     install_environment_map();
     install_object("missing_vertex.plg");
     start_viewer();
@@ -346,7 +346,12 @@ TEST_F(WindowsViewerTest, MalformedObjectShowsFatalErrorAndEndsWithStatusZero) {
     xdotool("key Return");
     const ExitResult result = viewer_.wait(15000);
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(read_file(file("viewer.err"))
+                  .find("glintvale: " + windows_path(file("objects/missing_vertex.plg")) +
+                        ":3: I didn't find the correct number of vertices."),
+              std::string::npos)
+        << read_file(file("viewer.err"));
 }
 
 // The ANSI calls speak UTF-8 by the executable's manifest, so a name
@@ -394,6 +399,11 @@ TEST_F(WindowsViewerTest, StartedElsewhereUsesTheFolderOfTheExecutable) {
 // line is in a box too, and the status stays 1 once it is dismissed.
 TEST_F(WindowsViewerTest, MissingEnvironmentMapEndsWithStatusOne) {
     expect_environment_map_refused("no box for the missing env.map", 30000, "Can't read block length.");
+    // The second line names env.map and the folder it was looked for in.
+    EXPECT_NE(
+        read_file(file("viewer.err")).find("env.map in " + windows_path(folder_) + ": No such file or directory."),
+        std::string::npos)
+        << read_file(file("viewer.err"));
 }
 
 TEST_F(WindowsViewerTest, SixteenColourDisplayIsRefusedBeforeTheWindowAppears) {
@@ -505,8 +515,13 @@ TEST_F(WindowsEditionTest, AnArgumentItCannotReadEndsAsTheOpenCommandDoes) {
     const int checked = std::system(
         ("'" + std::string(GLINT_EXE) + "' check '" + file("objects/twice_crlf.plg") + "' > /dev/null 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(checked) && WEXITSTATUS(checked) == 1) << "glint check does not refuse it";
-    for (const std::string argument :
-         {"objects\\absent.plg", "objects", "objects\\missing_vertex.plg", "objects\\twice_crlf.plg"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"objects\\absent.plg", "glintvale: cannot open " + windows_path(file("objects/absent.plg")) + ": "},
+        {"objects", "glintvale: cannot open " + windows_path(file("objects")) + ": "},
+        {"objects\\missing_vertex.plg", "glintvale: " + windows_path(file("objects/missing_vertex.plg")) + ":3: "},
+        {"objects\\twice_crlf.plg", "glintvale: " + windows_path(file("objects/twice_crlf.plg")) + ":"},
+    };
+    for (const auto& [argument, line] : cases) {
         SCOPED_TRACE(argument);
         start_with_arguments({argument});
         ASSERT_NE(wait_for_box("^Fatal Error!$"), 0u) << "no fatal-error box";
@@ -515,7 +530,11 @@ TEST_F(WindowsEditionTest, AnArgumentItCannotReadEndsAsTheOpenCommandDoes) {
         xdotool("key Return");
         const ExitResult result = viewer_.wait(15000);
         ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 0);
+        // The box, then the line naming the whole path, and status 1.
+        EXPECT_EQ(result.status, 1);
+        const std::string err = read_file(file("viewer.err"));
+        EXPECT_EQ(err.rfind(line, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
 }
 
@@ -535,6 +554,26 @@ TEST_F(WindowsEditionTest, MoreThanOneArgumentOrAnOptionIsRefusedBeforeAnyWindow
         ASSERT_TRUE(result.exited);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(read_file(file("viewer.err")).rfind("glintvale: ", 0), 0u) << read_file(file("viewer.err"));
+    }
+}
+
+// No console shows a windowed program's output, so the answer is in a box
+// (captioned with the command line) as well as on standard output.
+TEST_F(WindowsEditionTest, HelpAndVersionAreAnsweredWithStatusZeroAndNoWindow) {
+    install_environment_map();
+    const std::pair<const char*, const char*> answers[] = {{"--help", "usage: glintvale [FILE.plg]\r\n"},
+                                                           {"--version", "glintvale "}};
+    for (const auto& [option, starts] : answers) {
+        SCOPED_TRACE(option);
+        start_with_arguments({option});
+        ASSERT_NE(wait_for_box(std::string("^glintvale ") + option + "$"), 0u) << "no answer box";
+        EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
+        xdotool("key Return");
+        const ExitResult result = viewer_.wait(15000);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
+        const std::string out = read_file(file("viewer.out"));
+        EXPECT_EQ(out.rfind(starts, 0), 0u) << out;
     }
 }
 
