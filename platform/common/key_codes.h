@@ -2,8 +2,9 @@
 // name (those the shell acts on), as every edition numbers them: Windows'
 // virtual-key numbers, which the Windows edition has from the system, so a
 // key has the same code in the Qt and browser editions. Letters and digits
-// are their capitals' and digits' character codes there too. The browser
-// page takes these from the module shared_numbers.cpp writes.
+// are their capitals' and digits' character codes there too, and F2 .. F24
+// follow platform.h's KEY_F1 in order. The browser page takes these from
+// the module shared_numbers.cpp writes.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +21,7 @@ enum : uint32_t {
     KEY_PAGE_UP = 33,
     KEY_PAGE_DOWN = 34,
     KEY_END = 35,
-    KEY_HOME = 36,
     KEY_INSERT = 45,
     KEY_DELETE = 46,
-    KEY_F1 = 112,        // F2 .. F24 follow in order
     KEY_UNKNOWN = 0xFF,  // any other key: a code no handler knows
 };
