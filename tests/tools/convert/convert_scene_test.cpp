@@ -33,7 +33,8 @@ TEST(SceneTransforms, ComposeAsAssimpDoesToTheBit) {
         const aiMatrix4x4 theirs = as_assimp(p) * as_assimp(q);
         const float* cells = &theirs.a1;
         for (int i = 0; i < 16; ++i) {
-            ASSERT_EQ(0, std::memcmp(&ours.m[i / 4][i % 4], &cells[i], sizeof(float))) << "trial " << trial << " cell " << i;
+            ASSERT_EQ(0, std::memcmp(&ours.m[i / 4][i % 4], &cells[i], sizeof(float)))
+                << "trial " << trial << " cell " << i;
         }
     }
 }
