@@ -10,7 +10,9 @@
 // an HTML page), platform/scripted (headless, for the shell tests) and
 // platform/offscreen (glint: a window that is only an image). What they
 // share before their own part lives in platform/common: the calls below
-// that take strings are settled there once (backend_calls.h).
+// that take strings are settled there once (backend_calls.h), and the head
+// of the record behind every WindowHandle with what is done with it alike
+// (window_head.h).
 #pragma once
 
 #include <cstddef>
@@ -54,12 +56,14 @@ constexpr int32_t WHEEL_NOTCH = 120;
 // Key codes as the key-down message carries them.
 enum : uint32_t {
     KEY_SPACE = 32,
+    KEY_HOME = 36,
     KEY_LEFT = 37,
     KEY_UP = 38,
     KEY_RIGHT = 39,
     KEY_DOWN = 40,
     KEY_V = 86,
     KEY_W = 87,
+    KEY_F1 = 112,
 };
 
 // Control ids every dialog understands: OK / Enter and Cancel / Esc / close box.

@@ -280,19 +280,20 @@ TEST_F(ViewerOpenTest, ADropWhileADialogIsUpIsRefused) {
     close_expecting_status_zero(window);
 }
 
-TEST_F(ViewerOpenTest, EachWheelNotchIsOneZoomStep) {
+TEST_F(ViewerOpenTest, EachWheelNotchIsATenthOfTheDistance) {
     start_viewer({"objects/torus.plg"});
     const Window window = wait_for_window(OBJECT_TITLE);
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
     ASSERT_EQ(mismatches(window, TORUS_START), 0u);
     point_into_client(window);
-    // Button 4 is the wheel turned away from the person: nearer, as SPACE.
+    // Button 4 is the wheel turned away from the person: a tenth nearer.
     xdotool("click 4");
     View view = TORUS_START;
-    view.distance = TORUS_DISTANCE - TORUS_ZOOM_STEP;
+    view.distance = TORUS_DISTANCE - TORUS_DISTANCE / 10;  // 540
     EXPECT_EQ(mismatches(window, view), 0u);
+    // Each notch back a ninth farther: 600, 666, 740.
     xdotool("click --repeat 3 --delay 80 5");
-    view.distance = TORUS_DISTANCE + 2 * TORUS_ZOOM_STEP;
+    view.distance = 740;
     EXPECT_EQ(mismatches(window, view), 0u);
     close_expecting_status_zero(window);
 }
@@ -310,7 +311,7 @@ TEST_F(ViewerOpenTest, OnADoubleScaleScreenEachFramePixelIsATwoByTwoBlock) {
     point_into_client(window, 2);
     xdotool("click 4");
     View view = TORUS_START;
-    view.distance = TORUS_DISTANCE - TORUS_ZOOM_STEP;
+    view.distance = TORUS_DISTANCE - TORUS_DISTANCE / 10;
     EXPECT_EQ(mismatches(window, view, 2), 0u);
     close_expecting_status_zero(window);
 }

@@ -25,9 +25,8 @@ inline const std::string MAIN_TITLE = "^Glintvale$";
 inline const std::string OBJECT_TITLE = "^3D Environment map of object: ";
 
 // tests/e2e/data/torus.plg: extent 400, so the first view is at distance
-// 600 and the zoom step is 400 / 100 + 1 = 5.
+// 600 (and the zoom step is 400 / 100 + 1 = 5).
 constexpr int TORUS_DISTANCE = 600;
-constexpr int TORUS_ZOOM_STEP = 5;
 
 struct View {
     int yaw;

@@ -624,22 +624,22 @@ TEST_F(WindowsEditionTest, AFileDroppedOnTheWindowOpensThroughTheOpenCommand) {
     EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "more than one file opened:\n" << out;
 }
 
-// One notch toward the screen (X button 4) is SPACE, one toward the user
-// (button 5) V, with the zoom step; a wheel over the menu bar is not the
-// viewer's.
+// One notch toward the screen (X button 4) moves a tenth of the distance
+// nearer, one toward the user (button 5) a ninth farther; a wheel over the
+// menu bar is not the viewer's.
 TEST_F(WindowsEditionTest, TheWheelZoomsOverTheClientAreaOnly) {
     const Window window = start_on_torus();
     ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
     xdotool("mousemove " + screen_at(window, CLIENT_HEIGHT, 300, 200) + " sleep 0.1 click 4");
-    View view = {0, 60, TORUS_DISTANCE - TORUS_ZOOM_STEP, false};
+    View view = {0, 60, TORUS_DISTANCE - TORUS_DISTANCE / 10, false};  // 540
     EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "one notch toward the screen";
     xdotool("click 5 sleep 0.05 click 5");
-    view.distance = TORUS_DISTANCE + TORUS_ZOOM_STEP;
+    view.distance = 666;  // 540, 600, 666
     EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "two notches back";
     // Over the menu bar, then over the client area again.
     xdotool("mousemove " + screen_at(window, CLIENT_HEIGHT, 300, -8) + " sleep 0.1 click 5 sleep 0.1 mousemove " +
             screen_at(window, CLIENT_HEIGHT, 300, 200) + " sleep 0.1 click 4");
-    view.distance = TORUS_DISTANCE;
+    view.distance = TORUS_DISTANCE;  // 666 less a tenth
     EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "a notch over the menu bar counted";
     exit_by_menu();
 }
