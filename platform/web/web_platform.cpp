@@ -135,12 +135,12 @@ bool copy_chosen_name(char* path, size_t capacity) {
 // A dropped file, or one named in the page's address, is in the file system:
 // it opens through the open command, whose chooser takes it as the pending
 // open instead of showing the browser's own.
-// A model goes to Open Model, which converts it; anything else to the open
-// command, which reads it as PLG (and says so when it is none).
+// A model goes to Open Model, which converts it, an env.map or a picture to
+// Open Environment; anything else to the open command, which reads it as
+// PLG (and says so when it is none).
 void open_waiting_file(WindowHandle window) {
     char name[PENDING_OPEN_CAPACITY];
-    if (copy_chosen_name(name, sizeof name))
-        open_through_command(window, name, file_kind_of_name(name) == FileKind::model ? CMD_OPEN_MODEL : CMD_OPEN);
+    if (copy_chosen_name(name, sizeof name)) open_through_command(window, name, command_for_named_file(name));
 }
 
 // One event of the main loop, for the main window.
