@@ -279,7 +279,7 @@ var makeFiles = function (shared) {
       function (name) {
         if (isOver() || modalOpen()) return;
         chosenFile = name;
-        post(EVENT_OPEN_FILE, 0, 0, 0);
+        post(EVENT_OPEN_FILE, 0, 1, 0); // dropped: by its kind
       },
       function (error) {
         err('Glintvale: ' + file.name + ': ' + error);
