@@ -75,15 +75,17 @@ TEST(ScenarioFiles, EveryFileIsAScenarioWhoseFilesTheDriversCanFind) {
         };
         for (const ScenarioStep& step : scenario.steps) {
             const std::string place = scenario_step_place(scenario, step);
-            if (step.verb == ScenarioVerb::OPEN || step.verb == ScenarioVerb::COPY)
+            if (step.verb == ScenarioVerb::OPEN || step.verb == ScenarioVerb::COPY) {
                 EXPECT_TRUE(std::filesystem::exists(data + step.name)) << place << ": no " << data << step.name;
+            }
             if (step.verb == ScenarioVerb::COPY) copies.push_back(step.text);
             if (step.verb == ScenarioVerb::DROP) {
                 for (const std::string& file : step.files) EXPECT_TRUE(known(file)) << place << ": no object " << file;
             }
             const std::string& map = step.start.env_map;
-            if (step.verb == ScenarioVerb::START && !map.empty() && map != "none")
+            if (step.verb == ScenarioVerb::START && !map.empty() && map != "none") {
                 EXPECT_TRUE(std::filesystem::exists(data + map)) << place << ": no " << data << map;
+            }
         }
         for (const ScenarioException& exception : scenario.exceptions) EXPECT_FALSE(exception.reason.empty());
     }
