@@ -23,6 +23,16 @@ inline int32_t rem_trunc(int32_t a, int32_t b) {
     return a % b;
 }
 
+// Sum and difference that keep their low 32 bits, as the view keeps every
+// sum: a distance or a step may be anything the user typed. In unsigned
+// arithmetic, so they are defined whatever the sanitizers check.
+inline int32_t add_low_32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t subtract_low_32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
 // Left shift that keeps the low 32 bits, defined for negative values too.
 inline int32_t shl32(int32_t a, int n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << n); }
 

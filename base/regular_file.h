@@ -18,14 +18,20 @@
 // FIFO, a device, a socket); folders get EISDIR.
 constexpr int NOT_A_REGULAR_FILE = -1;
 
-// Opens `path` for reading as a stdio stream in `mode` ("rb", "rt", ...), or
+// Opens `path` for reading as a stdio stream of its bytes as they are, or
 // returns nullptr with *error set to errno, EISDIR or NOT_A_REGULAR_FILE.
-inline FILE* open_regular_file(const char* path, const char* mode, int* error) {
+//
+// Always in binary: the readers apply their own line rules (a CR before LF
+// dropped, Ctrl+Z ending a PLG file), so every edition reads a file byte
+// for byte alike. The Windows C library's text mode would turn CR LF into
+// LF first, and a line ending CR CR LF would then read there as CR LF,
+// where the other editions keep a CR in the line.
+inline FILE* open_regular_file(const char* path, int* error) {
     int failure = 0;
     FILE* stream = nullptr;
 #if defined(_WIN32)
     // No FIFOs to wait on here; the check after opening is enough.
-    stream = std::fopen(path, mode);
+    stream = std::fopen(path, "rb");
     if (stream == nullptr) failure = errno;
 #else
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -36,9 +42,6 @@ inline FILE* open_regular_file(const char* path, const char* mode, int* error) {
         // sees EAGAIN.
         const int flags = fcntl(descriptor, F_GETFL);
         if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
-        // POSIX text and binary modes are the same; the readers do their
-        // own text-mode handling.
-        (void)mode;
         stream = fdopen(descriptor, "r");
         if (stream == nullptr) {
             failure = errno;

@@ -135,15 +135,24 @@ BENCHMARK_CAPTURE(BM_BuildDrawList, plain, KernelPath::plain);
 // each iteration needs is measured alone by BM_CopyDrawList.
 DrawEntry g_unsorted[MAX_TRIANGLES];
 
-void BM_SortDrawList(benchmark::State& state, KernelPath path) {
-    if (!initial_view(state)) return;
-    const KernelPathScope scope(path);
+// Builds the list of the current view and keeps it unsorted in g_unsorted,
+// for loops that start each iteration from it (restore_unsorted_list).
+int32_t keep_unsorted_list() {
     project_vertices(true);
     build_draw_list();
     const int32_t count = g_draw_list.count;
     std::memcpy(g_unsorted, g_draw_list.entries, sizeof(DrawEntry) * count);
+    return count;
+}
+
+void restore_unsorted_list(int32_t count) { std::memcpy(g_draw_list.entries, g_unsorted, sizeof(DrawEntry) * count); }
+
+void BM_SortDrawList(benchmark::State& state, KernelPath path) {
+    if (!initial_view(state)) return;
+    const KernelPathScope scope(path);
+    const int32_t count = keep_unsorted_list();
     for (auto _ : state) {
-        std::memcpy(g_draw_list.entries, g_unsorted, sizeof(DrawEntry) * count);
+        restore_unsorted_list(count);
         sort_draw_list();
         benchmark::ClobberMemory();
     }
@@ -174,12 +183,9 @@ BENCHMARK(BM_SolidFrameBeforeFilling);
 
 void BM_CopyDrawList(benchmark::State& state) {
     if (!initial_view(state)) return;
-    project_vertices(true);
-    build_draw_list();
-    const int32_t count = g_draw_list.count;
-    std::memcpy(g_unsorted, g_draw_list.entries, sizeof(DrawEntry) * count);
+    const int32_t count = keep_unsorted_list();
     for (auto _ : state) {
-        std::memcpy(g_draw_list.entries, g_unsorted, sizeof(DrawEntry) * count);
+        restore_unsorted_list(count);
         benchmark::ClobberMemory();
     }
 }
@@ -192,12 +198,9 @@ int qsort_compare(const void* p, const void* q) {
 
 void BM_QsortDrawListForComparison(benchmark::State& state) {
     if (!initial_view(state)) return;
-    project_vertices(true);
-    build_draw_list();
-    const int32_t count = g_draw_list.count;
-    std::memcpy(g_unsorted, g_draw_list.entries, sizeof(DrawEntry) * count);
+    const int32_t count = keep_unsorted_list();
     for (auto _ : state) {
-        std::memcpy(g_draw_list.entries, g_unsorted, sizeof(DrawEntry) * count);
+        restore_unsorted_list(count);
         std::qsort(g_draw_list.entries, static_cast<size_t>(count), sizeof(DrawEntry), qsort_compare);
         benchmark::ClobberMemory();
     }

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/regular_file.h"
 #include "display/environment_map.h"
 #include "view/view_state.h"
 
@@ -62,6 +63,13 @@ void set_entry(int32_t index, uint8_t red, uint8_t green, uint8_t blue, uint8_t 
 void clear_pixels() {
     const uint32_t zero = 0;
     for (int32_t i = 0; i < FRAME_PIXELS; i += 4) std::memcpy(g_frame_buffer.pixels + i, &zero, 4);
+}
+
+// The map's colours 0..245 become display entries 10..245, above the
+// static colours, as the texels are raised by ten to match.
+void take_map_colours() {
+    std::memmove(g_environment_map.palette + MAP_COLOUR_MOVE_TO, g_environment_map.palette, MAP_COLOUR_MOVE_BYTES);
+    set_map_palette(g_environment_map.palette);
 }
 
 void raise_texels() {
@@ -145,11 +153,26 @@ void start_display() { start_display_from("env.map"); }
 void start_display_from(const char* env_map_path) {
     load_environment_map_from(env_map_path);
     create_surface(FRAME_WIDTH, FRAME_HEIGHT);
-    std::memmove(g_environment_map.palette + MAP_COLOUR_MOVE_TO, g_environment_map.palette, MAP_COLOUR_MOVE_BYTES);
-    set_map_palette(g_environment_map.palette);
+    take_map_colours();
     prepare_frame_buffer();
     g_view.wireframe = 0;
     raise_texels();
+}
+
+int replace_environment_map(const char* path, int* open_error) {
+    int failure = 0;
+    FILE* stream = open_regular_file(path != nullptr ? path : "", &failure);
+    if (open_error != nullptr) *open_error = failure;
+    if (stream == nullptr) return ENV_FAULT_BLOCK_LENGTH;
+    // The reader builds the image in its own buffers and copies it into
+    // g_environment_map only once the whole chain has read soundly: a fault
+    // anywhere leaves the map that is shown.
+    const int fault = read_environment_map_stream(stream);
+    std::fclose(stream);
+    if (fault != ENV_OK) return fault;
+    take_map_colours();
+    raise_texels();
+    return ENV_OK;
 }
 
 void prepare_frame_buffer() {

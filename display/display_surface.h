@@ -48,6 +48,17 @@ void start_display();
 // The same with the map read from another path.
 void start_display_from(const char* env_map_path);
 
+// Another env.map while the viewer runs (File / Open Environment). The file
+// is read into the reader's own buffers first, and only a whole sound chain
+// then replaces the map, its colours moved and raised as at start-up, and
+// the palette's map entries; the view and the frame are left as they are.
+// Returns ENV_OK, or the reader's fault code with the map and the palette
+// as they were. A file that cannot be opened (or is no regular file) is
+// ENV_FAULT_BLOCK_LENGTH, as at start-up, with *open_error set to errno, or
+// to NOT_A_REGULAR_FILE (base/regular_file.h); *open_error is 0 otherwise.
+// Nothing is allocated and the process never ends here.
+int replace_environment_map(const char* path, int* open_error);
+
 // The frame buffer as start-up leaves it: the row table filled (row y starts
 // y * 600 bytes into pixels) and every pixel 0. Anything that draws without
 // the display start-up (tests, benchmarks, fuzz targets) begins here too.

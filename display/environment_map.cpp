@@ -207,7 +207,7 @@ void load_environment_map() { load_environment_map_from("env.map"); }
 void load_environment_map_from(const char* path) {
     // A file that cannot be opened (or is no regular file: a FIFO would hang
     // start-up) reads as one whose first length is missing.
-    FILE* stream = open_regular_file(path, "rb", nullptr);
+    FILE* stream = open_regular_file(path, nullptr);
     if (stream == nullptr) exit_with_message("%s", environment_map_fault_message(ENV_FAULT_BLOCK_LENGTH));
     const int fault = read_environment_map_stream(stream);
     std::fclose(stream);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "display/environment_map.h"
 #include "fuzz/block_reference.h"
@@ -20,9 +19,8 @@ EnvironmentMap g_before;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<char> bytes(data, data + size);
-    bytes.push_back('\0');
-    FILE* stream = fmemopen(bytes.data(), size, "rb");
+    const fuzz::InputStream input(data, size);
+    FILE* stream = input.stream;
     if (stream == nullptr) return 0;
     std::memcpy(&g_before, &g_environment_map, sizeof g_before);
     const int fault = read_environment_map_stream(stream);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "display/display_surface.h"
 #include "display/environment_map.h"
@@ -154,6 +155,19 @@ struct InputReader {
         }
     }
     bool at_end() const { return position >= size; }
+};
+
+// The input as a stream, as the readers take their files: a copy, since
+// fmemopen wants a writable buffer (glibc accepts size 0). `stream` is null
+// when it cannot be opened; the owner closes it, or the reader does.
+struct InputStream {
+    std::vector<char> bytes;
+    FILE* stream;
+
+    InputStream(const uint8_t* data, size_t size) : bytes(data, data + size) {
+        bytes.push_back('\0');
+        stream = fmemopen(bytes.data(), size, "rb");
+    }
 };
 
 }  // namespace fuzz

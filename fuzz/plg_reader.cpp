@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "fuzz/harness.h"
 #include "loading/object_loading.h"
@@ -46,10 +45,8 @@ void check_mesh_after_success() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A copy, since fmemopen wants a writable buffer; glibc accepts size 0.
-    std::vector<char> bytes(data, data + size);
-    bytes.push_back('\0');
-    FILE* stream = fmemopen(bytes.data(), size, "r");
+    const fuzz::InputStream input(data, size);
+    FILE* stream = input.stream;
     if (stream == nullptr) return 0;
 
     const int code = read_and_prepare_object(stream);

@@ -12,7 +12,7 @@
 
 FILE* open_object_file(const char* path) {
     int error = 0;
-    FILE* stream = open_regular_file(path, "rt", &error);
+    FILE* stream = open_regular_file(path, &error);
     // A FIFO, a device or a socket has no errno of its own; it cannot be
     // opened as an object as a missing file cannot.
     if (stream == nullptr) errno = error == NOT_A_REGULAR_FILE ? ENXIO : error;
@@ -21,15 +21,17 @@ FILE* open_object_file(const char* path) {
 
 // The product keeps its low 32 bits like the rest of the view arithmetic.
 void set_initial_view() {
-    g_view.yaw = 0;
-    g_view.pitch = 60;
-    g_view.distance = static_cast<int32_t>(static_cast<uint32_t>(g_mesh.extent) * 3u) / 2;
+    g_view.yaw = INITIAL_YAW;
+    g_view.pitch = INITIAL_PITCH;
+    g_view.distance =
+        static_cast<int32_t>(static_cast<uint32_t>(g_mesh.extent) * static_cast<uint32_t>(INITIAL_DISTANCE_TIMES)) /
+        INITIAL_DISTANCE_PER;
     g_view.step_zoom = g_mesh.extent / 100 + 1;
 }
 
 int read_and_prepare_object(FILE* stream) {
-    g_view.step_left_right = 2;
-    g_view.step_up_down = 2;
+    g_view.step_left_right = INITIAL_ARROW_STEP;
+    g_view.step_up_down = INITIAL_ARROW_STEP;
     g_mesh.scale = 1;
     const int result = read_plg(stream);
     if (result != 0) return result;

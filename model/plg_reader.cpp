@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "base/arith.h"
+#include "base/atoi_digits.h"
 #include "model/mesh.h"
 
 PlgReadReport g_plg_report;
@@ -119,8 +120,6 @@ bool read_data_line(LineSource& source) {
     }
     return false;
 }
-
-bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The three words of a header line, as sscanf "%s %s %s" reads them, but
 // scanned one at a time with a width limit so that no word can overflow its
@@ -364,18 +363,9 @@ int read_object(LineSource& source) {
 }  // namespace
 
 int32_t plg_atoi(const char* text) {
-    const char* p = text;
-    while (is_c_space(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    // Held as a magnitude that stops growing just past the 32-bit range.
-    int64_t magnitude = 0;
-    while (*p >= '0' && *p <= '9') {
-        magnitude = magnitude * 10 + (*p++ - '0');
-        if (magnitude > int64_t{1} << 31) magnitude = int64_t{1} << 31;
-    }
-    const int64_t value = negative ? -magnitude : magnitude;
+    const int64_t value = read_atoi_digits(text);
     if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
 }
 

@@ -47,11 +47,11 @@ void write_man_page(std::ostream& out, const char* version) {
     preformatted(out, glint_overview());
     out << ".SH COMMANDS\n";
     for (const GlintCommand& command : glint_commands()) {
-        out << ".SS \"glint " << command.name << "\"\n";
+        out << ".SS \"glint " << command.name() << "\"\n";
         preformatted(out, format_help(command.table()));
-        for (size_t i = 0; i < command.subcommands.size(); ++i) {
-            out << ".SS \"glint " << command.name << " " << command.subcommand_names[i] << "\"\n";
-            preformatted(out, format_help(command.subcommands[i]()));
+        for (const GlintCommand& subcommand : command.subcommands()) {
+            out << ".SS \"glint " << subcommand.table().name << "\"\n";
+            preformatted(out, format_help(subcommand.table()));
         }
     }
     out << ".SH EXAMPLES\n";
@@ -202,17 +202,17 @@ complete -o default -F _glint glint
 void write_completion(std::ostream& out) {
     out << "# bash completion for glint, generated from glint's tables of options at build time.\n";
     std::vector<std::string> names;
-    for (const GlintCommand& command : glint_commands()) names.push_back(command.name);
+    for (const GlintCommand& command : glint_commands()) names.push_back(command.name());
     write_word_list(out, "_glint_commands", names);
     write_word_list(out, "_glint_top_options", {"--help", "-h", "--version"});
     for (const GlintCommand& command : glint_commands()) {
-        const std::string key = key_of(command.name);
-        std::vector<std::string> subcommands(command.subcommand_names.begin(), command.subcommand_names.end());
+        const std::string key = key_of(command.name());
+        std::vector<std::string> subcommands;
+        for (const GlintCommand& subcommand : command.subcommands()) subcommands.push_back(subcommand.name());
         write_word_list(out, "_glint_subcommands_" + key, subcommands);
         write_command_tables(out, key, command.table());
-        for (size_t i = 0; i < command.subcommands.size(); ++i)
-            write_command_tables(out, key_of(std::string(command.name) + " " + command.subcommand_names[i]),
-                                 command.subcommands[i]());
+        for (const GlintCommand& subcommand : command.subcommands())
+            write_command_tables(out, key_of(subcommand.table().name), subcommand.table());
     }
     out << COMPLETION_FUNCTION;
 }

@@ -44,6 +44,10 @@ enum Message : uint32_t {
     MSG_MOUSE_WHEEL,
 };
 
+// The longest path, with its NUL, that the viewer opens: the open command's
+// buffer, and so the most a chooser, an argument or a drop can hand it.
+constexpr size_t OPEN_PATH_CAPACITY = 4096;
+
 // One notch of the mouse wheel in MSG_MOUSE_WHEEL's unit.
 constexpr int32_t WHEEL_NOTCH = 120;
 
@@ -124,7 +128,8 @@ int32_t platform_get_item_text(WindowHandle dialog, int32_t control_id, char* bu
 // Closes the dialog once its procedure has returned.
 void platform_end_dialog(WindowHandle dialog, intptr_t result);
 
-// The file-open chooser with one filter (filter_name, pattern), starting in
+// The file-open chooser with one filter (filter_name, pattern: "*.plg", or
+// several such separated by ';', "*.map;*.png"), starting in
 // initial_folder with path's current contents as the file name. Returns
 // true with the chosen path in path (at most capacity - 1 characters), or
 // false on cancel or failure, leaving path alone. When a backend has set a
@@ -132,6 +137,34 @@ void platform_end_dialog(WindowHandle dialog, intptr_t result);
 // line or dropped), that path is the answer and no dialog is shown.
 bool platform_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
                                const char* initial_folder, char* path, size_t capacity);
+
+// What the viewer cannot read itself and has a helper program make into
+// what it reads: a model of another format into a PLG object (glint
+// convert), a picture into an env.map (glint envmap pack).
+enum ConversionKind : uint32_t {
+    CONVERT_MODEL,
+    CONVERT_PICTURE,
+};
+
+enum ConversionResult : int32_t {
+    CONVERSION_MADE,         // output names the file made, for platform_discard_converted_file
+    CONVERSION_CANCELLED,    // the user stopped it: nothing to show
+    CONVERSION_REFUSED,      // message holds the helper's own words on why
+    CONVERSION_UNAVAILABLE,  // the edition has no helper; message says what to do instead
+};
+
+// Makes input into a file the viewer reads, in a program of its own (never
+// in the viewer's process), with a cancellable progress box over owner
+// while it runs; the window keeps painting meanwhile. The file made is
+// private to the viewer. output and message are buffers of their
+// capacities, always NUL-terminated on return; message is empty after
+// CONVERSION_MADE and CONVERSION_CANCELLED.
+ConversionResult platform_convert_file(WindowHandle owner, ConversionKind kind, const char* input, char* output,
+                                       size_t output_capacity, char* message, size_t message_capacity);
+
+// Removes a file platform_convert_file made (and whatever it made for it).
+// A stream opened on it before stays readable where the system allows.
+void platform_discard_converted_file(const char* output);
 
 void platform_set_window_title(WindowHandle window, const char* title);
 

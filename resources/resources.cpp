@@ -1,11 +1,14 @@
 #include "resources/resources.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 constexpr MenuItem FILE_ITEMS[] = {
     {CMD_OPEN, "&Open PLG..."},
+    {CMD_OPEN_MODEL, "Open &Model..."},
+    {CMD_OPEN_ENVIRONMENT, "Open &Environment..."},
     {0, nullptr},
     {CMD_EXIT, "E&xit"},
 };
@@ -21,7 +24,7 @@ constexpr MenuItem HELP_ITEMS[] = {
 };
 
 constexpr MenuPopup PLG_MENU_POPUPS[] = {
-    {"File", FILE_ITEMS, 3},
+    {"File", FILE_ITEMS, static_cast<int32_t>(std::size(FILE_ITEMS))},
     {"Options", OPTIONS_ITEMS, 3},
     {"&Help", HELP_ITEMS, 1},
 };

@@ -9,6 +9,8 @@
 // Menu command ids.
 enum : int32_t {
     CMD_OPEN = 101,
+    CMD_OPEN_MODEL = 102,
+    CMD_OPEN_ENVIRONMENT = 103,
     CMD_EXIT = 104,
     CMD_STEP_LEFT_RIGHT = 106,
     CMD_STEP_UP_DOWN = 107,

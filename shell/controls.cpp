@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/arith.h"
+#include "base/atoi_digits.h"
 #include "render/frame_driver.h"
 #include "resources/resources.h"
+#include "shell/converted_opens.h"
 #include "shell/open_command.h"
 #include "shell/program.h"
 #include "view/view_state.h"
@@ -24,40 +27,15 @@ int32_t g_wheel_remainder = 0;
 char g_input_prompt[80];
 int32_t* g_input_field = nullptr;
 
-// The view keeps the low 32 bits of every sum: a distance or a step may be
-// anything the user typed. Done in unsigned arithmetic so it is defined
-// whatever the sanitizers check.
-int32_t add_low_32(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t subtract_low_32(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // atoi's reading of a number (white space, an optional sign, the digits up
 // to the first other character), except that a number outside the signed
 // 32-bit range is refused instead of being undefined. Returns false for 0,
 // for text without leading digits and for out-of-range numbers: all of them
 // make the user type again.
 bool parse_step(const char* text, int32_t* value) {
-    const char* p = text;
-    while (is_c_space(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    constexpr int64_t LIMIT = int64_t{1} << 31;  // |INT32_MIN|
-    int64_t magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        magnitude = magnitude * 10 + (*p - '0');
-        if (magnitude > LIMIT) return false;
-    }
-    const int64_t signed_value = negative ? -magnitude : magnitude;
-    if (signed_value == 0 || signed_value > INT32_MAX) return false;
-    *value = static_cast<int32_t>(signed_value);
+    const int64_t read = read_atoi_digits(text);
+    if (read == 0 || read > INT32_MAX || read < INT32_MIN) return false;
+    *value = static_cast<int32_t>(read);
     return true;
 }
 
@@ -89,6 +67,8 @@ intptr_t handle_key_down(WindowHandle window, uint32_t key) {
 intptr_t handle_command(WindowHandle window, uintptr_t wparam, intptr_t lparam) {
     switch (wparam) {
         case CMD_OPEN: open_plg_file(window); return 0;
+        case CMD_OPEN_MODEL: open_model_file(window); return 0;
+        case CMD_OPEN_ENVIRONMENT: open_environment_file(window); return 0;
         case CMD_EXIT: platform_post_close(window); return 0;
         case CMD_STEP_LEFT_RIGHT: ask_integer(window, "New Left/Right Step value :", &g_view.step_left_right); return 0;
         case CMD_STEP_UP_DOWN: ask_integer(window, "New Up/Down Step value :", &g_view.step_up_down); return 0;

@@ -15,14 +15,6 @@ const char* const OPEN_FAILED_MESSAGE = "I can't open the file - Share locking m
 
 namespace {
 
-// The chooser starts in objects/ when the working directory has one, so the
-// bundled samples are one keystroke away; otherwise in the working directory.
-const char* initial_folder() {
-    struct stat info;
-    if (stat("objects", &info) == 0 && S_ISDIR(info.st_mode)) return "objects";
-    return ".";
-}
-
 // Every reader code has its message; the fallback only guards against a
 // code added to the reader without one.
 const char* read_failure_message(int result) {
@@ -32,14 +24,28 @@ const char* read_failure_message(int result) {
 
 }  // namespace
 
+// The chooser starts in objects/ when the working directory has one, so the
+// bundled samples are one keystroke away; otherwise in the working directory.
+const char* chooser_start_folder() {
+    struct stat info;
+    if (stat("objects", &info) == 0 && S_ISDIR(info.st_mode)) return "objects";
+    return ".";
+}
+
 void open_plg_file(WindowHandle window) {
-    if (!platform_choose_open_file(window, "PLG Objects", "*.plg", initial_folder(), object_path, sizeof object_path)) {
+    if (!platform_choose_open_file(window, "PLG Objects", "*.plg", chooser_start_folder(), object_path,
+                                   sizeof object_path)) {
         return;
     }
+    open_object_file_as(window, object_path, object_path, false);
+}
+
+void open_object_file_as(WindowHandle window, const char* read_path, const char* shown_path, bool discard) {
     // Set before the file is even opened, so paints while a fatal-error box
     // is up draw whatever the store holds.
     g_view.object_loaded = 1;
-    FILE* stream = open_object_file(object_path);
+    FILE* stream = open_object_file(read_path);
+    if (discard) platform_discard_converted_file(read_path);
     if (stream == nullptr) fatal_error(OPEN_FAILED_MESSAGE);
     const int result = read_and_prepare_object(stream);
     if (result != 0) {
@@ -48,7 +54,7 @@ void open_plg_file(WindowHandle window) {
         fatal_error(read_failure_message(result));
     }
     static char title[OBJECT_PATH_CAPACITY + 40];
-    std::snprintf(title, sizeof title, "3D Environment map of object: (%s)", object_path);
+    std::snprintf(title, sizeof title, "3D Environment map of object: (%s)", shown_path);
     platform_set_window_title(window, title);
     platform_paint_now(window);
 }

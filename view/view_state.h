@@ -1,6 +1,7 @@
-// The current view and the controls' own state. One instance, all zero at
-// program start. The renderer and the display include this header (and no
-// other of the shell) to read the view and to clear the wireframe flag.
+// The current view and the controls' own state: one instance, all zero at
+// program start. A layer of its own below the others: the shell and glint
+// write it, the renderer reads it and the display clears its wireframe flag,
+// so it includes nothing of theirs.
 #pragma once
 
 #include <cstdint>

@@ -29,3 +29,8 @@ bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const
 
 // title is never nullptr.
 void backend_set_window_title(WindowHandle window, const char* title);
+
+// input is never nullptr; output and message are buffers of capacity > 0
+// bytes, both holding "" on entry.
+ConversionResult backend_convert_file(WindowHandle owner, ConversionKind kind, const char* input, char* output,
+                                      size_t output_capacity, char* message, size_t message_capacity);

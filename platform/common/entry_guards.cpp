@@ -31,10 +31,14 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
         return false;
     }
     // A file named on the command line or dropped is the answer; the
-    // dialog is not shown.
+    // dialog is not shown. A name too long for the buffer is answered with
+    // the empty name, which no open finds: the user named a file, so the
+    // open command goes on to the box of a file it cannot open, as for any
+    // other name that does not open, rather than doing nothing at all. (A
+    // shortened name might open another file.)
     switch (take_pending_open(path, capacity)) {
         case PendingOpen::taken: return true;
-        case PendingOpen::too_long: return false;
+        case PendingOpen::too_long: path[0] = '\0'; return true;
         case PendingOpen::none: break;
     }
     return backend_choose_open_file(owner, text_or_empty(filter_name), pattern != nullptr ? pattern : "*",
@@ -43,4 +47,13 @@ bool platform_choose_open_file(WindowHandle owner, const char* filter_name, cons
 
 void platform_set_window_title(WindowHandle window, const char* title) {
     backend_set_window_title(window, text_or_empty(title));
+}
+
+ConversionResult platform_convert_file(WindowHandle owner, ConversionKind kind, const char* input, char* output,
+                                       size_t output_capacity, char* message, size_t message_capacity) {
+    if (output == nullptr || output_capacity == 0 || message == nullptr || message_capacity == 0)
+        return CONVERSION_CANCELLED;
+    output[0] = '\0';
+    message[0] = '\0';
+    return backend_convert_file(owner, kind, text_or_empty(input), output, output_capacity, message, message_capacity);
 }

@@ -9,12 +9,14 @@
 
 #include <cstddef>
 
-// The longest path a pending open keeps, as the open command's own buffer.
-constexpr size_t PENDING_OPEN_CAPACITY = 4096;
+#include "platform/platform.h"
+
+// The longest path a pending open keeps: the open command's own buffer.
+constexpr size_t PENDING_OPEN_CAPACITY = OPEN_PATH_CAPACITY;
 
 // Sets the path the next chooser answers with; nullptr or "" clears it. A
 // path of PENDING_OPEN_CAPACITY bytes or more is kept as too long, so the
-// next chooser fails as it does for a chosen path that does not fit.
+// next chooser answers a name no open finds (never a shortened one).
 void set_pending_open(const char* path);
 
 // Forgets the pending open, if any.
@@ -25,7 +27,7 @@ bool has_pending_open();
 enum class PendingOpen {
     none,      // nothing waits: the chooser shows its dialog
     taken,     // the path was copied into the buffer
-    too_long,  // a path waited that the buffer cannot hold: the chooser fails
+    too_long,  // a path waited that the buffer cannot hold
 };
 
 // Takes the pending open (it waits no longer, whatever the answer) and

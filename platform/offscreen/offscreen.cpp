@@ -3,6 +3,7 @@
 #include "platform/offscreen/offscreen.h"
 
 #include "platform/common/backend_calls.h"
+#include "platform/common/no_converter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,13 @@ void platform_end_dialog(WindowHandle, intptr_t) {}
 bool backend_choose_open_file(WindowHandle, const char*, const char*, const char*, char*, size_t) { return false; }
 
 void backend_set_window_title(WindowHandle, const char*) {}
+
+// glint runs no window commands; it has the helpers as commands of its own.
+ConversionResult backend_convert_file(WindowHandle, ConversionKind kind, const char* input, char*, size_t,
+                                      char* message, size_t message_capacity) {
+    return write_no_converter_message(kind, input, message, message_capacity);
+}
+void platform_discard_converted_file(const char*) {}
 void platform_begin_paint(WindowHandle) {}
 void platform_end_paint(WindowHandle) {}
 void platform_paint_now(WindowHandle window) { deliver(window, MSG_PAINT, 0, 0); }

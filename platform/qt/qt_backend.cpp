@@ -5,7 +5,6 @@
 #include <QVariant>
 
 #include "platform/common/pending_open.h"
-#include "resources/resources.h"
 
 namespace qt_backend {
 
@@ -70,12 +69,12 @@ void destroy_window(WindowHandle window) {
 
 QColor button_face_colour() { return QApplication::palette().color(QPalette::Active, QPalette::Button); }
 
-void open_through_open_command(WindowHandle window, const QByteArray& path) {
+void open_through_command(WindowHandle window, const QByteArray& path, int32_t command) {
     QMetaObject::invokeMethod(
         qApp,
-        [window, path] {
+        [window, path, command] {
             set_pending_open(path.constData());
-            deliver(window, MSG_COMMAND, CMD_OPEN, 0);
+            deliver(window, MSG_COMMAND, static_cast<uintptr_t>(command), 0);
             // Whatever the command did, no later chooser may answer with it.
             clear_pending_open();
         },

@@ -74,10 +74,11 @@ void destroy_window(WindowHandle window);
 // The client area shows the button face until a frame covers it.
 QColor button_face_colour();
 
-// Opens path in window through the open command, as File / Open with that
-// file chosen (platform/common/pending_open.h). Queued, like a menu
-// command, so whatever delivered the file (a drop, the start-up) has
+// Opens path in window through the menu command (File / Open, Open Model
+// or Open Environment: platform/common/file_commands.h) as if path had been
+// chosen in its chooser (platform/common/pending_open.h). Queued, like a
+// menu command, so whatever delivered the file (a drop, the start-up) has
 // finished before the command shows its boxes.
-void open_through_open_command(WindowHandle window, const QByteArray& path);
+void open_through_command(WindowHandle window, const QByteArray& path, int32_t command);
 
 }  // namespace qt_backend

@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include "platform/common/backend_calls.h"
+#include "platform/common/file_commands.h"
 #include "platform/common/window_class.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_standard_dialogs.h"
@@ -105,7 +106,7 @@ void platform_show_window(WindowHandle window) {
     deliver(window, MSG_PAINT, 0, 0);
     // Then, from the message loop, the file the viewer was started with.
     if (!window->is_dialog && !g_open_after_start.isEmpty()) {
-        open_through_open_command(window, g_open_after_start);
+        open_through_command(window, g_open_after_start, command_for_named_file(g_open_after_start.constData()));
         g_open_after_start.clear();
     }
 }
@@ -208,7 +209,9 @@ bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // The chooser does not insist that the file exist; opening it decides.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(filter_name), QString::fromUtf8(pattern)));
+    // Several patterns come as "*.a;*.b"; Qt's filter lists them with spaces.
+    const QString patterns = QString::fromUtf8(pattern).replace(QLatin1Char(';'), QLatin1Char(' '));
+    dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(filter_name), patterns));
     if (initial_folder[0] != '\0') dialog.setDirectory(QFile::decodeName(initial_folder));
     // The previous choice as the file name; a full path also picks its folder.
     if (path[0] != '\0') dialog.selectFile(QFile::decodeName(path));

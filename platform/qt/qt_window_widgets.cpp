@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,8 +15,13 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <cmath>
 
+#include "platform/common/dropped_file.h"
+#include "platform/common/file_commands.h"
+#include "platform/common/start_folder.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_keys.h"
 #include "resources/resources.h"
@@ -135,15 +139,24 @@ private:
 };
 
 // The file a drop offers to open: the first of the dropped files, when it
-// is a local .plg file; empty for anything else (other files, text, a
-// remote address), which the window ignores.
-QByteArray dropped_plg_file(const QMimeData* data) {
+// is a local file of a kind the viewer opens (platform/common/
+// file_commands.h), with its command; empty for anything else (other
+// files, text, a remote address), which the window ignores. Read from the
+// addresses as the file manager sent them: Qt's own decoding makes a name
+// that is not UTF-8 another name (dropped_file.h).
+QByteArray dropped_file(const QMimeData* data, int32_t* command) {
+    *command = 0;
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return QByteArray();
-    const QUrl first = data->urls().first();
-    if (!first.isLocalFile()) return QByteArray();
-    const QString path = first.toLocalFile();
-    if (!path.endsWith(QStringLiteral(".plg"), Qt::CaseInsensitive)) return QByteArray();
-    return QFile::encodeName(path);
+    QByteArray list = data->data(QStringLiteral("text/uri-list"));
+    if (list.isEmpty()) list = data->urls().first().toEncoded();
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    static char path[START_PATH_CAPACITY];
+    if (!dropped_local_path(list.constData(), static_cast<size_t>(list.size()), host, path, sizeof path)) {
+        return QByteArray();
+    }
+    *command = command_for_dropped_file(path);
+    return *command != 0 ? QByteArray(path) : QByteArray();
 }
 
 // The top-level main window: the menu bar over the client area, fixed size.
@@ -158,10 +171,12 @@ public:
 
 protected:
     // A .plg file dropped anywhere on the window opens as if chosen in
-    // File / Open. While a dialog or a box is up the window takes none, as
-    // it takes no other input then.
+    // File / Open, a model as in Open Model, an env.map or a picture as in
+    // Open Environment. While a dialog or a box is up the window takes
+    // none, as it takes no other input then.
     void dragEnterEvent(QDragEnterEvent* event) override {
-        if (QApplication::activeModalWidget() == nullptr && !dropped_plg_file(event->mimeData()).isEmpty()) {
+        int32_t command = 0;
+        if (QApplication::activeModalWidget() == nullptr && !dropped_file(event->mimeData(), &command).isEmpty()) {
             event->setDropAction(Qt::CopyAction);
             event->accept();
         } else {
@@ -170,14 +185,15 @@ protected:
     }
 
     void dropEvent(QDropEvent* event) override {
-        const QByteArray path = dropped_plg_file(event->mimeData());
+        int32_t command = 0;
+        const QByteArray path = dropped_file(event->mimeData(), &command);
         if (path.isEmpty() || QApplication::activeModalWidget() != nullptr) {
             event->ignore();
             return;
         }
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        open_through_open_command(window_, path);
+        open_through_command(window_, path, command);
     }
 
     // The close box and Alt+F4 ask the procedure; its default handling

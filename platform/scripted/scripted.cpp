@@ -5,6 +5,7 @@
 #include "platform/common/backend_calls.h"
 #include "platform/common/pending_open.h"
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -43,6 +44,11 @@ struct ChooserAnswer {
     std::string path;
 };
 
+struct ConversionAnswer {
+    ConversionResult result;
+    std::string text;  // the file made, or the message
+};
+
 struct State {
     int32_t palette_size = 256;
     bool paint_in_message_boxes = false;
@@ -64,6 +70,9 @@ struct State {
     std::vector<ScriptedMessageBox> message_boxes;
     std::vector<ScriptedDialog> dialogs;
     std::vector<ScriptedChooserCall> chooser_calls;
+    std::deque<ConversionAnswer> conversion_answers;
+    std::vector<ScriptedConversionCall> conversion_calls;
+    std::vector<std::string> discarded_files;
     std::vector<std::pair<uint32_t, uintptr_t>> default_handled;
     int present_count = 0;
     int paint_count = 0;
@@ -331,6 +340,35 @@ bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const
     std::memcpy(path, answer.path.c_str(), answer.path.size() + 1);
     return true;
 }
+
+ConversionResult backend_convert_file(WindowHandle owner, ConversionKind kind, const char* input, char* output,
+                                      size_t output_capacity, char* message, size_t message_capacity) {
+    g_state.conversion_calls.push_back({owner_of(owner, nullptr), kind, input});
+    if (g_state.conversion_answers.empty()) throw std::logic_error("scripted conversion has no answer queued");
+    const ConversionAnswer answer = g_state.conversion_answers.front();
+    g_state.conversion_answers.pop_front();
+    const bool made = answer.result == CONVERSION_MADE;
+    char* into = made ? output : message;
+    const size_t capacity = made ? output_capacity : message_capacity;
+    if (answer.result != CONVERSION_CANCELLED) {
+        const size_t count = answer.text.size() < capacity ? answer.text.size() : capacity - 1;
+        std::memcpy(into, answer.text.data(), count);
+        into[count] = '\0';
+    }
+    return answer.result;
+}
+
+void platform_discard_converted_file(const char* output) {
+    g_state.discarded_files.emplace_back(output != nullptr ? output : "");
+    if (output != nullptr) std::remove(output);
+}
+
+void scripted_queue_conversion(ConversionResult result, const std::string& output_or_message) {
+    g_state.conversion_answers.push_back({result, output_or_message});
+}
+
+const std::vector<ScriptedConversionCall>& scripted_conversion_calls() { return g_state.conversion_calls; }
+const std::vector<std::string>& scripted_discarded_files() { return g_state.discarded_files; }
 
 void backend_set_window_title(WindowHandle window, const char* title) {
     if (is_main(window)) g_state.title = title;

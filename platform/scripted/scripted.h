@@ -75,6 +75,18 @@ void scripted_set_paint_in_message_boxes(bool on);
 void scripted_queue_chosen_path(const std::string& path);
 void scripted_queue_chooser_cancel();
 
+// What the helper of platform_convert_file is asked to do, and its answers,
+// used in order; a conversion with none left fails the test. A made answer
+// names a file the test prepared; discarding it removes it.
+struct ScriptedConversionCall {
+    ScriptedOwner owner;
+    ConversionKind kind;
+    std::string input;
+};
+void scripted_queue_conversion(ConversionResult result, const std::string& output_or_message);
+const std::vector<ScriptedConversionCall>& scripted_conversion_calls();
+const std::vector<std::string>& scripted_discarded_files();
+
 // Dialog actions, used in order by whatever dialog is open. Typing replaces
 // the control's text; a button delivers MSG_COMMAND with ID_OK or ID_CANCEL.
 // A dialog that runs out of actions before it ends fails the test.

@@ -113,18 +113,45 @@
   // ?object=objects/knot.plg opens that file of the page's own folder (or a
   // folder below it) once the viewer runs. Anything that could reach past
   // the folder (a scheme, an absolute path, a "..", an escape the server
-  // would decode) is refused before anything is fetched.
+  // would decode) is refused before anything is fetched. The check is made
+  // on the name as written and again on the address the browser will
+  // fetch: its URL parser drops tabs and line breaks anywhere and blanks
+  // at either end, so ".<TAB>./x" is fetched as "../x". Only a name that
+  // comes back unchanged from that address, inside this page's folder, is
+  // fetched, and it is fetched at that address.
   function objectOfAddress(parameters) {
     const name = parameters.get('object');
     if (name === null) return null;
     const segments = name.split('/');
     const reachesOut =
       name === '' ||
-      /[\\:?#%\0]/.test(name) ||
+      /[\\:?#%\0-\x1f\x7f]/.test(name) ||
       segments.some(function (segment) {
         return segment === '' || segment === '.' || segment === '..';
       });
-    return { name: name, refused: reachesOut };
+    const address = reachesOut ? null : addressInThisFolder(name);
+    return { name: name, address: address, refused: address === null };
+  }
+
+  // The address the browser fetches for `name`, or null when that is not
+  // the file `name` says in this page's folder.
+  function addressInThisFolder(name) {
+    const folder = location.pathname.slice(0, location.pathname.lastIndexOf('/') + 1);
+    let url;
+    try {
+      url = new URL(name, location.href);
+    } catch (error) {
+      return null;
+    }
+    if (url.origin !== location.origin || url.search !== '' || url.hash !== '') return null;
+    if (!url.pathname.startsWith(folder)) return null;
+    let fetched;
+    try {
+      fetched = decodeURIComponent(url.pathname.slice(folder.length));
+    } catch (error) {
+      return null;
+    }
+    return fetched === name ? url.href : null;
   }
 
   async function fetchObject(object) {
@@ -133,7 +160,7 @@
       return null;
     }
     try {
-      const response = await fetch(object.name, { cache: 'no-store' });
+      const response = await fetch(object.address, { cache: 'no-store' });
       if (response.ok) return new Uint8Array(await response.arrayBuffer());
       notice(object.name + ' was not opened: the server answered ' + response.status + '.');
     } catch (error) {
@@ -274,7 +301,7 @@
     };
     const started = start(fetchEnvMap());
     const firstPresent = presented();
-    const module = await openObject(started, { name: 'objects/torus15k.plg', refused: false });
+    const module = await openObject(started, objectOfAddress(new URLSearchParams('object=objects/torus15k.plg')));
     await firstPresent;
     const firstFrame = performance.now();
     const press = function () {

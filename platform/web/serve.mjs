@@ -13,9 +13,15 @@ import { open, realpath } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
 
 const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.json': 'application/json',
-  '.png': 'image/png', '.plg': 'text/plain; charset=utf-8', '.map': 'application/octet-stream',
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.plg': 'text/plain; charset=utf-8',
+  '.map': 'application/octet-stream',
 };
 
 const inside = (root, path) => path === root || path.startsWith(root + sep);
@@ -35,7 +41,11 @@ async function openServed(root, realRoot, path) {
   const file = resolve(join(root, path));
   if (!inside(root, file)) return { status: 404 };
   let real;
-  try { real = await realpath(file); } catch { return { status: 404 }; }
+  try {
+    real = await realpath(file);
+  } catch {
+    return { status: 404 };
+  }
   if (!inside(realRoot, real)) return { status: 404 };
   let handle;
   try {
@@ -46,7 +56,9 @@ async function openServed(root, realRoot, path) {
   try {
     const info = await handle.stat();
     if (info.isFile()) return { status: 200, handle, size: info.size, type: TYPES[extname(file)] };
-  } catch { /* answered as missing below */ }
+  } catch {
+    /* answered as missing below */
+  }
   await handle.close().catch(() => {});
   return { status: 404 };
 }
@@ -118,5 +130,9 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   }
   serveFolder(folder, port).then(
     (server) => console.log(`Glintvale is at http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)`),
-    (error) => { console.error(`serve.mjs: ${error.message}`); process.exit(1); });
+    (error) => {
+      console.error(`serve.mjs: ${error.message}`);
+      process.exit(1);
+    },
+  );
 }

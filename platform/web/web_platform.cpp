@@ -22,6 +22,7 @@
 
 #include "display/display_surface.h"
 #include "platform/common/backend_calls.h"
+#include "platform/common/no_converter.h"
 #include "platform/common/pending_open.h"
 #include "platform/common/window_class.h"
 #include "platform/platform.h"
@@ -198,10 +199,18 @@ void build_menu(const MenuTemplate* menu) {
     }
 }
 
-// "*.plg" becomes ".plg", the form the browser's chooser takes.
+// "*.plg" becomes ".plg" and "*.map;*.png" ".map,.png", the form the
+// browser's chooser takes; "*" (any file) becomes "".
 const char* accept_of(const char* pattern) {
-    if (pattern[0] == '*' && pattern[1] == '.') return pattern + 1;
-    return std::strcmp(pattern, "*") == 0 || std::strcmp(pattern, "*.*") == 0 ? "" : pattern;
+    if (std::strcmp(pattern, "*") == 0 || std::strcmp(pattern, "*.*") == 0) return "";
+    static char accept[1024];
+    size_t used = 0;
+    for (const char* p = pattern; *p != '\0' && used + 1 < sizeof accept; ++p) {
+        if (*p == '*' && (p == pattern || p[-1] == ';')) continue;
+        accept[used++] = *p == ';' ? ',' : *p;
+    }
+    accept[used] = '\0';
+    return accept;
 }
 
 }  // namespace
@@ -340,6 +349,14 @@ bool backend_choose_open_file(WindowHandle owner, const char*, const char* patte
     reactivate(owner);
     return chosen && copy_chosen_name(path, capacity);
 }
+
+// The page reads PLG objects and env.map files itself; for a model or a
+// picture it says what to run instead.
+ConversionResult backend_convert_file(WindowHandle, ConversionKind kind, const char* input, char*, size_t,
+                                      char* message, size_t message_capacity) {
+    return write_no_converter_message(kind, input, message, message_capacity);
+}
+void platform_discard_converted_file(const char*) {}
 
 void backend_set_window_title(WindowHandle window, const char* title) {
     if (window == &g_main_window && !window->destroyed) web_set_title(title);

@@ -30,6 +30,7 @@
 // SIZEPALETTE), which Wine cannot be made to give: it has no 16-colour mode,
 // and a true-colour display of Wine's answers 0 either way.
 #include "platform/common/backend_calls.h"
+#include "platform/common/no_converter.h"
 #include "platform/common/pending_open.h"
 #include "platform/common/viewer_arguments.h"
 #include "platform/common/window_class.h"
@@ -573,6 +574,15 @@ bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const
     std::memcpy(path, chosen, length + 1);
     return true;
 }
+
+// The Windows edition reads PLG objects and env.map files itself; for a
+// model or a picture it says what to run instead (glint is the Linux
+// edition's).
+ConversionResult backend_convert_file(WindowHandle, ConversionKind kind, const char* input, char*, size_t,
+                                      char* message, size_t message_capacity) {
+    return write_no_converter_message(kind, input, message, message_capacity);
+}
+void platform_discard_converted_file(const char*) {}
 
 void backend_set_window_title(WindowHandle window, const char* title) {
     if (HWND hwnd = hwnd_of(window)) SetWindowTextA(hwnd, title);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/arith.h"
+#include "base/atoi_digits.h"
 
 namespace {
 
@@ -50,6 +51,39 @@ TEST(CheckedTrunc, RefusesNanInfinityAndOutOfRange) {
         EXPECT_FALSE(checked_trunc_to_int32(value, &out)) << value;
         EXPECT_EQ(out, 12345);
     }
+}
+
+TEST(LowBits, SumsAndDifferencesWrapAtTheEdges) {
+    EXPECT_EQ(add_low_32(INT32_MAX, 1), INT32_MIN);
+    EXPECT_EQ(add_low_32(INT32_MIN, -1), INT32_MAX);
+    EXPECT_EQ(subtract_low_32(INT32_MIN, 1), INT32_MAX);
+    EXPECT_EQ(subtract_low_32(0, INT32_MIN), INT32_MIN);
+    EXPECT_EQ(add_low_32(-5, 3), -2);
+}
+
+// Both readers of typed numbers decide by this value whether the text is
+// inside int32_t: its edges must read exactly, and anything past them as
+// past, however many digits follow.
+TEST(AtoiDigits, ReadsAsAtoiAndKeepsWhatIsPastTheRangeOutside) {
+    struct Case {
+        const char* text;
+        int64_t value;
+    };
+    constexpr int64_t PAST = (int64_t{1} << 31) + 1;
+    const Case cases[] = {
+        {" \t\n+12x", 12},
+        {"-7", -7},
+        {"", 0},
+        {"x12", 0},
+        {"- 5", 0},
+        {"2147483647", INT32_MAX},
+        {"2147483648", 2147483648},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", -PAST},
+        {"99999999999999999999999", PAST},
+        {"-99999999999999999999999", -PAST},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_atoi_digits(c.text), c.value) << '"' << c.text << '"';
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "resources/file_kinds.h"
 #include "tests/e2e/x_session.h"
 
 namespace {
@@ -91,17 +93,59 @@ std::string first_group(const std::string& text) {
     return end == std::string::npos ? text : text.substr(0, end + 1);
 }
 
+// The MIME types the shared database gives the endings of the models the
+// converter reads: what the desktop entry offers to open beside PLG files.
+// Left out are the other formats that share an ending with a model format
+// (a tgif drawing, a Nintendo 3DS image, COBOL, a Panasonic raw
+// photograph, a Godot scene, a StarOffice mail, a Genesis cartridge).
+std::set<std::string> converted_model_types() {
+    const std::set<std::string> other_formats = {
+        "application/x-tgif",       "application/x-nintendo-3ds-rom", "text/x-cobol",
+        "image/x-panasonic-rw",     "application/x-godot-scene",      "application/vnd.stardivision.mail",
+        "application/x-genesis-rom"};
+    std::set<std::string> endings;
+    for (size_t i = 0; i < MODEL_ENDING_COUNT; ++i) endings.insert(std::string("*.") + MODEL_ENDINGS[i]);
+    // globs2 lines: weight:type:pattern
+    std::istringstream globs(read_file("/usr/share/mime/globs2"));
+    std::set<std::string> types;
+    for (std::string line; std::getline(globs, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t first = line.find(':');
+        const size_t second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        const std::string type = line.substr(first + 1, second - first - 1);
+        std::string pattern = line.substr(second + 1);
+        pattern = pattern.substr(0, pattern.find(':'));
+        if (endings.count(pattern) != 0 && other_formats.count(type) == 0) types.insert(type);
+    }
+    return types;
+}
+
+// "a;b;" as a set.
+std::set<std::string> listed_types(const std::string& list) {
+    std::set<std::string> types;
+    std::istringstream in(list);
+    for (std::string type; std::getline(in, type, ';');) types.insert(type);
+    return types;
+}
+
 TEST(Install, DesktopFilesPassTheirCheckersAndTheThumbnailerDrawsAnObject) {
     TempFolder folder;
     const std::string prefix = folder.file("prefix");
     ASSERT_TRUE(install_into(folder, prefix));
     const std::string share = prefix + "/share";
 
-    // The desktop entry, with the MIME type of PLG files.
+    // The desktop entry, with the MIME type of PLG files and those of the
+    // models the viewer converts.
     const std::string entry_path = share + "/applications/glintvale.desktop";
     EXPECT_EQ(command_output("desktop-file-validate '" + entry_path + "' 2>&1"), "");
     const auto entry = desktop_entry_fields(read_file(entry_path));
-    EXPECT_EQ(entry.at("MimeType"), "model/x-plg;");
+    const std::string types = entry.at("MimeType");
+    EXPECT_EQ(types.rfind("model/x-plg;", 0), 0u) << types;
+    std::set<std::string> expected = converted_model_types();
+    ASSERT_TRUE(expected.count("model/obj") == 1) << "no shared MIME database (shared-mime-info)";
+    expected.insert("model/x-plg");
+    EXPECT_EQ(listed_types(types), expected) << types;
 
     // The MIME package: well-formed, and a database built from it alone
     // knows *.plg.

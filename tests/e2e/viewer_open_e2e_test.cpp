@@ -20,6 +20,7 @@
 
 #include "tests/e2e/viewer_session.h"
 #include "tests/e2e/x_session.h"
+#include "tests/e2e/x_transfer.h"
 
 namespace {
 
@@ -129,6 +130,25 @@ TEST_F(ViewerOpenTest, UnderADecimalCommaLocaleCoordinatesWithAPointStillRead) {
     const Window window = wait_for_window(OBJECT_TITLE);
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
     EXPECT_EQ(x_.window_title(window), object_title("objects/decimal.plg"));
+    EXPECT_EQ(mismatches(window, TORUS_START), 0u);
+    close_expecting_status_zero(window);
+}
+
+// A name that is not UTF-8 arrives as the file manager escapes its bytes
+// (%FC): the drop opens that file, not one named with U+FFFD. (drop.txt
+// holds what every edition does with a drop.)
+TEST_F(ViewerOpenTest, ADroppedNameThatIsNotUtf8OpensThatFile) {
+    start_viewer({});
+    const Window window = wait_for_window(MAIN_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    int x = 0, y = 0;
+    x_.client_origin(window, CLIENT_HEIGHT, &x, &y);
+    const std::string latin1 = folder_.file(std::string("objects/W") + '\xFC' + "rfel.plg");
+    std::filesystem::copy_file(folder_.file("objects/torus.plg"), latin1);
+    const DropOutcome latin1_drop = drop_files(window, x + 300, y + 200, {latin1}, 5000);
+    EXPECT_TRUE(latin1_drop.accepted);
+    ASSERT_NE(x_.wait_for_window("rfel\\.plg\\)$", WINDOW_TIMEOUT_MS), 0u) << read_file(folder_.file("viewer.err"));
+    EXPECT_TRUE(viewer_.running()) << "no fatal box for a file that is there";
     EXPECT_EQ(mismatches(window, TORUS_START), 0u);
     close_expecting_status_zero(window);
 }

@@ -23,10 +23,12 @@ void add_private_qt_environment(const TempFolder& folder,
     environment->push_back({"QT_QPA_PLATFORM", "xcb"});
 }
 
-std::vector<uint32_t> reference_frame(const std::string& folder, const std::string& object, const View& view) {
+std::vector<uint32_t> reference_frame(const std::string& folder, const std::string& object, const View& view,
+                                      const std::string& env) {
+    const std::string distance = view.distance >= 0 ? " --distance " + std::to_string(view.distance) : "";
     const std::string command = "cd '" + folder + "' && '" + GLINT_EXE + "' render objects/" + object +
-                                " -o reference.png --env env.map --yaw " + std::to_string(view.yaw) + " --pitch " +
-                                std::to_string(view.pitch) + " --distance " + std::to_string(view.distance) +
+                                " -o reference.png --env '" + env + "' --yaw " + std::to_string(view.yaw) +
+                                " --pitch " + std::to_string(view.pitch) + distance +
                                 (view.wireframe ? " --wireframe" : "") + " > glint.out 2>&1";
     EXPECT_EQ(run_command("sh -c \"" + command + "\""), 0) << read_file(folder + "/glint.out");
     std::vector<uint8_t> indices, palette;

@@ -41,10 +41,12 @@ void install_test_object(const std::string& folder, const std::string& name);
 void add_private_qt_environment(const TempFolder& folder,
                                 std::vector<std::pair<std::string, std::string>>* environment);
 
-// `glint render` of <folder>/objects/<object> with <folder>/env.map at the
-// view, as 0xRRGGBB pixels of the client area's size; empty (and the test
-// failed) when glint or the PNG let it down.
-std::vector<uint32_t> reference_frame(const std::string& folder, const std::string& object, const View& view);
+// `glint render` of <folder>/objects/<object> with <folder>/<env> at the
+// view (a negative distance: the first view's, as glint render takes it
+// without --distance), as 0xRRGGBB pixels of the client area's size; empty
+// (and the test failed) when glint or the PNG let it down.
+std::vector<uint32_t> reference_frame(const std::string& folder, const std::string& object, const View& view,
+                                      const std::string& env = "env.map");
 
 // Pixels of the client area that differ from the expected frame once the
 // window has caught up (polled, bounded); each frame pixel is a scale x scale

@@ -52,6 +52,11 @@ bool backend_choose_open_file(WindowHandle, const char* filter_name, const char*
     return g_dialog_answer;
 }
 void backend_set_window_title(WindowHandle, const char* title) { record("set_window_title", {title}); }
+ConversionResult backend_convert_file(WindowHandle, ConversionKind, const char* input, char* output, size_t,
+                                      char* message, size_t) {
+    record("convert_file", {input, output, message});
+    return CONVERSION_MADE;
+}
 
 namespace {
 
@@ -80,6 +85,22 @@ TEST_F(EntryGuardsTest, GivenStringsPassUnchanged) {
     EXPECT_EQ(g_calls[1].strings, (std::vector<std::string>{"PLG Objects", "*.plg", "objects", "old.plg"}));
 }
 
+// The backend gets empty buffers and an input it can quote; without a
+// buffer to answer in, nothing is converted.
+TEST_F(EntryGuardsTest, AConversionReachesTheBackendWithEmptyBuffersOrNotAtAll) {
+    char output[8] = "stale";
+    char message[8] = "stale";
+    EXPECT_EQ(platform_convert_file(nullptr, CONVERT_MODEL, nullptr, output, sizeof output, message, sizeof message),
+              CONVERSION_MADE);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].strings, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(platform_convert_file(nullptr, CONVERT_MODEL, "a.obj", nullptr, 8, message, sizeof message),
+              CONVERSION_CANCELLED);
+    EXPECT_EQ(platform_convert_file(nullptr, CONVERT_MODEL, "a.obj", output, sizeof output, message, 0),
+              CONVERSION_CANCELLED);
+    EXPECT_EQ(g_calls.size(), 1u);
+}
+
 TEST_F(EntryGuardsTest, AChooserWithoutABufferFailsBeforeTheBackend) {
     char path[4] = "";
     EXPECT_FALSE(platform_choose_open_file(nullptr, "f", "*", ".", nullptr, 10));
@@ -100,11 +121,14 @@ TEST_F(EntryGuardsTest, APendingOpenAnswersTheChooserOnceWithoutItsDialog) {
     EXPECT_EQ(g_calls[0].strings[3], "objects/knot.plg");
 }
 
-TEST_F(EntryGuardsTest, APendingOpenThatDoesNotFitFailsTheChooserAndLeavesThePathAlone) {
+// A named file whose name does not fit is answered with the empty name, so
+// the open command goes on to the box of a name it cannot open; never a
+// shortened name, which might be another file.
+TEST_F(EntryGuardsTest, APendingOpenThatDoesNotFitAnswersTheEmptyName) {
     set_pending_open("objects/knot.plg");
     char path[8] = "old";
-    EXPECT_FALSE(platform_choose_open_file(nullptr, "PLG Objects", "*.plg", "objects", path, sizeof path));
-    EXPECT_STREQ(path, "old");
+    EXPECT_TRUE(platform_choose_open_file(nullptr, "PLG Objects", "*.plg", "objects", path, sizeof path));
+    EXPECT_STREQ(path, "");
     EXPECT_TRUE(g_calls.empty());
     EXPECT_FALSE(has_pending_open());
 }

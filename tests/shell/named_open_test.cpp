@@ -77,17 +77,20 @@ TEST_F(NamedOpenTest, TheNextChooserStartsFromTheNamedFile) {
     EXPECT_EQ(scripted_chooser_calls()[0].initial_path, file);
 }
 
-TEST_F(NamedOpenTest, ANameTooLongForTheOpenCommandOpensNothing) {
-    open_object(fixture_path("cube250.plg"));
-    const ViewState before = g_view;
-    const std::string title = scripted_window_title();
-    const std::string long_name(OBJECT_PATH_CAPACITY, 'n');
-    set_pending_open(long_name.c_str());
-    command(CMD_OPEN);
-    expect_same_view(before, g_view);
-    EXPECT_EQ(scripted_window_title(), title);
-    EXPECT_EQ(scripted_chooser_calls().size(), 1u);
-    EXPECT_TRUE(scripted_message_boxes().empty());
+// A name longer than the open command's buffer (an argument or a drop of
+// 4100 bytes) ends as a name that cannot be opened does: the viewer's box,
+// never an empty window without a word.
+TEST_F(NamedOpenTest, ANameTooLongForTheOpenCommandGetsTheBoxOfANameThatDoesNotOpen) {
+    const Outcome chosen = outcome_of(open_expecting_exit("/no/such/file.plg"));
+    ShellTest::SetUp();
+    for (const size_t length : {OBJECT_PATH_CAPACITY, size_t{4100}, PENDING_OPEN_CAPACITY + 1000}) {
+        const std::string long_name(length, 'n');
+        set_pending_open(long_name.c_str());
+        const Outcome named = outcome_of(exit_status_of([&] { command(CMD_OPEN); }));
+        EXPECT_TRUE(scripted_chooser_calls().empty()) << "no chooser was shown";
+        expect_same_outcome(chosen, named, std::to_string(length) + " bytes");
+        ShellTest::SetUp();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "shell/converted_opens.h"
 #include "shell/main_window.h"
 #include "shell/open_command.h"
 #include "tests/support/core_state.h"
@@ -71,6 +72,8 @@ void ShellEnvironment::SetUp() {
     scripted_reset();
     reset_core_state();
     std::memset(object_path, 0, sizeof object_path);
+    std::memset(model_path, 0, sizeof model_path);
+    std::memset(environment_path, 0, sizeof environment_path);
     std::filesystem::current_path(work_folder_);
 }
 

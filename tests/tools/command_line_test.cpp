@@ -226,6 +226,11 @@ TEST(CommandLine, MistakesGetMessagesAboutWhatWasTyped) {
         {{"check", "--=", "cube.plg"}, "'--=' has no option name before '='"},
         {{"render", "cube.plg", "-o", "a.png", "-o", "b.png"}, "given twice"},
         {{"render", "cube.plg", "--env", "env.map", "--env=env.map"}, "--env is given twice"},
+        // Blanks around a number are refused on either side alike.
+        {{"render", "cube.plg", "--yaw", " 30"}, "--yaw wants a whole number from"},
+        {{"render", "cube.plg", "--yaw", "30 "}, "--yaw wants a whole number from"},
+        {{"render", "cube.plg", "--yaw=\t30"}, "--yaw wants a whole number from"},
+        {{"thumbnail", "cube.plg", "--size", "\n48"}, "--size wants a whole number from"},
     };
     for (const Case& c : cases) {
         const Finished result = run(folder, c.arguments);
@@ -269,6 +274,15 @@ TEST(CommandLine, EveryWriterTakesItsOutputAfterTheInputOrAfterDashO) {
         EXPECT_TRUE(contains(twice.err, "the output is given twice ('" + name + ".c' and -o '" + name + ".d')"))
             << twice.err;
         EXPECT_FALSE(fs::exists(folder / (name + ".c")) || fs::exists(folder / (name + ".d"))) << name;
+        // An empty name is a usage error in either place.
+        std::vector<std::string> empty_positional = command, empty_dash_o = command;
+        empty_positional.push_back("");
+        empty_dash_o.insert(empty_dash_o.end(), {"-o", ""});
+        for (const std::vector<std::string>& empty : {empty_positional, empty_dash_o}) {
+            const Finished refused = run(folder, empty);
+            EXPECT_EQ(refused.status, 2) << name << ": " << refused.err;
+            EXPECT_TRUE(contains(refused.err, "Try 'glint ")) << refused.err;
+        }
     }
 }
 
@@ -282,6 +296,7 @@ TEST(CommandLine, EveryLineThatQuotesANameEscapesIt) {
         "n\x1b[2J\xc2\x9b"
         "31m\nglint: fake";
     write_file(folder / (hostile + ".plg"), read_file(folder / "cube.plg"));
+    write_file(folder / (hostile + ".obj"), "v 0 0 0\nv 9 0 0\nv 0 9 0\nv 0 0 9\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
     const std::string shown = "n\\x1B[2J\\xC2\\x9B31m\\x0Aglint: fake";
     struct Case {
         std::vector<std::string> arguments;
@@ -296,6 +311,8 @@ TEST(CommandLine, EveryLineThatQuotesANameEscapesIt) {
         {{"shape", "cube", hostile + ".shape"}, "Wrote " + shown + ".shape: cube", false},
         {{"bench", hostile + ".plg", "--frames", "1"}, shown + ".plg: 1 solid frame", false},
         {{"envmap", "unpack", "env.map", hostile + ".tex"}, "Wrote " + shown + ".tex: the 256", false},
+        {{"convert", hostile + ".obj", "c.plg"}, shown + ".obj: 1 mesh", false},
+        {{"convert", hostile + ".obj", hostile + "_c.plg"}, "Wrote " + shown + "_c.plg: 1 object", false},
         {{"check", "missing" + hostile + ".plg"}, "missing" + shown + ".plg: cannot open", true},
         {{"paint" + hostile}, "unknown command 'paint" + shown + "'", true},
     };

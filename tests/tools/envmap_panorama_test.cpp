@@ -224,4 +224,53 @@ TEST(EnvmapPanorama, ATwoToOnePictureWithoutPanoramaGetsAHint) {
     }
 }
 
+// The viewer's Open Environment packs with --auto-panorama: a 2:1 picture
+// byte for byte as --panorama packs it, any other as a plain pack, and no
+// hint either way.
+TEST(EnvmapPanorama, AutoPanoramaPacksExactlyAsTheChoiceItMakes) {
+    const std::filesystem::path folder = scratch_folder("auto");
+    write_pack_inputs(folder);
+    struct Case {
+        const char* picture;
+        std::vector<std::string> same_as;
+    };
+    const Case cases[] = {
+        {"six.png", {"--panorama", "six.png", "-o", "expected.map"}},
+        {"square.png", {"square.png", "-o", "expected.map"}},
+    };
+    for (const Case& c : cases) {
+        const auto automatic = run_pack(folder, {"--auto-panorama", c.picture, "-o", "auto.map"});
+        ASSERT_EQ(automatic.status, 0) << automatic.err;
+        EXPECT_EQ(automatic.err, "") << c.picture;
+        ASSERT_EQ(run_pack(folder, c.same_as).status, 0) << c.picture;
+        const std::string made = tool_support::read_file(folder / "auto.map");
+        EXPECT_FALSE(made.empty());
+        EXPECT_TRUE(made == tool_support::read_file(folder / "expected.map")) << c.picture;
+    }
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"--auto-panorama", "--panorama", "six.png", "-o", "x.map"},
+          {"--auto-panorama", "--half-turn", "six.png", "-o", "x.map"}}) {
+        const auto result = run_pack(folder, refused);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find("--auto-panorama"), std::string::npos) << result.err;
+    }
+}
+
+// --progress: every stage on a line of its own, in order, and nothing else
+// on standard error; without it a pack that is not on a terminal is silent.
+TEST(EnvmapPanorama, ProgressLinesNameEachStage) {
+    const std::filesystem::path folder = scratch_folder("progress");
+    write_pack_inputs(folder);
+    const auto quiet = run_pack(folder, {"--auto-panorama", "six.png", "-o", "quiet.map"});
+    EXPECT_EQ(quiet.err, "");
+    const auto loud = run_pack(folder, {"--progress", "--auto-panorama", "six.png", "-o", "loud.map"});
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    EXPECT_EQ(loud.err,
+              "progress: reading the picture\n"
+              "progress: mapping the panorama onto a mirror ball\n"
+              "progress: scaling, quantising and compressing\n"
+              "progress: writing\n");
+    EXPECT_TRUE(tool_support::read_file(folder / "quiet.map") == tool_support::read_file(folder / "loud.map"));
+}
+
 }  // namespace

@@ -84,16 +84,16 @@ TEST(Render, WritesTheFramesBytesWithTheDisplayPalette) {
             ASSERT_TRUE(index >= 10 && index <= 73) << int(index);
         }
     }
-    // The reference torus covers about 96000 pixels at its initial view.
-    EXPECT_GT(covered_pixels(frame), 90000);
-    EXPECT_LT(covered_pixels(frame), 100000);
+    // The reference torus covers about 75500 pixels at its initial view.
+    EXPECT_GT(covered_pixels(frame), 70000);
+    EXPECT_LT(covered_pixels(frame), 80000);
 }
 
 TEST(Render, TheDefaultViewIsTheInitialViewOfFileOpen) {
     const std::filesystem::path folder = folder_with_env_map("defaults");
     const std::string torus = sample_object("torus15k.plg");
     const Frame plain = render(folder, torus, {});
-    const Frame spelled_out = render(folder, torus, {"--yaw", "0", "--pitch", "60", "--distance", "1275"});
+    const Frame spelled_out = render(folder, torus, {"--yaw", "0", "--pitch", "60", "--distance", "1377"});
     EXPECT_EQ(plain.indices, spelled_out.indices);
     const Frame farther = render(folder, torus, {"--distance", "3000"});
     EXPECT_LT(covered_pixels(farther), covered_pixels(plain) / 3);

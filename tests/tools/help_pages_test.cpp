@@ -150,14 +150,14 @@ TEST(BashCompletion, EveryWordItOffersIsAcceptedByGlint) {
             std::vector<std::string> words;
             const CommandTable* table;
         };
-        std::vector<Target> targets = {{{command.name}, &command.table()}};
-        for (size_t i = 0; i < command.subcommands.size(); ++i)
-            targets.push_back({{command.name, command.subcommand_names[i]}, &command.subcommands[i]()});
-        if (!command.subcommands.empty()) {
-            const std::vector<std::string> subcommands = offered_words(std::string("glint ") + command.name + " ''");
-            EXPECT_EQ(subcommands.size(), command.subcommands.size() + 2) << command.name;  // and --help, -h
+        std::vector<Target> targets = {{{command.name()}, &command.table()}};
+        for (const GlintCommand& subcommand : command.subcommands())
+            targets.push_back({{command.name(), subcommand.name()}, &subcommand.table()});
+        if (!command.subcommands().empty()) {
+            const std::vector<std::string> subcommands = offered_words(std::string("glint ") + command.name() + " ''");
+            EXPECT_EQ(subcommands.size(), command.subcommands().size() + 2) << command.name();  // and --help, -h
             for (const std::string& word : subcommands)
-                EXPECT_EQ(status_of({command.name, word, "--help"}), 0) << command.name << " " << word;
+                EXPECT_EQ(status_of({command.name(), word, "--help"}), 0) << command.name() << " " << word;
         }
         for (const Target& target : targets) {
             ++commands;
@@ -188,7 +188,7 @@ TEST(BashCompletion, EveryWordItOffersIsAcceptedByGlint) {
                 }
             }
             // The words after a command with subcommands are those, above.
-            if (target.words.size() == 1 && !command.subcommands.empty()) continue;
+            if (target.words.size() == 1 && !command.subcommands().empty()) continue;
             for (const std::string& kind : offered_words(line + " ''")) {
                 std::vector<std::string> arguments = target.words;
                 arguments.insert(arguments.end(), {kind, "-o", "-"});
@@ -256,12 +256,12 @@ TEST(Readme, TheCommandListNamesEveryOption) {
     }
     for (const GlintCommand& command : glint_commands()) {
         std::vector<const CommandTable*> tables = {&command.table()};
-        for (const auto& subcommand : command.subcommands) tables.push_back(&subcommand());
+        for (const GlintCommand& subcommand : command.subcommands()) tables.push_back(&subcommand.table());
         for (const CommandTable* table : tables) {
             std::string entry;
             for (const std::string& text : entries)
                 if (text.find("`glint " + std::string(table->name) + " ") != std::string::npos) entry += text;
-            if (command.subcommands.size() > 0 && table == &command.table()) continue;
+            if (!command.subcommands().empty() && table == &command.table()) continue;
             EXPECT_FALSE(entry.empty()) << table->name;
             for (const OptionEntry& option : table->options) {
                 if (std::strcmp(option.name, "--output") == 0) continue;  // the paragraph above says it for all

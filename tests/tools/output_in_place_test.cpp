@@ -107,4 +107,41 @@ TEST(OutputInPlace, ASignalDuringTheWriteLeavesTheFileEmpty) {
     EXPECT_EQ(fs::file_size(gif), 0u);
 }
 
+// Two writers of one empty file, the second started while the first is
+// still writing (two glint commands pointed at the same empty output): the
+// file ends as one writer's whole output, never the one written into the
+// other, and a second writer that gives up never empties what the first
+// finished.
+TEST(OutputInPlace, ASecondWriterNeverWritesIntoNorEmptiesTheFirstOnesFile) {
+    const fs::path folder = scratch_folder("in_place_two_writers");
+    struct Case {
+        const char* name;
+        bool second_commits;
+    };
+    for (const Case& c : {Case{"both_commit.png", true}, Case{"second_gives_up.png", false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder / c.name;
+        write_file(path, "");
+        OutputFile first, second;
+        std::string error;
+        // Both find the file empty before either has written a byte.
+        ASSERT_TRUE(open_output(&first, path.c_str(), {}, &error)) << error;
+        ASSERT_TRUE(open_output(&second, path.c_str(), {}, &error)) << error;
+        std::fputs("FIRST-PICTURE", first.stream);
+        std::fflush(first.stream);
+        std::fputs("second", second.stream);
+        std::fflush(second.stream);
+        ASSERT_TRUE(commit_output(&first, &error)) << error;
+        if (c.second_commits) {
+            ASSERT_TRUE(commit_output(&second, &error)) << error;
+            EXPECT_EQ(read_file(path), "second");
+        } else {
+            discard_output(&second);
+            EXPECT_EQ(read_file(path), "FIRST-PICTURE");
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().rfind(".glint-", 0), std::string::npos) << entry.path();
+}
+
 }  // namespace

@@ -174,4 +174,50 @@ TEST(PictureInput, APictureTooLongOnOneSideIsRefusedForThatSide) {
     }
 }
 
+// The file with the size in its frame header (SOF0 or SOF2) changed; the
+// scans stay as they were (the decoder makes up what they lack).
+std::string with_size(std::string jpeg, const char* frame_marker, int width, int height) {
+    const size_t frame = jpeg.find(frame_marker);
+    EXPECT_NE(frame, std::string::npos);
+    jpeg[frame + 5] = static_cast<char>(height >> 8);
+    jpeg[frame + 6] = static_cast<char>(height & 0xFF);
+    jpeg[frame + 7] = static_cast<char>(width >> 8);
+    jpeg[frame + 8] = static_cast<char>(width & 0xFF);
+    return jpeg;
+}
+
+// A progressive JPEG keeps all of its coefficients while it decodes, 3
+// bytes a pixel at the encoder's usual sampling besides the picture's own
+// 3: that counts against the decode bound too, which a sequential JPEG of
+// the same size stays within.
+TEST(PictureInput, AProgressiveJpegIsHeldToTheDecodeBoundWithItsCoefficients) {
+    const fs::path folder = scratch_folder("progressive_bound");
+    const std::string progressive = make_jpeg({.progressive = true}, gradient);
+    const std::string sequential = make_jpeg({}, gradient);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* error;  // the whole message after the path
+    };
+    const Case cases[] = {
+        // 258 MiB of picture and as much of coefficients.
+        {"progressive_9500.jpg", with_size(progressive, "\xFF\xC2", 9500, 9500),
+         ": a progressive JPEG of 9500 x 9500 pixels takes 516 MiB to decode, more than the 512 MiB glint decodes; "
+         "scale it down first"},
+        {"progressive_6000.jpg", with_size(progressive, "\xFF\xC2", 6000, 6000), nullptr},
+        {"sequential_9500.jpg", with_size(sequential, "\xFF\xC0", 9500, 9500), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder / c.name;
+        const Read read = read_bytes(path, c.bytes);
+        if (c.error != nullptr) {
+            EXPECT_FALSE(read.ok);
+            EXPECT_EQ(read.error, path.string() + c.error);
+        } else {
+            EXPECT_FALSE(contains(read.error, "glint decodes")) << read.error;
+        }
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -38,6 +39,18 @@ int read_like_the_viewer(const std::filesystem::path& path) {
     std::fclose(quiet);
     if (result != 0) std::fclose(stream);
     return result;
+}
+
+// The largest coordinate magnitude of the object once centred: its size,
+// where the file's extent also counts the move that places it for the
+// first view.
+int32_t reach_from_centre() {
+    int32_t largest = 0;
+    for (int32_t i = 0; i < g_mesh.vertex_count; ++i) {
+        const Vertex& v = g_mesh.vertices[i];
+        largest = std::max({largest, std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+    }
+    return largest;
 }
 
 int read_generated(const char* kind_name, int32_t triangles, int32_t extent) {
@@ -162,7 +175,9 @@ TEST(ShapeCube, IsWrittenAsFourPointPolygonsThatTheReaderSplits) {
 }
 
 // The reference object of the timings: exactly 15000 triangles on 7500
-// vertices, extent 850, and the committed file is what the generator makes.
+// vertices, 850 from its centre at most, and the committed file is what the
+// generator makes: moved along x to the file extent 918, whose first view
+// (1377) shows it whole.
 TEST(Samples, TheReferenceTorusIsTheGeneratorsOutput) {
     const std::filesystem::path folder = scratch_folder("torus");
     const auto result = run_glint(folder, {"shape", "torus", "--triangles", "15000", "--extent", "850", "--name",
@@ -173,8 +188,9 @@ TEST(Samples, TheReferenceTorusIsTheGeneratorsOutput) {
     ASSERT_EQ(read_like_the_viewer(sample_object("torus15k.plg")), 0);
     EXPECT_EQ(g_mesh.vertex_count, 7500);
     EXPECT_EQ(g_mesh.triangle_count, 15000);
-    EXPECT_EQ(g_mesh.extent, 850);
-    EXPECT_EQ(g_view.distance, 1275);
+    EXPECT_EQ(g_mesh.extent, 918);
+    EXPECT_EQ(g_view.distance, 1377);
+    EXPECT_EQ(reach_from_centre(), 850);
 }
 
 TEST(Samples, EveryCommittedObjectReadsAsClosedAndOutward) {
@@ -256,6 +272,53 @@ TEST(ShapeCommand, MovesTheObjectInTheFilesAxes) {
     }
     EXPECT_EQ(low_x, -100);
     EXPECT_EQ(high_x, 100);
+}
+
+// The viewer's 32-bit facing value wraps for triangles too large for their
+// distance, and their faces go missing at some view. The default extent is
+// lowered until glint check finds none; a chosen extent past the safe one
+// is kept and warned about, and the extent the warning names is clean.
+TEST(ShapeCommand, KeepsTheFacingTestFromWrappingAndWarnsOfAChosenExtentPastIt) {
+    const std::filesystem::path folder = scratch_folder("safe_extent");
+    const std::string wraps = "facing value can wrap";
+    struct Case {
+        const char* kind;
+        bool wraps_at_largest;  // at --extent 5461, the largest allowed
+    };
+    for (const auto& [kind, wraps_at_largest] : {Case{"cube", true}, Case{"uv-sphere", true}, Case{"torus", true},
+                                                 Case{"vase", true}, Case{"torus-knot", false}}) {
+        SCOPED_TRACE(kind);
+        const auto plain = run_glint(folder, {"shape", kind, "-o", "plain.plg"});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(plain.err, "");
+        const auto plain_check = run_glint(folder, {"check", "plain.plg"});
+        EXPECT_EQ(plain_check.out.find(wraps), std::string::npos) << plain_check.out;
+
+        const auto large = run_glint(folder, {"shape", kind, "--extent", "5461", "-o", "large.plg"});
+        ASSERT_EQ(large.status, 0) << large.err;
+        ASSERT_EQ(read_like_the_viewer(folder / "large.plg"), 0);
+        EXPECT_EQ(reach_from_centre(), 5461);
+        const auto large_check = run_glint(folder, {"check", "large.plg"});
+        EXPECT_EQ(large_check.out.find(wraps) != std::string::npos, wraps_at_largest) << large_check.out;
+        if (!wraps_at_largest) {
+            EXPECT_EQ(large.err, "");
+            continue;
+        }
+        const size_t named = large.err.find("--extent ");
+        ASSERT_NE(named, std::string::npos) << large.err;
+        const std::string safe = std::to_string(std::atoi(large.err.c_str() + named + 9));
+        const auto at_safe = run_glint(folder, {"shape", kind, "--extent", safe, "-o", "safe.plg"});
+        EXPECT_EQ(at_safe.err, "") << "--extent " << safe;
+        const auto safe_check = run_glint(folder, {"check", "safe.plg"});
+        EXPECT_EQ(safe_check.out.find(wraps), std::string::npos) << safe_check.out;
+    }
+    // The cube's six squares are the largest triangles of all: at 850 they
+    // wrap, so the default cube is smaller, and says so.
+    const auto cube = run_glint(folder, {"shape", "cube", "-o", "cube.plg"});
+    EXPECT_NE(cube.out.find("(the largest up to 850 at which"), std::string::npos) << cube.out;
+    ASSERT_EQ(read_like_the_viewer(folder / "cube.plg"), 0);
+    EXPECT_LT(reach_from_centre(), 850);
+    EXPECT_GT(reach_from_centre(), 500);
 }
 
 }  // namespace

@@ -194,14 +194,16 @@ TEST(Thumbnail, ShowsTheWholeObjectWithABorderOnAllFourSides) {
 }
 
 // The framing is the thumbnail's own: glint render keeps the viewer's
-// first view (1.5 times the extent, for the cube 750).
+// first view of a file made elsewhere (1.5 times the extent, for the
+// fixture cube of extent 50 75), where the thumbnail frames it.
 TEST(Thumbnail, RenderKeepsTheFirstView) {
     const std::filesystem::path folder = scratch_folder("first_view");
     tool_support::write_fixture_env_map(folder / "env.map");
-    const auto rendered = run_glint(folder, {"render", sample_object("cube.plg"), "cube.png"});
-    EXPECT_NE(rendered.out.find("distance 750)"), std::string::npos) << rendered.out;
-    const auto thumbnail = run_glint(folder, {"thumbnail", sample_object("cube.plg"), "cube_t.png"});
-    EXPECT_EQ(thumbnail.out.find("distance 750)"), std::string::npos) << thumbnail.out;
+    const std::string cube = std::string(GLINT_SOURCE_DIR) + "/tests/tools/fixtures/cube.plg";
+    const auto rendered = run_glint(folder, {"render", cube, "cube.png"});
+    EXPECT_NE(rendered.out.find("distance 75)"), std::string::npos) << rendered.out;
+    const auto thumbnail = run_glint(folder, {"thumbnail", cube, "cube_t.png"});
+    EXPECT_EQ(thumbnail.out.find("distance 75)"), std::string::npos) << thumbnail.out;
 }
 
 }  // namespace

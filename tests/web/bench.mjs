@@ -25,8 +25,7 @@ const browser = await launchBrowser(join(scratch, 'profile'));
 try {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/index.html?bench=${frames}`);
-  await page.waitForSelector('#bench-result',
-    { timeout: 60000 + frames * 50 });
+  await page.waitForSelector('#bench-result', { timeout: 60000 + frames * 50 });
   console.log(await page.$eval('#bench-result', (element) => element.textContent));
 } finally {
   await browser.close();

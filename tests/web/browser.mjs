@@ -4,15 +4,25 @@
 import puppeteer from 'puppeteer-core';
 
 export function browserArguments(profile) {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    `--user-data-dir=${profile}`,
+  ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return args;
 }
 
 export function launchBrowser(profile) {
   return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args: browserArguments(profile),
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: browserArguments(profile),
     defaultViewport: { width: 900, height: 700, deviceScaleFactor: 1 },
   });
 }

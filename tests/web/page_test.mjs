@@ -147,6 +147,11 @@ describe('the page', () => {
     ['an escape the server would decode', '%2e%2e/env.map'],
     ['a backslash', 'objects\\knot.plg'],
     ['an empty segment', 'objects//knot.plg'],
+    // The address parser drops these, so each would be fetched as "..".
+    ['a tab inside a ".."', '.\t./env.map'],
+    ['a line feed inside a ".."', '.\n./env.map'],
+    ['a carriage return inside a ".."', '.\r./env.map'],
+    ['blanks the address parser trims', ' objects/knot.plg'],
   ];
   for (const [what, name] of refused) {
     test(`refuses ?object= naming ${what} with the viewer's own message`, async () => {

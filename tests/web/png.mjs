@@ -9,7 +9,9 @@ const CHANNELS = { 2: 3, 3: 1, 6: 4 };
 
 function paeth(a, b, c) {
   const p = a + b - c;
-  const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+  const pa = Math.abs(p - a),
+    pb = Math.abs(p - b),
+    pc = Math.abs(p - c);
   if (pa <= pb && pa <= pc) return a;
   return pb <= pc ? b : c;
 }
@@ -27,7 +29,13 @@ export function readPng(bytes) {
     const body = bytes.subarray(offset + 8, offset + 8 + length);
     offset += 12 + length;
     if (type === 'IHDR') {
-      header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9], interlace: body[12] };
+      header = {
+        width: body.readUInt32BE(0),
+        height: body.readUInt32BE(4),
+        depth: body[8],
+        colour: body[9],
+        interlace: body[12],
+      };
     } else if (type === 'PLTE') {
       palette = Buffer.from(body);
     } else if (type === 'IDAT') {
@@ -59,7 +67,7 @@ export function readPng(bytes) {
       else if (filter === 3) value += (left + up) >> 1;
       else if (filter === 4) value += paeth(left, up, upLeft);
       else if (filter !== 0) throw new Error(`PNG row ${y} has filter ${filter}`);
-      pixels[row + i] = value & 0xFF;
+      pixels[row + i] = value & 0xff;
     }
   }
   return { width: header.width, height: header.height, channels, pixels, palette };

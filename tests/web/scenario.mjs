@@ -30,30 +30,47 @@ const point = (words, at) => {
 };
 const oneOf = (word, ...choices) => choices.includes(word);
 const isMarkName = (word) => /^[A-Za-z][A-Za-z0-9-]*$/.test(word) && !VIEW_WORDS.includes(word);
-const splitWords = (line) => line.trim().split(/\s+/).filter((word) => word !== '');
+const splitWords = (line) =>
+  line
+    .trim()
+    .split(/\s+/)
+    .filter((word) => word !== '');
 // The text after the first `count` words, as written (inner spaces kept).
-const restAfter = (line, count) => line.trim().split(/[ \t]+/).length > count
-  ? line.trim().replace(new RegExp(`^(\\S+[ \\t]+){${count}}`), '').replace(/[ \t\r]+$/, '') : '';
+const restAfter = (line, count) =>
+  line.trim().split(/[ \t]+/).length > count
+    ? line
+        .trim()
+        .replace(new RegExp(`^(\\S+[ \\t]+){${count}}`), '')
+        .replace(/[ \t\r]+$/, '')
+    : '';
 
 // The key table (tests/scenarios/keys.table): [{ name, xKeysym, browserKey }].
 export function readKeyTable(path = join(scenarioFolder, 'keys.table')) {
   const keys = [];
-  readFileSync(path, 'utf8').split('\n').forEach((line, index) => {
-    const words = splitWords(line);
-    if (words.length === 0 || words[0].startsWith('#')) return;
-    const again = keys.some((key) => key.name === words[0]);
-    if (words.length !== 3 || again) {
-      const problem = again ? `the key ${words[0]} is in the table twice` : 'a key needs NAME X-KEYSYM BROWSER-KEY';
-      throw new Error(`${basename(path)}:${index + 1}: ${problem}`);
-    }
-    keys.push({ name: words[0], xKeysym: words[1], browserKey: words[2] });
-  });
+  readFileSync(path, 'utf8')
+    .split('\n')
+    .forEach((line, index) => {
+      const words = splitWords(line);
+      if (words.length === 0 || words[0].startsWith('#')) return;
+      const again = keys.some((key) => key.name === words[0]);
+      if (words.length !== 3 || again) {
+        const problem = again ? `the key ${words[0]} is in the table twice` : 'a key needs NAME X-KEYSYM BROWSER-KEY';
+        throw new Error(`${basename(path)}:${index + 1}: ${problem}`);
+      }
+      keys.push({ name: words[0], xKeysym: words[1], browserKey: words[2] });
+    });
   return keys;
 }
 
 function step(verb, fields = {}) {
   return {
-    verb, name: '', text: '', files: [], count: 1, from: { x: 0, y: 0 }, to: { x: 0, y: 0 },
+    verb,
+    name: '',
+    text: '',
+    files: [],
+    count: 1,
+    from: { x: 0, y: 0 },
+    to: { x: 0, y: 0 },
     view: { yaw: 0, pitch: 0, distance: 0, wireframe: false },
     start: { envMap: '', colours: 0, scale: 1, hasFile: false, arguments: [] },
     ...fields,
@@ -70,7 +87,8 @@ function parseStart(w) {
     if (option === 'env.map' && value !== undefined && !named.has(option)) start.envMap = value;
     else if (option === 'colours' && !named.has(option) && number >= 2) start.colours = number;
     else if (option === 'scale' && !named.has(option) && number >= 1 && number <= 4) start.scale = number;
-    else if (option === 'file' && i + 2 === w.length) return step('start', { start: { ...start, hasFile: true, arguments: [value] } });
+    else if (option === 'file' && i + 2 === w.length)
+      return step('start', { start: { ...start, hasFile: true, arguments: [value] } });
     else if (option === 'arguments' && value !== undefined) {
       // '' stands for an empty argument.
       start.arguments = w.slice(i + 1).map((word) => (word === "''" ? '' : word));
@@ -85,11 +103,18 @@ function parseStart(w) {
 function parseView(w, state) {
   const n = w.length;
   const [yaw, pitch, distance] = [whole(w[2]), whole(w[4]), whole(w[6])];
-  if (n === 8 && w[1] === 'yaw' && w[3] === 'pitch' && w[5] === 'distance' &&
-    ![yaw, pitch, distance].some(Number.isNaN) && oneOf(w[7], 'solid', 'wireframe')) {
+  if (
+    n === 8 &&
+    w[1] === 'yaw' &&
+    w[3] === 'pitch' &&
+    w[5] === 'distance' &&
+    ![yaw, pitch, distance].some(Number.isNaN) &&
+    oneOf(w[7], 'solid', 'wireframe')
+  ) {
     return step('view', { view: { yaw, pitch, distance, wireframe: w[7] === 'wireframe' } });
   }
-  const usage = 'view needs `yaw Y pitch P distance D solid|wireframe` or `MARK [yaw ±N] [pitch ±N] [distance ±N] ' +
+  const usage =
+    'view needs `yaw Y pitch P distance D solid|wireframe` or `MARK [yaw ±N] [pitch ±N] [distance ±N] ' +
     '[solid|wireframe]`';
   if (n < 2 || !isMarkName(w[1])) return usage;
   if (!state.marks.has(w[1])) return `no mark named ${w[1]} before this view`;
@@ -133,14 +158,18 @@ function parseStep(line, w, keys, state) {
   }
   if (verb === 'blank' && n === 1) return step(verb);
   if (verb === 'corner' && n === 2 && /^[0-9A-Fa-f]{6}$/.test(w[1])) return step(verb, { text: w[1] });
-  if (verb === 'open' && n === 2) return w[1] === 'cancel' ? step('open-cancel', { name: w[1] }) : step(verb, { name: w[1] });
+  if (verb === 'open' && n === 2)
+    return w[1] === 'cancel' ? step('open-cancel', { name: w[1] }) : step(verb, { name: w[1] });
   if (verb === 'reopen' && n === 1) return step(verb);
   if (verb === 'copy' && n === 4 && w[2] === 'as') return step(verb, { name: w[1], text: w[3] });
   if (verb === 'drop') return parseDrop(w);
   if (verb === 'key' || verb === 'hold') {
-    if (n < 2 || !keys.some((key) => key.name === w[1])) return `unknown key (${keys.map((key) => key.name).join(' ')})`;
+    if (n < 2 || !keys.some((key) => key.name === w[1]))
+      return `unknown key (${keys.map((key) => key.name).join(' ')})`;
     const count = n === 3 && /^x[0-9]{1,7}$/.test(w[2]) ? Number(w[2].slice(1)) : n === 2 && verb === 'key' ? 1 : 0;
-    return count > 0 ? step(verb, { name: w[1], count }) : `${verb} NAME needs a count xN${verb === 'key' ? ' or none' : ''}`;
+    return count > 0
+      ? step(verb, { name: w[1], count })
+      : `${verb} NAME needs a count xN${verb === 'key' ? ' or none' : ''}`;
   }
   if ((verb === 'drag' || verb === 'drag-out') && n === 6 && w[3] === 'to' && point(w, 1) && point(w, 4)) {
     return step(verb, { from: point(w, 1), to: point(w, 4) });
@@ -153,7 +182,8 @@ function parseStep(line, w, keys, state) {
   if (verb === 'about' && n === 2 && oneOf(w[1], 'open', 'enter', 'close')) return step(verb, { name: w[1] });
   if (verb === 'options' && n === 2 && oneOf(w[1], 'left-right', 'up-down', 'zoom')) return step(verb, { name: w[1] });
   if (verb === 'field' && n === 3 && oneOf(w[1], 'shows', 'type')) return step(`field-${w[1]}`, { text: w[2] });
-  if (verb === 'dialog' && n === 2 && oneOf(w[1], 'ok', 'enter', 'cancel', 'esc', 'close')) return step(verb, { name: w[1] });
+  if (verb === 'dialog' && n === 2 && oneOf(w[1], 'ok', 'enter', 'cancel', 'esc', 'close'))
+    return step(verb, { name: w[1] });
   if (verb === 'refused' && n === 1) return step(verb);
   if (verb === 'box' && n === 2 && w[1] === 'ok') return step(verb, { name: 'ok' });
   if (verb === 'box' && n >= 2) return step(verb, { text: rest(1) });
@@ -191,7 +221,8 @@ function readLine(line, number, keys, state, scenario) {
   const editions = [];
   if (words[0].endsWith(':')) {
     for (const edition of words[0].slice(0, -1).split(',')) {
-      if (!EDITIONS.includes(edition) || editions.includes(edition)) return `not an edition: ${edition} (qt, windows, browser)`;
+      if (!EDITIONS.includes(edition) || editions.includes(edition))
+        return `not an edition: ${edition} (qt, windows, browser)`;
       editions.push(edition);
     }
     if (words.length < 2) return 'a step after the editions, as `qt,windows: STEP`';
@@ -227,8 +258,10 @@ export function readScenarioText(text, name, keys = readKeyTable()) {
 }
 
 // Every scenario file of tests/scenarios (the .txt files but not_steps.txt).
-export const scenarioFiles = () => readdirSync(scenarioFolder)
-  .filter((name) => name.endsWith('.txt') && name !== 'not_steps.txt').sort();
+export const scenarioFiles = () =>
+  readdirSync(scenarioFolder)
+    .filter((name) => name.endsWith('.txt') && name !== 'not_steps.txt')
+    .sort();
 
 export const playsStep = (step, edition) => step.editions.length === 0 || step.editions.includes(edition);
 export const exceptionFor = (scenario, edition) =>
@@ -238,10 +271,12 @@ export const exceptionFor = (scenario, edition) =>
 export function describeStep(s) {
   const p = ({ x, y }) => `${x},${y}`;
   const { view: v, start } = s;
-  return `${s.line} ${s.verb} editions=${s.editions.join(',')} name=${s.name} text=${s.text} files=${s.files.join(',')} ` +
+  return (
+    `${s.line} ${s.verb} editions=${s.editions.join(',')} name=${s.name} text=${s.text} files=${s.files.join(',')} ` +
     `count=${s.count} from=${p(s.from)} to=${p(s.to)} view=${v.yaw},${v.pitch},${v.distance},` +
     `${v.wireframe ? 'wireframe' : 'solid'} start=${start.envMap};${start.colours};${start.scale};` +
-    `${start.hasFile ? 'file' : ''};${start.arguments.join('|')}`;
+    `${start.hasFile ? 'file' : ''};${start.arguments.join('|')}`
+  );
 }
 
 // As a program: the steps of each file, or with --refuse, for each file the

@@ -14,16 +14,18 @@ import { fileURLToPath } from 'node:url';
 const source = join(dirname(fileURLToPath(import.meta.url)), '../../platform/web/serve.mjs');
 const asRoot = process.getuid() === 0;
 
-let scratch;    // the server's own copy, the folder it serves, and what lies outside
+let scratch; // the server's own copy, the folder it serves, and what lies outside
 let served;
-let server;     // { child, base }
+let server; // { child, base }
 
 // Starts the server; resolves with its address once it printed it, or with
 // its exit status and error output when it ends first.
 function startServer(folder, port) {
   const options = asRoot ? { uid: 65534, gid: 65534 } : {};
-  const child = spawn(process.execPath, [join(scratch, 'serve.mjs'), folder, ...(port === undefined ? [] : [port])],
-    { ...options, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(process.execPath, [join(scratch, 'serve.mjs'), folder, ...(port === undefined ? [] : [port])], {
+    ...options,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   let out = '';
   let err = '';
   return new Promise((done) => {
@@ -32,7 +34,9 @@ function startServer(folder, port) {
       const address = out.match(/http:\/\/127\.0\.0\.1:\d+\//);
       if (address) done({ child, base: address[0] });
     });
-    child.stderr.on('data', (chunk) => { err += chunk; });
+    child.stderr.on('data', (chunk) => {
+      err += chunk;
+    });
     child.on('exit', (status) => done({ status, err }));
   });
 }
@@ -74,8 +78,13 @@ test('a file it may list but not read is refused, and the server keeps serving',
 });
 
 test('a link that leads out of the folder serves nothing; one inside it does', async () => {
-  for (const path of ['/objects/evil.plg', '/absolute.plg', '/linked-folder/secret.txt', '/../outside/secret.txt',
-    '/%2e%2e/outside/secret.txt']) {
+  for (const path of [
+    '/objects/evil.plg',
+    '/absolute.plg',
+    '/linked-folder/secret.txt',
+    '/../outside/secret.txt',
+    '/%2e%2e/outside/secret.txt',
+  ]) {
     const answer = await get(path);
     assert.equal(answer.status, 404, path);
     assert.doesNotMatch(answer.body, /not for the browser/, path);

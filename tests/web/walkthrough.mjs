@@ -13,8 +13,25 @@ const CLIENT = { width: 600, height: 400 };
 const BROWSER_KEYS = Object.fromEntries(readKeyTable().map((key) => [key.name, key.browserKey]));
 const OPTION_ITEMS = { 'left-right': 'Left/Right Step...', 'up-down': 'Up/Down Step...', zoom: 'Zoom In/Out Step...' };
 // The steps that need the viewer's window up (its menu bar built).
-const NEED_VIEWER = new Set(['blank', 'open', 'open-cancel', 'reopen', 'drop', 'key', 'hold',
-  'drag', 'drag-out', 'click', 'move', 'wheel', 'menubar', 'about', 'options', 'view', 'exit']);
+const NEED_VIEWER = new Set([
+  'blank',
+  'open',
+  'open-cancel',
+  'reopen',
+  'drop',
+  'key',
+  'hold',
+  'drag',
+  'drag-out',
+  'click',
+  'move',
+  'wheel',
+  'menubar',
+  'about',
+  'options',
+  'view',
+  'exit',
+]);
 
 // Replays the scenario, each `start` in a fresh tab. `edition` lends what
 // the browser tests already have: startPage(start) (a fresh tab on the page
@@ -43,22 +60,24 @@ export async function replayScenario(scenario, edition) {
         throw error;
       }
     }
-    if (state.page) assert.deepEqual(state.page.faults, [], 'faults of the page\'s scripts');
+    if (state.page) assert.deepEqual(state.page.faults, [], "faults of the page's scripts");
   } finally {
     await state.page?.close();
   }
 }
 
 async function throughChooser(page, edition, answer) {
-  const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }),
-    edition.menu(page, 'File', 'Open PLG...')]);
+  const [chooser] = await Promise.all([
+    page.waitForFileChooser({ timeout: 10000 }),
+    edition.menu(page, 'File', 'Open PLG...'),
+  ]);
   await answer(chooser);
   await edition.settle(page);
 }
 
 async function start(step, state, edition) {
   if (state.page) {
-    assert.deepEqual(state.page.faults, [], 'faults of the page\'s scripts');
+    assert.deepEqual(state.page.faults, [], "faults of the page's scripts");
     await state.page.close();
   }
   Object.assign(state, { viewerUp: false, dialog: null, box: null, about: null, printed: [], scale: step.start.scale });
@@ -84,7 +103,8 @@ async function play(page, step, next, state, edition, where) {
     case 'title':
     case 'object-title': {
       const expected = step.verb === 'title' ? step.text : edition.objectTitle(step.name, state.argument);
-      await page.waitForFunction((title) => document.title === title, { timeout: 10000 }, expected)
+      await page
+        .waitForFunction((title) => document.title === title, { timeout: 10000 }, expected)
         .catch(async () => assert.equal(await page.title(), expected, 'the title'));
       break;
     }
@@ -139,10 +159,10 @@ async function play(page, step, next, state, edition, where) {
       break;
     case 'drag': {
       const half = { x: (step.from.x + step.to.x) / 2, y: (step.from.y + step.to.y) / 2 };
-      await page.mouse.move(...await at(step.from));
+      await page.mouse.move(...(await at(step.from)));
       await page.mouse.down();
-      await page.mouse.move(...await at(half));
-      await page.mouse.move(...await at(step.to));
+      await page.mouse.move(...(await at(half)));
+      await page.mouse.move(...(await at(step.to)));
       await page.mouse.up();
       await edition.settle(page);
       break;
@@ -150,29 +170,29 @@ async function play(page, step, next, state, edition, where) {
     case 'drag-out':
       // With the pointer captured, the moves and the release outside the
       // canvas are not delivered.
-      await page.mouse.move(...await at(step.from));
+      await page.mouse.move(...(await at(step.from)));
       await page.mouse.down();
-      await page.mouse.move(...await at(step.to));
-      await page.mouse.move(...await at({ x: CLIENT.width + 60, y: step.to.y }));
+      await page.mouse.move(...(await at(step.to)));
+      await page.mouse.move(...(await at({ x: CLIENT.width + 60, y: step.to.y })));
       await page.mouse.up();
-      await page.mouse.move(...await at(step.to));
+      await page.mouse.move(...(await at(step.to)));
       await edition.settle(page);
       break;
     case 'click':
-      await page.mouse.move(...await at(step.to));
+      await page.mouse.move(...(await at(step.to)));
       await page.mouse.down();
       await page.mouse.up();
       await edition.settle(page);
       break;
     case 'move':
-      await page.mouse.move(...await at(step.to));
+      await page.mouse.move(...(await at(step.to)));
       await edition.settle(page);
       break;
     case 'wheel':
       // One wheel event a notch of 100 pixels; away from the user scrolls
       // up (negative). The browser's emulated device scale divides what
       // puppeteer sends by the scale, so it sends that much more.
-      await page.mouse.move(...await at(step.to));
+      await page.mouse.move(...(await at(step.to)));
       for (let k = 0; k < Math.abs(step.count); ++k) {
         await page.mouse.wheel({ deltaY: (step.count > 0 ? -100 : 100) * state.scale });
       }
@@ -194,7 +214,7 @@ async function play(page, step, next, state, edition, where) {
       if (step.name === 'open') break;
       const ok = await edition.button(page, state.about, 'Nice one!');
       if (step.name === 'enter') {
-        assert.equal(await focused(), await ok.evaluate((e) => e.textContent), 'the About box\'s button has the focus');
+        assert.equal(await focused(), await ok.evaluate((e) => e.textContent), "the About box's button has the focus");
         await page.keyboard.press('Enter');
       } else {
         await (await edition.button(page, state.about, 'Close')).click();
@@ -261,7 +281,7 @@ async function play(page, step, next, state, edition, where) {
     case 'no-windows':
       // The viewer's window is its menu bar and canvas; the bar is built
       // with the window.
-      assert.equal(await page.$('#menubar [role="menuitem"]'), null, 'the viewer\'s window appeared');
+      assert.equal(await page.$('#menubar [role="menuitem"]'), null, "the viewer's window appeared");
       break;
     case 'ended':
       assert.equal(await edition.endLine(page), edition.ended(step.count));
@@ -301,8 +321,13 @@ async function play(page, step, next, state, edition, where) {
       break;
     }
     case 'notice':
-      await page.waitForFunction((text) => document.getElementById('notice').textContent === text, { timeout: 10000 },
-        step.text).catch(async () => assert.equal(await textOf('#notice'), step.text, 'the notice'));
+      await page
+        .waitForFunction(
+          (text) => document.getElementById('notice').textContent === text,
+          { timeout: 10000 },
+          step.text,
+        )
+        .catch(async () => assert.equal(await textOf('#notice'), step.text, 'the notice'));
       break;
     default:
       throw new Error(`no replay for ${step.verb}: the scenario must leave it to the editions that play it`);

@@ -27,9 +27,9 @@ const torus = join(data, 'torus.plg');
 const ENDED = (status) => `Glintvale has ended (exit status ${status}). Reload to start again.`;
 
 let browser;
-let serverNoMap;     // the page as built with env.map missing
+let serverNoMap; // the page as built with env.map missing
 let scratch;
-const servers = [];  // the pages the scenarios started
+const servers = []; // the pages the scenarios started
 
 before(async () => {
   scratch = mkdtempSync(join(tmpdir(), 'glintvale-web-'));
@@ -75,7 +75,18 @@ async function startPage(start) {
 }
 
 const EDITION = {
-  startPage, menu, modal, button, waitGone, settle, waitForViewer, canvasPoint, dropFiles, endLine, readPng, rgbAt,
+  startPage,
+  menu,
+  modal,
+  button,
+  waitGone,
+  settle,
+  waitForViewer,
+  canvasPoint,
+  dropFiles,
+  endLine,
+  readPng,
+  rgbAt,
   ended: ENDED,
   // The frame of a view ({ object, yaw, pitch, distance, wireframe }).
   expectFrame: (page, view, what, scale) => viewer.expectFrame(page, scratch, view.object, view, what, scale),

@@ -10,6 +10,7 @@
 // in one process, one after the other.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -381,6 +382,31 @@ TEST_F(WindowsEditionTest, AnArgumentOutsideTheAnsiCodePageOpens) {
     EXPECT_EQ(x().window_title(window),
               "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")");
     exit_by_menu();
+}
+
+// A file made CR LF twice (lines ending CR CR LF) with a blank line at its
+// end: glint and the Qt viewer refuse it there, the line holding a CR once
+// the reader has dropped the CR before its LF. The Windows edition reads the
+// same bytes (no text mode of the C library turning CR LF into LF first):
+// named on its command line, it ends as the open command does with a file it
+// cannot read (start_with_unreadable_file.txt holds the others).
+TEST_F(WindowsEditionTest, AFileMadeCrLfTwiceIsRefusedAsOnLinux) {
+    install_environment_map();
+    std::string twice;
+    for (const char c : read_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/torus.plg") + "\n")
+        twice += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
+    ASSERT_TRUE(write_file(file("objects/twice_crlf.plg"), twice));
+    const int checked = std::system(
+        ("'" + std::string(GLINT_EXE) + "' check '" + file("objects/twice_crlf.plg") + "' > /dev/null 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(checked) && WEXITSTATUS(checked) == 1) << "glint check does not refuse it";
+    start_with_arguments({"objects\\twice_crlf.plg"});
+    ASSERT_NE(wait_for_box("^Fatal Error!$"), 0u) << "no fatal-error box";
+    // After start-up: the main window is there behind the box.
+    EXPECT_NE(x().wait_for_window(MAIN_TITLE, 0), 0u);
+    xdotool("key Return");
+    const ExitResult result = viewer_.wait(15000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
 }
 
 // The scenarios of tests/scenarios, each from a fresh start of the viewer

@@ -8,6 +8,7 @@
 
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
+#include "tools/glint/cli/printable.h"
 #include "tools/glint/files/standard_descriptors.h"
 
 namespace {
@@ -16,14 +17,14 @@ void print_help(FILE* out) { std::fputs(glint_overview().c_str(), out); }
 
 const GlintCommand* find_subcommand(const char* name) {
     for (const GlintCommand& command : glint_commands()) {
-        if (std::strcmp(name, command.name) == 0) return &command;
+        if (std::strcmp(name, command.name()) == 0) return &command;
     }
     return nullptr;
 }
 
 int unknown_command(const char* name) {
     std::fprintf(stderr, "glint: unknown command '%s'; the commands are:", printable(name).c_str());
-    for (const GlintCommand& command : glint_commands()) std::fprintf(stderr, " %s", command.name);
+    for (const GlintCommand& command : glint_commands()) std::fprintf(stderr, " %s", command.name());
     std::fprintf(stderr, "\nTry 'glint --help'.\n");
     return 2;
 }
@@ -51,11 +52,11 @@ int dispatch(int argc, char** argv) {
         // "glint help envmap pack" is "glint envmap pack --help".
         char help[] = "--help";
         char* help_argv[] = {argv[2], argc > 3 ? argv[3] : help, help, nullptr};
-        return subcommand->run(argc > 3 ? 3 : 2, help_argv);
+        return run_command(*subcommand, argc > 3 ? 3 : 2, help_argv);
     }
     const GlintCommand* subcommand = find_subcommand(argv[1]);
     if (subcommand == nullptr) return unknown_command(argv[1]);
-    return subcommand->run(argc - 1, argv + 1);
+    return run_command(*subcommand, argc - 1, argv + 1);
 }
 
 // Whatever went to standard output must have arrived: a report that was

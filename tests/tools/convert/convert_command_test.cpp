@@ -12,10 +12,11 @@
 namespace convert_test {
 namespace {
 
+// The converted objects as the viewer centres them.
 PlgText converted(const std::string& plg) {
     const PlgText text = parse_plg_text(read_text(plg));
     EXPECT_TRUE(text.well_formed) << text.fault;
-    return text;
+    return centred_as_the_viewer_reads(text);
 }
 
 TEST(ConvertCommand, CubeObjBecomesOneObjectWithItsOutsideTowardsTheViewer) {
@@ -70,6 +71,37 @@ TEST(ConvertCommand, CubeObjBecomesOneObjectWithItsOutsideTowardsTheViewer) {
     // 32-bit facing value wrap; with the extent chosen, the warning says so
     // and names a safe extent.
     EXPECT_NE(run.err.find("warning: 12 triangles are so large"), std::string::npos) << run.err;
+}
+
+// --progress, as the viewer runs convert: each stage a line of its own
+// from the start, the fenced reader's stages among them, "writing" last,
+// and the same file as without it.
+TEST(ConvertCommand, ProgressLinesNameEveryStageAndChangeNothing) {
+    ScratchFolder scratch;
+    write_obj(scratch.file("cube.obj"), {cube_shape()});
+    const RunResult quiet = run_glint(scratch, {"convert", scratch.file("cube.obj"), "-o", scratch.file("quiet.plg")});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find("progress: "), std::string::npos) << quiet.err;
+    const RunResult loud =
+        run_glint(scratch, {"convert", "--progress", scratch.file("cube.obj"), "-o", scratch.file("loud.plg")});
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    EXPECT_EQ(read_text(scratch.file("quiet.plg")), read_text(scratch.file("loud.plg")));
+    std::vector<std::string> stages;
+    size_t at = 0;
+    while (at < loud.err.size()) {
+        const size_t end = loud.err.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "an unfinished line: " << loud.err.substr(at);
+        const std::string line = loud.err.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("glint convert: warning:", 0) == 0) continue;
+        ASSERT_EQ(line.rfind("progress: ", 0), 0u) << line;
+        stages.push_back(line.substr(10));
+    }
+    ASSERT_GE(stages.size(), 2u) << loud.err;
+    EXPECT_EQ(stages.back(), "writing");
+    EXPECT_TRUE(std::any_of(stages.begin(), stages.end(), [](const std::string& stage) {
+        return stage.find("read") != std::string::npos;
+    })) << loud.err;
 }
 
 TEST(ConvertCommand, TwoSolidStlBecomesTwoObjectsWithIndicesOfTheirOwn) {

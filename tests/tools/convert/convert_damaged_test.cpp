@@ -73,6 +73,20 @@ std::string two_scenes(std::string json) {
     return json;
 }
 
+// glTF 1.0's nodes: an object of nodes named by key, node "n<i>" naming
+// "n<i+1>" twice over, the last one none, then extra_nodes; scenes an
+// object as well, its one scene's roots `roots`.
+std::string dictionary_gltf(int count, const std::string& extra_nodes = "", const std::string& roots = "\"n0\"") {
+    std::string nodes;
+    for (int i = 0; i < count; ++i) {
+        const std::string next = "\"n" + std::to_string(i + 1) + "\"";
+        nodes += "\"n" + std::to_string(i) + "\": {\"children\": [" + next + ", " + next + "]}, ";
+    }
+    nodes += "\"n" + std::to_string(count) + "\": {}" + extra_nodes;
+    return R"({"asset": {"version": "1.0"}, "scene": "main", "scenes": {"main": {"nodes": [)" + roots +
+           R"(]}}, "nodes": {)" + nodes + "}}";
+}
+
 // The same as binary glTF: a header and the JSON chunk alone.
 std::string as_glb(std::string json) {
     json.append((4 - json.size() % 4) % 4, ' ');
@@ -471,6 +485,49 @@ TEST(ConvertConfinedFiles, AStreamTheImporterLeavesOpenIsClosedWithIt) {
     std::string error;
     EXPECT_FALSE(load_model(scratch.file("short.gltf").c_str(), UpAxis::plus_y, &model, &error, &progress));
     EXPECT_EQ(open_descriptors(), before);
+}
+
+// The graphs the scan once let through: a loop in a scene the library does
+// not load (with the bomb in the one it does), and glTF 1.0's nodes named by
+// key. Each is refused before the importer runs, by what is wrong with the
+// graph: a bomb is no sound model, so nothing advises more memory or time.
+TEST(ConvertGltfGraph, EveryScenesNodesInEitherStyleAreCountedBeforeTheImport) {
+    // Nodes 0 to 40 the bomb of the scene loaded, node 41 a loop of its own
+    // in a second scene.
+    std::string loop_elsewhere = two_scenes(triangle_gltf(chained_nodes(40, 2), inline_buffer()));
+    loop_elsewhere.replace(loop_elsewhere.find("{\"nodes\": [0]}]"), 15, "{\"nodes\": [41]}]");
+    loop_elsewhere.replace(loop_elsewhere.find("{\"mesh\": 0}]"), 12, "{\"mesh\": 0}, {\"children\": [41]}]");
+    struct Case {
+        const char* file;
+        std::string content;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"loop_elsewhere.gltf", loop_elsewhere, "node 41 is its own descendant (the node tree loops)"},
+        {"dictionary.gltf", dictionary_gltf(40), "the scene places more than 4000000 nodes"},
+        {"dictionary.glb", as_glb(dictionary_gltf(40)), "the scene places more than 4000000 nodes"},
+        {"dictionary_loop.gltf", dictionary_gltf(3, R"(, "n9": {"children": ["n9"]})", R"("n0", "n9")"),
+         "node 'n9' is its own descendant (the node tree loops)"},
+        {"dictionary_stray.gltf", dictionary_gltf(3, R"(, "n7": {"children": ["nowhere"]})"),
+         "node 'n7' names a child the file does not have"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScratchFolder scratch;
+        write_text(scratch.file(c.file), c.content);
+        const RunResult run = run_glint(scratch, {"convert", scratch.file(c.file), "-o", scratch.file("out.plg")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(scratch.file(c.file) + ": " + c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("--import-"), std::string::npos) << run.err;
+    }
+}
+
+// A sound glTF 1.0 graph, shared nodes and all, passes the scan.
+TEST(ConvertGltfGraph, ASoundGraphOfNamedNodesPasses) {
+    ScratchFolder scratch;
+    write_text(scratch.file("small.gltf"), dictionary_gltf(8));
+    std::string error;
+    EXPECT_TRUE(check_gltf_node_graph(scratch.file("small.gltf").c_str(), &error)) << error;
 }
 
 }  // namespace

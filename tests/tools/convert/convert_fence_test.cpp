@@ -243,5 +243,154 @@ TEST(ConvertObjObjects, TheTurnedFileReadsAsTheOriginal) {
     }
 }
 
+// What the library makes of an OBJ text read from memory, as one line per
+// node (depth first: name and meshes) and per mesh (name, material,
+// counts and the bytes of its positions and faces); "refused" when it
+// reads nothing.
+std::string scene_as_read(const std::string& text) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(text.data(), text.size(), aiProcess_Triangulate, "obj");
+    if (scene == nullptr || scene->mRootNode == nullptr) return "refused";
+    std::string out;
+    std::vector<std::pair<const aiNode*, int>> stack = {{scene->mRootNode, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        out += std::string(static_cast<size_t>(depth), ' ') + "node '" + node->mName.C_Str() + "'";
+        for (unsigned i = 0; i < node->mNumMeshes; ++i) out += " " + std::to_string(node->mMeshes[i]);
+        out += "\n";
+        for (unsigned c = node->mNumChildren; c > 0; --c) stack.push_back({node->mChildren[c - 1], depth + 1});
+    }
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh* mesh = scene->mMeshes[m];
+        out += "mesh '" + std::string(mesh->mName.C_Str()) + "' " + std::to_string(mesh->mMaterialIndex) + " " +
+               std::to_string(mesh->mNumVertices) + " " + std::to_string(mesh->mNumFaces) + " ";
+        out.append(reinterpret_cast<const char*>(mesh->mVertices), mesh->mNumVertices * sizeof(aiVector3D));
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            out.append(reinterpret_cast<const char*>(mesh->mFaces[f].mIndices),
+                       mesh->mFaces[f].mNumIndices * sizeof(unsigned));
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// The fast path takes a file only when the library reads the turned text
+// exactly as the original: the same nodes, names, meshes, positions and
+// faces. Each case is a few lines before, among or after a thousand plain
+// object lines, at the places where a line ends otherwise than at LF.
+TEST(ConvertObjObjects, WhatTheFastPathTakesTheLibraryReadsAlike) {
+    std::string objects;
+    for (int i = 0; i < MIN_REWRITTEN_OBJECTS; ++i)
+        objects += "o part" + std::to_string(i) + "\nv " + std::to_string(i) + " 0 0\nf 1 2 -1\n";
+    const std::string vertices = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    auto nul = [](std::string text) {
+        for (char& c : text) c = c == '@' ? '\0' : c;
+        return text;
+    };
+    struct Case {
+        const char* label;
+        std::string text;
+        bool taken;  // the fast path must still take the plain forms
+    };
+    const std::vector<Case> cases = {
+        {"plain", vertices + objects, true},
+        {"CR LF throughout", vertices + objects + "o crlf\r\nf 1 2 3\r\n", true},
+        {"a comment naming o", vertices + "# o part0\n" + objects, true},
+        // Each names part0 again where the library ends the line early, so
+        // its look-up of the name (which a group line does not make) shows.
+        {"made CR LF twice", vertices + objects + "o part0\r\r\nf 1 2 3\r\r\n", false},
+        {"a NUL after a name", vertices + objects + nul("o part0@a\nf 1 2 3\n"), false},
+        {"a NUL before an object line", vertices + objects + nul("v 1 1 1@o part0\nf 1 2 3\n"), false},
+        {"a CR inside a line", vertices + objects + "o part0\rg\nf 1 2 3\n", false},
+        {"a CR before an object line", vertices + objects + "f 1 2 3\ro part0\nf 1 2 3\n", false},
+        {"a form feed after a name", vertices + objects + "o part0\fv 1 1 1\nf 1 2 3\n", false},
+        {"a form feed before an object line", vertices + objects + "f 1 2 3\fo part0\nf 1 2 3\n", false},
+        {"a backslash before CR", vertices + objects + "f 1 2 3 \\\ro part0\nf 1 2 3\n", false},
+        {"a backslash before CR LF", vertices + objects + "f 1 2 3 \\\r\no part0\nf 1 2 3\n", false},
+        {"a backslash before a NUL", vertices + objects + nul("f 1 2 3 \\@o part0\nf 1 2 3\n"), false},
+        {"a backslash before a form feed", vertices + objects + "f 1 2 3 \\\fo part0\nf 1 2 3\n", false},
+        {"a last line ending in CR", vertices + objects + "o part0\r", false},
+        {"faces before the first object", vertices + "f 1 2 3\n" + objects + "o defaultobject\nf 1 2 3\n", false},
+        {"an object named as the default", vertices + objects + "o defaultobject\nf 1 2 3\n", false},
+        {"a tab after o", vertices + objects + "o\tpart0\nf 1 2 3\n", false},
+        {"a vertical tab in a name", vertices + objects + "o part0\v\nf 1 2 3\n", false},
+        {"a name that repeats with a blank after", vertices + objects + "o part0 \nf 1 2 3\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string rewritten;
+        const bool taken = obj_objects_as_groups(c.text, &rewritten);
+        if (c.taken) {
+            EXPECT_TRUE(taken);
+        }
+        if (taken) {
+            EXPECT_TRUE(scene_as_read(rewritten) == scene_as_read(c.text)) << "the turned file reads otherwise";
+        }
+    }
+}
+
+// The time the reader earns: a few seconds, one more for each megabyte
+// read (a part of one counts whole), and never past the ceiling, however
+// many bytes a file claims or the importer reads.
+TEST(ConvertTimeRule, EarnsASecondAMegabyteUpToTheCeiling) {
+    constexpr uint64_t MB = uint64_t{1} << 20;
+    struct Case {
+        uint64_t bytes;
+        int64_t seconds;
+    };
+    for (const Case& c :
+         {Case{0, 10}, Case{1, 11}, Case{MB, 11}, Case{MB + 1, 12}, Case{31 * MB, 41}, Case{590 * MB, 600},
+          Case{590 * MB + 1, 600}, Case{(uint64_t{2} << 30) + 12 * MB, 600}, Case{UINT64_MAX, 600}}) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(import_seconds_for(c.bytes), c.seconds);
+    }
+}
+
+uint64_t g_bytes_read = 0;
+void note_bytes_read(uint64_t total) {
+    EXPECT_GE(total, g_bytes_read) << "the total never shrinks";
+    g_bytes_read = total;
+}
+
+// The bytes that earn the time are the ones the importer read: the model's
+// own with its companions' (a material file opening does not take the
+// model's away), each file as far as it was read however often it is
+// opened, and nothing for what a sparse file's size claims.
+TEST(ConvertTimeRule, CountsTheModelAndItsCompanionsAsFarAsTheImporterRead) {
+    ScratchFolder scratch;
+    std::string obj = "mtllib m.mtl\nusemtl red\n";
+    for (int i = 0; i < 20000; ++i) obj += "v " + std::to_string(i) + " 0 0\nv 0 " + std::to_string(i) + " 1\n";
+    for (int i = 1; i + 2 <= 40000; i += 2) obj += "f " + std::to_string(i) + " " + std::to_string(i + 1) + " 1\n";
+    const std::string mtl = "newmtl red\nKd 1 0 0\n";
+    write_text(scratch.file("model.obj"), obj);
+    write_text(scratch.file("m.mtl"), mtl);
+    SourceModel model;
+    std::string error;
+    ProgressLine progress;
+    progress.enabled = false;
+    g_bytes_read = 0;
+    ASSERT_TRUE(load_model(scratch.file("model.obj").c_str(), UpAxis::plus_y, &model, &error, &progress, UINT64_MAX,
+                           nullptr, note_bytes_read))
+        << error;
+    EXPECT_EQ(g_bytes_read, obj.size() + mtl.size());
+
+    // The same model naming a material file of 64 MiB that is all one hole
+    // but its first block: the library reads every byte of it, and only
+    // what the disk holds counts.
+    const std::string sparse = scratch.file("sparse.mtl");
+    write_text(sparse, mtl);
+    ASSERT_EQ(truncate(sparse.c_str(), off_t{64} << 20), 0);
+    std::string naming_sparse = obj;
+    naming_sparse.replace(naming_sparse.find("m.mtl"), 5, "sparse.mtl");
+    write_text(scratch.file("sparse.obj"), naming_sparse);
+    g_bytes_read = 0;
+    ASSERT_TRUE(load_model(scratch.file("sparse.obj").c_str(), UpAxis::plus_y, &model, &error, &progress, UINT64_MAX,
+                           nullptr, note_bytes_read))
+        << error;
+    EXPECT_GE(g_bytes_read, naming_sparse.size() + mtl.size());
+    EXPECT_LT(g_bytes_read, naming_sparse.size() + (uint64_t{1} << 20)) << "the hole earned time";
+}
+
 }  // namespace
 }  // namespace convert_test

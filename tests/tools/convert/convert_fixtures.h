@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -179,6 +180,132 @@ inline void write_binary_stl(const std::string& path, const SourceShape& shape) 
     ASSERT_TRUE(out.good()) << path;
 }
 
+// The shape stretched along each axis and moved.
+inline SourceShape reshaped(SourceShape shape, const std::string& name, Point scale, Point offset = {0, 0, 0}) {
+    shape.name = name;
+    for (Point& p : shape.points) {
+        for (int c = 0; c < 3; ++c) p[c] = p[c] * scale[c] + offset[c];
+    }
+    return shape;
+}
+
+// The faces as triangle fans.
+inline std::vector<std::array<int, 3>> fan_triangles(const SourceShape& shape) {
+    std::vector<std::array<int, 3>> triangles;
+    for (const Face& face : shape.faces) {
+        for (size_t k = 1; k + 1 < face.size(); ++k) triangles.push_back({face[0], face[k], face[k + 1]});
+    }
+    return triangles;
+}
+
+template <typename T>
+void append_bytes(std::string* bytes, T value) {
+    bytes->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// PLY, ASCII or little-endian binary, with float points and int indices.
+inline void write_ply_file(const std::string& path, const SourceShape& shape, bool binary) {
+    std::string text = std::string("ply\nformat ") + (binary ? "binary_little_endian" : "ascii") +
+                       " 1.0\nelement vertex " + std::to_string(shape.points.size()) +
+                       "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
+                       std::to_string(shape.faces.size()) + "\nproperty list uchar int vertex_indices\nend_header\n";
+    for (const Point& p : shape.points) {
+        if (binary) {
+            for (double c : p) append_bytes(&text, static_cast<float>(c));
+        } else {
+            text += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+        }
+    }
+    for (const Face& f : shape.faces) {
+        if (binary) {
+            append_bytes(&text, static_cast<uint8_t>(f.size()));
+            for (int i : f) append_bytes(&text, static_cast<int32_t>(i));
+        } else {
+            text += std::to_string(f.size());
+            for (int i : f) text += " " + std::to_string(i);
+            text += "\n";
+        }
+    }
+    write_text(path, text);
+}
+
+inline void write_off(const std::string& path, const SourceShape& shape) {
+    std::string text =
+        "OFF\n" + std::to_string(shape.points.size()) + " " + std::to_string(shape.faces.size()) + " 0\n";
+    for (const Point& p : shape.points) {
+        text += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+    }
+    for (const Face& f : shape.faces) {
+        text += std::to_string(f.size());
+        for (int i : f) text += " " + std::to_string(i);
+        text += "\n";
+    }
+    write_text(path, text);
+}
+
+// A COLLADA document of one triangle mesh in one node.
+inline void write_collada(const std::string& path, const SourceShape& shape) {
+    std::string points, indices;
+    for (const Point& p : shape.points) {
+        points += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " ";
+    }
+    const auto triangles = fan_triangles(shape);
+    for (const auto& t : triangles) {
+        indices += std::to_string(t[0]) + " " + std::to_string(t[1]) + " " + std::to_string(t[2]) + " ";
+    }
+    const std::string n = std::to_string(shape.points.size());
+    write_text(path,
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+               "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+               "<asset><unit meter=\"1\"/><up_axis>Y_UP</up_axis></asset>\n"
+               "<library_geometries><geometry id=\"g\" name=\"" +
+                   shape.name +
+                   "\"><mesh>\n"
+                   "<source id=\"p\"><float_array id=\"pa\" count=\"" +
+                   std::to_string(shape.points.size() * 3) + "\">" + points +
+                   "</float_array><technique_common><accessor source=\"#pa\" count=\"" + n +
+                   "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/>"
+                   "<param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n"
+                   "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>\n"
+                   "<triangles count=\"" +
+                   std::to_string(triangles.size()) + "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>" +
+                   indices +
+                   "</p></triangles>\n"
+                   "</mesh></geometry></library_geometries>\n"
+                   "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\" name=\"" +
+                   shape.name +
+                   "\"><instance_geometry url=\"#g\"/></node></visual_scene></library_visual_scenes>\n"
+                   "<scene><instance_visual_scene url=\"#s\"/></scene>\n"
+                   "</COLLADA>\n");
+}
+
+// A 3DS file of one object: its chunks, each an id and its length, around
+// the object's name, points and faces.
+inline void write_3ds(const std::string& path, const SourceShape& shape) {
+    auto chunk = [](uint16_t id, const std::string& data) {
+        std::string bytes;
+        append_bytes(&bytes, id);
+        append_bytes(&bytes, static_cast<uint32_t>(6 + data.size()));
+        return bytes + data;
+    };
+    std::string points, faces;
+    append_bytes(&points, static_cast<uint16_t>(shape.points.size()));
+    for (const Point& p : shape.points) {
+        for (double c : p) append_bytes(&points, static_cast<float>(c));
+    }
+    const auto triangles = fan_triangles(shape);
+    append_bytes(&faces, static_cast<uint16_t>(triangles.size()));
+    for (const auto& t : triangles) {
+        for (int i : t) append_bytes(&faces, static_cast<uint16_t>(i));
+        append_bytes(&faces, uint16_t{0});
+    }
+    std::string version;
+    append_bytes(&version, uint32_t{3});
+    const std::string object =
+        chunk(0x4000, shape.name + std::string(1, '\0') + chunk(0x4100, chunk(0x4110, points) + chunk(0x4120, faces)));
+    write_text(path, chunk(0x4D4D, chunk(0x0002, version) + chunk(0x3D3D, chunk(0x3D3E, version) + object)));
+}
+
 // For the buffers of glTF files written inline as data: URIs.
 inline std::string base64(const std::string& bytes) {
     static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -193,6 +320,54 @@ inline std::string base64(const std::string& bytes) {
         text += i + 2 < bytes.size() ? digits[group & 63] : '=';
     }
     return text;
+}
+
+// glTF of one mesh: points and triangle indices in one buffer, inline as
+// a data: URI in a .gltf, or as the binary chunk of a .glb.
+inline void write_gltf(const std::string& path, const SourceShape& shape, bool glb) {
+    std::string buffer;
+    for (const Point& p : shape.points) {
+        for (double c : p) append_bytes(&buffer, static_cast<float>(c));
+    }
+    const size_t positions = buffer.size();
+    const auto triangles = fan_triangles(shape);
+    for (const auto& t : triangles) {
+        for (int i : t) append_bytes(&buffer, static_cast<uint32_t>(i));
+    }
+    Point low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
+    for (const Point& p : shape.points) {
+        for (int c = 0; c < 3; ++c) low[c] = std::min(low[c], p[c]), high[c] = std::max(high[c], p[c]);
+    }
+    auto vec = [](const Point& p) {
+        return "[" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + "]";
+    };
+    const std::string uri = glb ? "" : ", \"uri\": \"data:application/octet-stream;base64," + base64(buffer) + "\"";
+    std::string json =
+        "{\"asset\": {\"version\": \"2.0\"}, \"scene\": 0, \"scenes\": [{\"nodes\": [0]}],"
+        " \"nodes\": [{\"mesh\": 0}], \"meshes\": [{\"name\": \"" +
+        shape.name +
+        "\", \"primitives\": [{\"attributes\": {\"POSITION\": 0}, \"indices\": 1}]}],"
+        " \"buffers\": [{\"byteLength\": " +
+        std::to_string(buffer.size()) + uri +
+        "}], \"bufferViews\": [{\"buffer\": 0, \"byteOffset\": 0, \"byteLength\": " + std::to_string(positions) +
+        "}, {\"buffer\": 0, \"byteOffset\": " + std::to_string(positions) +
+        ", \"byteLength\": " + std::to_string(buffer.size() - positions) +
+        "}], \"accessors\": [{\"bufferView\": 0, \"componentType\": 5126, \"count\": " +
+        std::to_string(shape.points.size()) + ", \"type\": \"VEC3\", \"min\": " + vec(low) + ", \"max\": " + vec(high) +
+        "}, {\"bufferView\": 1, \"componentType\": 5125, \"count\": " + std::to_string(triangles.size() * 3) +
+        ", \"type\": \"SCALAR\"}]}";
+    if (!glb) return write_text(path, json);
+    while (json.size() % 4 != 0) json += ' ';
+    while (buffer.size() % 4 != 0) buffer += '\0';
+    std::string file = "glTF";
+    append_bytes(&file, uint32_t{2});
+    append_bytes(&file, static_cast<uint32_t>(12 + 8 + json.size() + 8 + buffer.size()));
+    append_bytes(&file, static_cast<uint32_t>(json.size()));
+    append_bytes(&file, uint32_t{0x4E4F534A});  // "JSON"
+    file += json;
+    append_bytes(&file, static_cast<uint32_t>(buffer.size()));
+    append_bytes(&file, uint32_t{0x004E4942});  // "BIN\0"
+    write_text(path, file + buffer);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,6 +488,30 @@ inline PlgText parse_plg_text(const std::string& text) {
         plg.objects.push_back(object);
     }
     plg.well_formed = true;
+    return plg;
+}
+
+// The points as the viewer holds them once it has centred the file on the
+// middle of its bounding box (halving towards zero). glint writes objects
+// moved along x so that the first view shows them whole; centred, every
+// point is where the conversion put it.
+inline PlgText centred_as_the_viewer_reads(PlgText plg) {
+    for (int axis = 0; axis < 3; ++axis) {
+        int64_t low = INT64_MAX, high = INT64_MIN;
+        for (const PlgText::Object& object : plg.objects) {
+            for (const FilePoint& p : object.points) {
+                low = std::min<int64_t>(low, p[axis]);
+                high = std::max<int64_t>(high, p[axis]);
+            }
+        }
+        if (low > high) return plg;
+        // The reader's y is minus the file's z; halving towards zero is
+        // the same either way round.
+        const int32_t middle = static_cast<int32_t>((low + high) / 2);
+        for (PlgText::Object& object : plg.objects) {
+            for (FilePoint& p : object.points) p[axis] -= middle;
+        }
+    }
     return plg;
 }
 

@@ -13,6 +13,7 @@
 #include "render/view_transform.h"
 #include "tests/tools/convert/convert_fixtures.h"
 #include "tools/glint/frames/render_session.h"
+#include "view/view_state.h"
 
 namespace convert_test {
 namespace {
@@ -42,8 +43,9 @@ struct FirstFrame {
     std::vector<uint8_t> pixels;
 };
 
-// Opens the object as `glint render` does and draws its first frame.
-FirstFrame first_frame(const ScratchFolder& scratch, const std::string& plg) {
+// Opens the object as `glint render` does and draws its first frame (from
+// `distance` instead of the first one when one is given).
+FirstFrame first_frame(const ScratchFolder& scratch, const std::string& plg, int32_t distance = 0) {
     FirstFrame frame;
     write_env_map(scratch.file("env.map"));
     FILE* quiet = std::fopen("/dev/null", "w");
@@ -51,6 +53,7 @@ FirstFrame first_frame(const ScratchFolder& scratch, const std::string& plg) {
     std::fclose(quiet);
     EXPECT_EQ(status, 0);
     if (status != 0) return frame;
+    if (distance != 0) g_view.distance = distance;
     render_frame();
     frame.triangles = g_mesh.triangle_count;
     for (int32_t t = 0; t < g_mesh.triangle_count; ++t) {
@@ -103,10 +106,12 @@ std::string convert(const ScratchFolder& scratch, const std::string& model, cons
 TEST(ConvertFrame, ACubeShowsTheSideThatFacesTheEye) {
     ScratchFolder scratch;
     write_obj(scratch.file("cube.obj"), {cube_shape()});
-    // Extent 500 keeps the facing values of its big triangles exact. The
-    // first frame's eye stands at (649, 0, 375): beyond the +x side only.
+    // Extent 500 keeps the facing values of its big triangles exact. From
+    // the first view's direction at 750 the eye stands at (649, 0, 375):
+    // beyond the +x side only (the first view itself stands farther off,
+    // where the whole cube is in the frame, and sees its top too).
     convert(scratch, scratch.file("cube.obj"), scratch.file("cube.plg"), {"--extent", "500"});
-    const FirstFrame frame = first_frame(scratch, scratch.file("cube.plg"));
+    const FirstFrame frame = first_frame(scratch, scratch.file("cube.plg"), 750);
     ASSERT_EQ(frame.triangles, 12);
     ASSERT_EQ(frame.drawn.size(), 2u);
     for (int32_t t : frame.drawn) {

@@ -1,5 +1,6 @@
 #include "tools/glint/cli/cli.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -7,12 +8,17 @@
 #include <cstring>
 #include <string>
 
+#include "tools/glint/cli/printable.h"
+#include "tools/glint/cli/progress_line.h"
+
 bool is_help_flag(const char* argument) {
     return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
 }
 
 bool parse_int32(const char* text, int32_t* value) {
-    if (text == nullptr || *text == '\0') return false;
+    // strtoll passes over blanks before the number, and *end catches them
+    // after it: " 30" is refused as "30 " is.
+    if (text == nullptr || *text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
     errno = 0;
     char* end = nullptr;
     const long long parsed = std::strtoll(text, &end, 10);
@@ -94,7 +100,7 @@ std::string value_shown(const OptionEntry& option) {
     return option.value_name != nullptr ? option.value_name : "VALUE";
 }
 
-std::string option_left(const OptionEntry& option) {
+std::string option_names_column(const OptionEntry& option) {
     std::string left = "  ";
     if (option.short_form != 0) left += std::string("-") + option.short_form + ", ";
     left += option.name;
@@ -103,7 +109,7 @@ std::string option_left(const OptionEntry& option) {
     return left;
 }
 
-std::string option_right(const OptionEntry& option) {
+std::string option_help_column(const OptionEntry& option) {
     std::string extra;
     if (option.kind == ValueKind::number && option.shows_range)
         extra = std::to_string(option.low) + " to " + std::to_string(option.high);
@@ -111,11 +117,14 @@ std::string option_right(const OptionEntry& option) {
     if (option.kind == ValueKind::choice && option.value_name != nullptr)
         extra = "one of " + listed(words_of(option.choices));
     std::string fallback = option.default_text;
-    if (fallback.empty() && option.kind == ValueKind::number && option.has_fallback)
+    if (fallback.empty() && option.kind == ValueKind::number && option.shows_fallback)
         fallback = std::to_string(option.fallback);
     if (!fallback.empty()) extra += (extra.empty() ? "default " : ", default ") + fallback;
     return extra.empty() ? option.help : option.help + " (" + extra + ")";
 }
+
+// The columns of help text, usage lines and option lists alike.
+constexpr size_t HELP_WIDTH = 79;
 
 // Words of `text` filled into lines of at most `width` columns after
 // `indent` blanks (the first line's indent is the caller's).
@@ -208,38 +217,92 @@ int32_t ParsedCommand::number(const CommandTable& table, const char* name) const
     return option != nullptr ? option->fallback : 0;
 }
 
-std::string format_help(const CommandTable& table) {
-    std::string help;
-    size_t line_start = 0;
-    bool first = true;
-    while (line_start < table.usage.size()) {
-        size_t line_end = table.usage.find('\n', line_start);
-        if (line_end == std::string::npos) line_end = table.usage.size();
-        help += (first ? "Usage: " : "       ") + table.usage.substr(line_start, line_end - line_start) + "\n";
-        first = false;
-        line_start = line_end + 1;
+std::vector<std::string> options_named_in(const std::string& form) {
+    std::vector<std::string> named;
+    for (std::string word : words_of(form.c_str())) {
+        // "[--json]" and "[-o" name options as "--json" and "-o" do.
+        while (!word.empty() && (word.front() == '[' || word.front() == '(')) word.erase(0, 1);
+        while (!word.empty() && (word.back() == ']' || word.back() == ')')) word.pop_back();
+        if (word.size() >= 2 && word[0] == '-' && word != "--") named.push_back(word);
     }
+    return named;
+}
+
+namespace {
+
+bool named_in_a_form(const CommandTable& table, const OptionEntry& option) {
+    const std::string short_name = option.short_form != 0 ? std::string("-") + option.short_form : "";
+    for (const std::string& form : table.forms) {
+        for (const std::string& word : options_named_in(form))
+            if (word == option.name || word == short_name) return true;
+    }
+    return false;
+}
+
+// One usage line of items, wrapped before an item that would pass the
+// width, the lines after the first starting under the first operand.
+std::string usage_line(const char* lead, const std::string& command, const std::vector<std::string>& items) {
+    std::string line = std::string(lead) + command;
+    const size_t indent = line.size() + 1;
+    size_t column = line.size();
+    for (const std::string& item : items) {
+        if (column + 1 + item.size() > HELP_WIDTH && column > indent) {
+            line += "\n" + std::string(indent - 1, ' ');
+            column = indent - 1;
+        }
+        line += " " + item;
+        column += 1 + item.size();
+    }
+    return line + "\n";
+}
+
+}  // namespace
+
+std::string usage_lines(const CommandTable& table) {
+    std::vector<std::string> unnamed;
+    for (const OptionEntry& option : table.options) {
+        if (named_in_a_form(table, option)) continue;
+        const std::string value = value_shown(option);
+        unnamed.push_back("[" + std::string(option.name) + (value.empty() ? "" : " " + value) + "]");
+    }
+    const std::string command = std::string("glint ") + table.name;
+    std::string lines;
+    for (size_t i = 0; i < table.forms.size(); ++i) {
+        const std::string& form = table.forms[i];
+        std::vector<std::string> items;
+        if (!form.empty()) items.push_back(form);
+        if (i == 0)
+            items.insert(items.end(), unnamed.begin(), unnamed.end());
+        else if (!unnamed.empty() && form.find("...") == std::string::npos)
+            items.push_back("[...]");
+        lines += usage_line(i == 0 ? "Usage: " : "       ", command, items);
+    }
+    return lines;
+}
+
+std::string format_help(const CommandTable& table) {
+    std::string help = usage_lines(table);
     if (!table.description.empty()) help += "\n" + table.description;
     help += "\nOptions:\n";
     // The help column starts two blanks after the longest option that is
     // not too long for it; a longer one has its help on the next line.
-    constexpr size_t WIDTH = 79, WIDEST_COLUMN = 26;
+    constexpr size_t WIDEST_COLUMN = 26;
     size_t column = 0;
     std::vector<const OptionEntry*> all;
     for (const OptionEntry& option : table.options) all.push_back(&option);
     all.push_back(&HELP_OPTION);
     for (const OptionEntry* option : all) {
-        const size_t left = option_left(*option).size() + 2;
+        const size_t left = option_names_column(*option).size() + 2;
         if (left <= WIDEST_COLUMN && left > column) column = left;
     }
     for (const OptionEntry* option : all) {
-        std::string left = option_left(*option);
+        std::string left = option_names_column(*option);
         if (left.size() + 2 > column) {
             help += left + "\n" + std::string(column, ' ');
         } else {
             help += left + std::string(column - left.size(), ' ');
         }
-        help += wrapped(option_right(*option), column, column, WIDTH) + "\n";
+        help += wrapped(option_help_column(*option), column, column, HELP_WIDTH) + "\n";
     }
     if (!table.notes.empty()) help += "\n" + table.notes;
     return help;
@@ -313,6 +376,8 @@ int take_output(const CommandTable& table, const ParsedCommand& parsed, size_t i
         return usage_error(table.name, "unexpected argument '%s'", parsed.operands[inputs + 1].c_str());
     if (parsed.operands.size() == inputs + 1) {
         const std::string& named = parsed.operands[inputs];
+        // As -o "" is: no file has the empty name.
+        if (named.empty()) return usage_error(table.name, "the output's file name is empty");
         if (*output != nullptr)
             return usage_error(table.name, "the output is given twice ('%s' and -o '%s'); name one", named.c_str(),
                                *output);
@@ -321,58 +386,7 @@ int take_output(const CommandTable& table, const ParsedCommand& parsed, size_t i
     return -1;
 }
 
-const char* plural_s(long long count) { return count == 1 ? "" : "s"; }
-
-std::string printable(const std::string& text, bool keep_line_feeds) {
-    std::string shown;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        const bool kept_control = byte == '\t' || (byte == '\n' && keep_line_feeds);
-        if ((byte < 0x20 && !kept_control) || byte == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            shown += escape;
-        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            // U+0080..U+009F, the C1 controls: U+009B is CSI, the one-byte
-            // start of an escape sequence for a terminal that reads UTF-8.
-            char escape[9];
-            std::snprintf(escape, sizeof escape, "\\xC2\\x%02X", static_cast<unsigned char>(text[i + 1]));
-            shown += escape;
-            ++i;
-        } else {
-            shown += static_cast<char>(byte);
-        }
-    }
-    return shown;
-}
-
-namespace {
-
-extern "C" ssize_t write_printable(void* cookie, const char* bytes, size_t size) {
-    const std::string shown = printable(std::string(bytes, size), true);
-    if (std::fwrite(shown.data(), 1, shown.size(), static_cast<FILE*>(cookie)) != shown.size()) return -1;
-    return static_cast<ssize_t>(size);
-}
-
-FILE* open_printable_stream(FILE* target) {
-    cookie_io_functions_t functions{};
-    functions.write = write_printable;
-    FILE* stream = fopencookie(target, "w", functions);
-    if (stream == nullptr) return target;
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    return stream;
-}
-
-}  // namespace
-
-FILE* printable_stream(FILE* target) {
-    static FILE* const out = open_printable_stream(stdout);
-    static FILE* const err = open_printable_stream(stderr);
-    if (target == stdout) return out;
-    if (target == stderr) return err;
-    return target;
-}
+const char* plural(long long count, const char* one, const char* many) { return count == 1 ? one : many; }
 
 OptionEntry number_option(const char* name, const char* value_name, const char* help, int32_t low, int32_t high,
                           int32_t fallback, bool shows_fallback) {
@@ -383,7 +397,7 @@ OptionEntry number_option(const char* name, const char* value_name, const char* 
             .low = low,
             .high = high,
             .fallback = fallback,
-            .has_fallback = shows_fallback};
+            .shows_fallback = shows_fallback};
 }
 
 OptionEntry output_option(const char* help, const char* default_text) {
@@ -393,4 +407,10 @@ OptionEntry output_option(const char* help, const char* default_text) {
             .value_name = "FILE",
             .help = help,
             .default_text = default_text};
+}
+
+OptionEntry progress_option() {
+    return {.name = "--progress",
+            .help = std::string("report each stage on standard error at once, a line each: '") + PROGRESS_LINE_PREFIX +
+                    "STAGE' or '" + PROGRESS_LINE_PREFIX + "STAGE N%', for a program that shows it"};
 }

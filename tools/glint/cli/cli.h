@@ -1,4 +1,7 @@
-// Small helpers shared by glint's subcommands for their command lines.
+// Folder cli/: the command line every glint command shares (option tables,
+// parsing, help, messages, terminal-safe text, the progress line).
+//
+// This header: the option tables, their parsing and help, and the messages.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +14,7 @@
 bool is_help_flag(const char* argument);
 
 // A whole decimal number in the signed 32-bit range, with an optional sign
-// and nothing after it.
+// and nothing before or after it (no blanks either side).
 bool parse_int32(const char* text, int32_t* value);
 
 // Prints "glint COMMAND: message" and a pointer to --help on stderr;
@@ -53,7 +56,7 @@ struct OptionEntry {
     int32_t low = 0, high = 0;            // numbers: the accepted range
     bool shows_range = true;              // numbers: whether help names the range
     int32_t fallback = 0;                 // numbers: the value when not given
-    bool has_fallback = false;            // numbers: whether `fallback` is shown as the default
+    bool shows_fallback = false;          // numbers: whether help shows `fallback` as the default
     const char* choices = nullptr;        // choices: the accepted words, blank-separated
     const char* also_accepted = nullptr;  // choices: other spellings of them, accepted but not listed
     std::string default_text;             // the default as shown, when it is not `fallback`
@@ -67,10 +70,21 @@ OptionEntry number_option(const char* name, const char* value_name, const char* 
 // -o FILE (or --output FILE), the output of every command that writes one.
 OptionEntry output_option(const char* help, const char* default_text = "");
 
+// --progress, for a program that runs glint and shows its progress (the
+// viewer's progress box): every stage on a line of its own at once.
+OptionEntry progress_option();
+
 struct CommandTable {
     const char* name = nullptr;  // "render", or "envmap pack" for a subcommand
-    std::string usage;           // the synopsis lines, each starting "glint "
-    std::string description;     // what the command does (paragraphs)
+    // The operands of each way the command is called, one usage line each
+    // after "glint NAME": "OBJECT.plg [OUTPUT.png]", "KIND -o OBJECT.plg".
+    // The options come from `options`: the first line lists every option
+    // that no line names itself ("[--env FILE]"), the others end in "[...]"
+    // when there are such options (unless they say "..." already). A line
+    // names an option where the option changes its operands ("--panorama
+    // PICTURE env.map"); each option it names must be in `options`.
+    std::vector<std::string> forms;
+    std::string description;  // what the command does (paragraphs)
     std::vector<OptionEntry> options;
     std::string notes;  // after the list of options
     // Words the first operand may be (glint shape's kinds), for completion.
@@ -93,6 +107,12 @@ struct ParsedCommand {
 // The help text made from the table: usage, description, options, notes.
 std::string format_help(const CommandTable& table);
 
+// The "Usage:" lines of format_help, made from `forms` and `options`.
+std::string usage_lines(const CommandTable& table);
+
+// The options and short forms ("--panorama", "-o") a usage form names.
+std::vector<std::string> options_named_in(const std::string& form);
+
 // Reads argv[1..] by the convention above. Returns -1 when the command
 // should go on, 0 after printing the help, 2 after a usage error.
 int parse_command_line(const CommandTable& table, int argc, char** argv, ParsedCommand* parsed);
@@ -107,19 +127,5 @@ int take_output(const CommandTable& table, const ParsedCommand& parsed, size_t i
 // The option of `table` named `name` (long form), or null.
 const OptionEntry* find_option(const CommandTable& table, const char* name);
 
-// "s" unless count is 1, for "1 frame" and "2 frames".
-const char* plural_s(long long count);
-
-// The text of a file (an object's name, a file name) made safe for a
-// terminal: control bytes other than tab, DEL and the C1 controls
-// (U+0080..U+009F in UTF-8, among them U+009B, CSI) become \xNN, so no
-// escape sequence can rewrite the screen; line feeds too unless
-// keep_line_feeds, so a name cannot start a line that looks like glint's
-// own. Everything else, UTF-8 included, stays. Every line that quotes a
-// name passes it through here.
-std::string printable(const std::string& text, bool keep_line_feeds = false);
-
-// A stream that passes what is written to `target` (stdout or stderr)
-// through printable(), for text that carries bytes of a file, such as the
-// reader's "Reading NAME ..." lines. Unbuffered, so it never holds text back.
-FILE* printable_stream(FILE* target);
+// `one` when count is 1, else `many`: plural(n, "frame", "frames").
+const char* plural(long long count, const char* one, const char* many);

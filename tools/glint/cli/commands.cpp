@@ -1,28 +1,21 @@
 #include "tools/glint/cli/commands.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "tools/glint/cli/cli.h"
 
 namespace {
 
-constexpr const CommandTable& (*ENVMAP_SUBCOMMANDS[])() = {envmap_pack_table, envmap_unpack_table, envmap_info_table,
-                                                           envmap_scene_table};
-constexpr const char* ENVMAP_SUBCOMMAND_NAMES[] = {"pack", "unpack", "info", "scene"};
-
 const GlintCommand COMMANDS[] = {
-    {"check", command_check, "read a PLG file as the viewer does and report on it", check_table, {}, {}},
-    {"render", command_render, "draw the viewer's frame of an object into a PNG", render_table, {}, {}},
-    {"turntable", command_turntable, "an animated GIF of an object turning", turntable_table, {}, {}},
-    {"bench", command_bench, "time the viewer's frames of an object", bench_table, {}, {}},
-    {"shape", command_shape, "make primitive objects (cube, sphere, torus, ...)", shape_table, {}, {}},
-    {"envmap", command_envmap, "pack, unpack and inspect env.map files", envmap_table, ENVMAP_SUBCOMMANDS,
-     ENVMAP_SUBCOMMAND_NAMES},
-    {"convert", command_convert, "turn OBJ, STL, PLY, glTF, ... models into PLG objects", convert_table, {}, {}},
-    {"thumbnail",
-     command_thumbnail,
-     "a small picture of an object's first frame, for file managers",
-     thumbnail_table,
-     {},
-     {}},
+    {command_check, "read a PLG file as the viewer does and report on it", check_table},
+    {command_render, "draw the viewer's frame of an object into a PNG", render_table},
+    {command_turntable, "an animated GIF of an object turning", turntable_table},
+    {command_bench, "time the viewer's frames of an object", bench_table},
+    {command_shape, "make primitive objects (cube, sphere, torus, ...)", shape_table},
+    {nullptr, "pack, unpack and inspect env.map files", envmap_table, envmap_subcommands},
+    {command_convert, "turn OBJ, STL, PLY, glTF, ... models into PLG objects", convert_table},
+    {command_thumbnail, "a small picture of an object's first frame, for file managers", thumbnail_table},
 };
 
 const GlintExample EXAMPLES[] = {
@@ -41,16 +34,49 @@ const GlintExample EXAMPLES[] = {
 
 }  // namespace
 
+const char* GlintCommand::name() const {
+    const char* full = table().name;
+    const char* last_blank = std::strrchr(full, ' ');
+    return last_blank != nullptr ? last_blank + 1 : full;
+}
+
+std::span<const GlintCommand> GlintCommand::subcommands() const {
+    return list_subcommands != nullptr ? list_subcommands() : std::span<const GlintCommand>{};
+}
+
+int run_command(const GlintCommand& command, int argc, char** argv) {
+    if (command.run != nullptr) return command.run(argc, argv);
+    const CommandTable& table = command.table();
+    if (argc < 2) {
+        std::fputs(format_help(table).c_str(), stderr);
+        return 2;
+    }
+    if (is_help_flag(argv[1])) {
+        std::fputs(format_help(table).c_str(), stdout);
+        return 0;
+    }
+    for (const GlintCommand& subcommand : command.subcommands()) {
+        if (std::strcmp(argv[1], subcommand.name()) == 0) return run_command(subcommand, argc - 1, argv + 1);
+    }
+    return usage_error(table.name, "unknown subcommand '%s'", argv[1]);
+}
+
+std::string command_list(std::span<const GlintCommand> commands) {
+    std::string text;
+    for (const GlintCommand& command : commands) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-10s %s\n", command.name(), command.summary);
+        text += line;
+    }
+    return text;
+}
+
 std::string glint_overview() {
     std::string text =
         "Usage: glint COMMAND [ARGUMENTS]\n"
         "\n"
-        "The command-line companion of the Glintvale viewer. Commands:\n";
-    for (const GlintCommand& command : COMMANDS) {
-        char line[160];
-        std::snprintf(line, sizeof line, "  %-10s %s\n", command.name, command.summary);
-        text += line;
-    }
+        "The command-line companion of the Glintvale viewer. Commands:\n" +
+        command_list(COMMANDS);
     return text +
            "\n"
            "'glint help COMMAND' (or 'glint COMMAND --help') describes each command.\n"

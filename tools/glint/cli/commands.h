@@ -1,6 +1,6 @@
-// The subcommands of glint. Each takes its own argv (argv[0] is the
-// subcommand's name) and returns the process exit status: 0 success,
-// 1 a fault in the input, 2 a usage error.
+// glint's commands, listed once: what runs each, its table and its summary.
+// Each takes its own argv (argv[0] is the command's name) and returns the
+// process exit status: 0 success, 1 a fault in the input, 2 a usage error.
 #pragma once
 
 #include <span>
@@ -13,7 +13,6 @@ int command_render(int argc, char** argv);
 int command_turntable(int argc, char** argv);
 int command_bench(int argc, char** argv);
 int command_shape(int argc, char** argv);
-int command_envmap(int argc, char** argv);
 int command_convert(int argc, char** argv);
 int command_thumbnail(int argc, char** argv);
 
@@ -25,23 +24,33 @@ const CommandTable& turntable_table();
 const CommandTable& bench_table();
 const CommandTable& shape_table();
 const CommandTable& envmap_table();
-const CommandTable& envmap_pack_table();
-const CommandTable& envmap_unpack_table();
-const CommandTable& envmap_info_table();
-const CommandTable& envmap_scene_table();
 const CommandTable& convert_table();
 const CommandTable& thumbnail_table();
 
 struct GlintCommand {
-    const char* name;
+    // Null for a command that only leads to its subcommands.
     int (*run)(int argc, char** argv);
     const char* summary;
     const CommandTable& (*table)();
-    // The words after the command that name a subcommand, each with its
-    // table (envmap pack, ...); empty for most commands.
-    std::span<const CommandTable& (*const)()> subcommands;
-    std::span<const char* const> subcommand_names;
+    // The commands named by the word after this one's (envmap pack, ...),
+    // listed as glint_commands() lists the commands; null for most.
+    std::span<const GlintCommand> (*list_subcommands)() = nullptr;
+
+    // The word that calls the command: the last word of its table's name
+    // ("render", "pack" for "envmap pack").
+    const char* name() const;
+    std::span<const GlintCommand> subcommands() const;
 };
+
+// Runs `command` on its argv (argv[0] its name). A command with
+// subcommands runs the one argv[1] names, or prints its help.
+int run_command(const GlintCommand& command, int argc, char** argv);
+
+// The subcommands of glint envmap.
+std::span<const GlintCommand> envmap_subcommands();
+
+// "  NAME       summary" a line for each command, as the overviews list them.
+std::string command_list(std::span<const GlintCommand> commands);
 
 // glint's commands in the order `glint --help` lists them.
 std::span<const GlintCommand> glint_commands();

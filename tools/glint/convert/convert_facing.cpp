@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "tools/glint/convert/convert_place.h"
 #include "tools/glint/objects/facing_bound.h"
 
 namespace {
@@ -92,8 +93,14 @@ int32_t largest_facing_safe_extent(const SourceModel& fitted, bool simplified, c
         const int32_t trial = safe + (unsafe - safe) / 2;
         std::vector<ConvertedObject> trial_objects;
         FitReport trial_report;
-        if (refit_model(fitted, simplified, trial, limits, &trial_objects, &trial_report) &&
-            facing_risk(trial_objects).triangles == 0) {
+        bool safe_here = refit_model(fitted, simplified, trial, limits, &trial_objects, &trial_report);
+        // Each trial is placed as it will be written: its first distance
+        // is the farthest the bound has to hold at.
+        if (safe_here) {
+            place_for_first_view(&trial_objects);
+            safe_here = facing_risk(trial_objects).triangles == 0;
+        }
+        if (safe_here) {
             safe = trial;
             best_objects = std::move(trial_objects);
             best_report = trial_report;

@@ -10,7 +10,8 @@
 // The viewer decides whether a triangle faces it with a 32-bit dot product
 // of its unnormalised face normal and the way to the eye (facing_bound.h).
 // For very large triangles that value can wrap at some view at the initial
-// distance (3/2 of the extent). Works the objects out as the viewer will
+// distance (3/2 of the extent the file gives it, placed as written:
+// convert_place.h). Works the objects out as the viewer will
 // once it has read them (one mesh, centred) and returns how many triangles
 // are at risk at any yaw and pitch and any distance up to the initial one;
 // *safe_extent is an estimate of the largest extent at which none would be

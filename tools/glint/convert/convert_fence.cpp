@@ -19,6 +19,8 @@
 #include <new>
 #include <utility>
 
+#include "tools/glint/cli/cli.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define GLINT_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
@@ -36,6 +38,8 @@
 //   'M' mesh: uint32 length, the name, uint64 vertex count V, uint64 index
 //       count I, 3 V floats, I uint32 indices
 //   'F' a file opened: uint64 size, uint32 length, its path
+//   'R' the importer has read more: uint64 bytes read in all (sent when the
+//       time that earns grows)
 //   'S' summary: int64 faces skipped
 //   'E' load_model failed: uint32 length, the reason
 //   'L' the memory limit was reached
@@ -56,16 +60,13 @@ constexpr size_t MEMORY_PROBE_BYTES = size_t{1} << 20;
 // /dev/null; a pipe end there would be lost with them.
 constexpr int FIRST_FREE_DESCRIPTOR = 3;
 
-uint64_t file_size(const char* path) {
-    struct stat status;
-    return stat(path, &status) == 0 && status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
-}
-
 }  // namespace
 
 int64_t import_seconds_for(uint64_t bytes) {
-    const uint64_t megabytes = (bytes + (uint64_t{1} << 20) - 1) >> 20;
-    return IMPORT_BASE_SECONDS + static_cast<int64_t>(megabytes) * IMPORT_SECONDS_PER_MB;
+    const uint64_t megabytes = (bytes >> 20) + ((bytes & ((uint64_t{1} << 20) - 1)) != 0 ? 1 : 0);
+    const uint64_t earned = megabytes * IMPORT_SECONDS_PER_MB;
+    const uint64_t room = IMPORT_CEILING_SECONDS - IMPORT_BASE_SECONDS;
+    return IMPORT_BASE_SECONDS + static_cast<int64_t>(std::min(earned, room));
 }
 
 namespace {
@@ -74,11 +75,9 @@ namespace {
 // The child
 
 int child_pipe = -1;
-// The files the importer opened and the processor time they allow, when
-// the time goes by what is read.
-const char* child_model_path = nullptr;
+// When the time goes by what is read: the processor time allowed so far.
 bool child_time_scales = false;
-uint64_t child_bytes_read = 0;
+int64_t child_seconds = 0;
 
 bool write_all(const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
@@ -138,15 +137,23 @@ void raise_processor_limit(int64_t seconds) {
 }
 
 // Every file the importer opens is named to the parent (it must not be
-// overwritten, and it adds to the time allowed).
+// overwritten).
 void report_opened_file(const std::string& path, uint64_t size) {
     write_value('F');
     write_value(size);
     write_text(path);
-    if (child_time_scales && path != child_model_path) {
-        child_bytes_read += size;
-        raise_processor_limit(import_seconds_for(child_bytes_read));
-    }
+}
+
+// What the importer has read adds to the time allowed, on both sides: one
+// record each time it earns another second, so at most the ceiling's worth.
+void report_bytes_read(uint64_t total) {
+    if (!child_time_scales) return;
+    const int64_t seconds = import_seconds_for(total);
+    if (seconds <= child_seconds) return;
+    child_seconds = seconds;
+    raise_processor_limit(seconds);
+    write_value('R');
+    write_value(total);
 }
 
 #ifndef GLINT_ADDRESS_SANITIZER
@@ -177,7 +184,7 @@ void classify_crashes() {
 }
 #endif
 
-void fence_in(const ImportLimits& limits, uint64_t model_bytes) {
+void fence_in(const ImportLimits& limits) {
     // Gone with the parent, whatever ends it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent's handlers (a cleanup on Ctrl-C, a fuzzer's crash report)
@@ -196,10 +203,11 @@ void fence_in(const ImportLimits& limits, uint64_t model_bytes) {
     set_limit(RLIMIT_CORE, 0, 0);
     // The parent's clock normally ends it first; the processor limit holds
     // even if the parent is stopped. Time that goes by what is read is
-    // raised as files open, so only the soft limit is set then.
+    // raised as the importer reads, so only the soft limit is set then.
     child_time_scales = limits.seconds == 0;
     if (child_time_scales) {
-        set_limit(RLIMIT_CPU, static_cast<rlim_t>(import_seconds_for(model_bytes)) + 1, RLIM_INFINITY);
+        child_seconds = import_seconds_for(0);
+        set_limit(RLIMIT_CPU, static_cast<rlim_t>(child_seconds) + 1, RLIM_INFINITY);
     } else {
         const rlim_t seconds = static_cast<rlim_t>(limits.seconds);
         set_limit(RLIMIT_CPU, seconds + 1, seconds + 2);
@@ -240,8 +248,7 @@ bool send_model(const SourceModel& model) {
 }
 
 [[noreturn]] void run_child(const char* path, UpAxis up, const ImportLimits& limits, bool show_progress) {
-    child_model_path = path;
-    fence_in(limits, file_size(path));
+    fence_in(limits);
     ProgressLine progress;
     progress.enabled = show_progress;
     progress.forward = forward_progress;
@@ -250,7 +257,7 @@ bool send_model(const SourceModel& model) {
     bool loaded = false;
     try {
         loaded = load_model(path, up, &model, &error, &progress, static_cast<uint64_t>(limits.memory_mb) << 20,
-                            report_opened_file);
+                            report_opened_file, report_bytes_read);
     } catch (const std::bad_alloc&) {
         out_of_memory();
     } catch (const std::exception& exception) {
@@ -289,16 +296,15 @@ struct ChildReader {
 
     uint64_t resident_at_start;
 
-    // When the time goes by what is read: the start, the model's path and
-    // the bytes of the other files opened so far.
+    // When the time goes by what is read: the start and the bytes the
+    // importer has read so far, the model's own included.
     bool time_scales = false;
     std::chrono::steady_clock::time_point start;
-    std::string model_path;
     uint64_t bytes_read = 0;
 
-    void file_opened(const std::string& path, uint64_t size) {
-        if (!time_scales || path == model_path) return;
-        bytes_read += size;
+    void importer_read(uint64_t total) {
+        if (!time_scales || total <= bytes_read) return;
+        bytes_read = total;
         deadline = start + std::chrono::seconds(import_seconds_for(bytes_read));
     }
 
@@ -427,7 +433,12 @@ Outcome read_records(ChildReader* reader, SourceModel* model, std::string* error
                     model->opened_files.end()) {
                     model->opened_files.push_back(opened);
                 }
-                reader->file_opened(opened, size);
+                break;
+            }
+            case 'R': {
+                uint64_t total = 0;
+                if (!reader->read_value(&total)) return reader->stop;
+                reader->importer_read(total);
                 break;
             }
             case 'S':
@@ -478,8 +489,7 @@ bool read_import_records(int descriptor, int32_t memory_mb, SourceModel* model, 
                        .next_watch = now,
                        .resident_at_start = 0,
                        .time_scales = false,
-                       .start = now,
-                       .model_path = {}};
+                       .start = now};
     const Outcome outcome = read_records(&reader, model, error, nullptr);
     if (outcome == Outcome::done) return true;
     if (outcome != Outcome::failed) {
@@ -516,7 +526,7 @@ bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, 
 
     const auto now = std::chrono::steady_clock::now();
     const bool time_scales = limits.seconds == 0;
-    const int64_t seconds = time_scales ? import_seconds_for(file_size(path)) : limits.seconds;
+    const int64_t seconds = time_scales ? import_seconds_for(0) : limits.seconds;
 #ifdef GLINT_ADDRESS_SANITIZER
     constexpr bool watch_resident = true;
 #else
@@ -530,8 +540,7 @@ bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, 
                        .next_watch = now,
                        .resident_at_start = resident_at_start,
                        .time_scales = time_scales,
-                       .start = now,
-                       .model_path = path};
+                       .start = now};
     Outcome outcome = read_records(&reader, model, error, progress);
     close(ends[0]);
     // The child has nothing more to say; one that still runs is stopped.
@@ -556,11 +565,11 @@ bool load_model_fenced(const char* path, UpAxis up, const ImportLimits& limits, 
                       "limit)",
                       limits.memory_mb);
     } else if (outcome == Outcome::timed_out || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
-        const long long allowed = time_scales ? import_seconds_for(file_size(path) + reader.bytes_read) : seconds;
+        const long long allowed = time_scales ? import_seconds_for(reader.bytes_read) : seconds;
         limit_reached = true;
         std::snprintf(why, sizeof why,
                       "reading it takes longer than %lld %s (if the file is sound, --import-seconds raises the limit)",
-                      allowed, allowed == 1 ? "second" : "seconds");
+                      allowed, plural(allowed, "second", "seconds"));
     } else if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) {
         std::snprintf(why, sizeof why, "the importer crashed reading it (%s)", strsignal(WTERMSIG(status)));
     } else if (WIFSIGNALED(status)) {

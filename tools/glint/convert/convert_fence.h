@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/convert/convert_import.h"
-#include "tools/glint/convert/convert_progress.h"
 
 // Generous: a 2-million-triangle model reads in a few seconds within a
 // few hundred megabytes.
@@ -20,14 +20,19 @@ constexpr int32_t MAX_IMPORT_MEMORY_MB = 1 << 20;
 constexpr int32_t MAX_IMPORT_SECONDS = 86400;
 
 // Unless the user names a time, the reader may take a few seconds plus a
-// bound per megabyte of what it opens (the model and each companion file
-// as it is opened): the importer reads tens of megabytes a second, so this
-// is several times what a sound file takes, while a damaged one that spins
-// is stopped in seconds rather than minutes.
+// bound per megabyte (a part of one counts whole) of what it has read so
+// far: the model and every companion file, each as far as the importer has
+// read into it (what a file's size claims, a sparse file's say, earns
+// nothing until it is read). The importer reads tens of megabytes a second,
+// so this is several times what a sound file takes, while a damaged one
+// that spins is stopped in seconds rather than minutes. The ceiling keeps a
+// file that makes the importer read on and on from earning hours: beyond
+// it, a sound model's reader is given more with --import-seconds.
 constexpr int32_t IMPORT_BASE_SECONDS = 10;
 constexpr int32_t IMPORT_SECONDS_PER_MB = 1;
+constexpr int32_t IMPORT_CEILING_SECONDS = 600;
 
-// The time the rule above gives a reader that opens `bytes` in all.
+// The time the rule above gives a reader that has read `bytes` in all.
 int64_t import_seconds_for(uint64_t bytes);
 
 struct ImportLimits {

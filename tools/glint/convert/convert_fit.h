@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "model/mesh.h"
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/convert/convert_import.h"
-#include "tools/glint/convert/convert_progress.h"
 
 // Centres the model's bounding box on the origin and scales it uniformly so
 // that its largest coordinate magnitude is extent. False when the model has

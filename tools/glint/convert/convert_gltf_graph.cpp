@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/regular_file.h"
-#include "tools/glint/convert/convert_import.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr uint64_t MAX_SCANNED_BYTES = uint64_t{1} << 30;
 
 // The whole file, if it is a regular file of a size worth scanning.
 bool read_file(const char* path, std::string* bytes) {
-    FILE* const stream = open_regular_file(path, "rb", nullptr);
+    FILE* const stream = open_regular_file(path, nullptr);
     if (stream == nullptr) return false;
     struct stat status;
     if (fstat(fileno(stream), &status) != 0 || static_cast<uint64_t>(status.st_size) > MAX_SCANNED_BYTES) {
@@ -45,6 +46,15 @@ bool glb_json(const std::string& file, std::string* json) {
     *json = file.substr(20, length);
     return true;
 }
+
+// How a node is named as a child or a scene's root: by its index in the
+// "nodes" array (glTF 2.0), or by its key in the "nodes" object (glTF 1.0);
+// neither for anything else.
+struct Reference {
+    int64_t index = -1;
+    std::string name;
+    bool named = false;
+};
 
 // Just enough JSON for the nodes and scenes: the values around them are
 // skipped with a depth counter, never by recursion, so nesting costs no
@@ -137,21 +147,27 @@ public:
         return false;
     }
 
-    // An array of indices, [1, 2, 3]. An element that is no index (-1,
-    // "x", 1.5, an object) is kept as -1 rather than failing the scan:
-    // the library skips such an element and expands the others.
-    bool indices(std::vector<int64_t>* out) {
+    // An array of references to nodes, [1, 2, 3] (glTF 2.0's indices) or
+    // ["a", "b"] (glTF 1.0's names). An element that is neither (-1, 1.5,
+    // an object) is kept as no reference rather than failing the scan: the
+    // library skips such an element and expands the others.
+    bool references(std::vector<Reference>* out) {
         if (!take('[')) return false;
         if (take(']')) return true;
         do {
+            Reference reference;
             const char* const start = p_;
             int64_t value = 0;
-            if (!integer(&value) || !(peek(',') || peek(']'))) {
+            if (peek('"')) {
+                if (!string(&reference.name)) return false;
+                reference.named = true;
+            } else if (integer(&value) && (peek(',') || peek(']'))) {
+                reference.index = value < 0 ? -1 : value;
+            } else {
                 p_ = start;
                 if (!skip_value()) return false;
-                value = -1;
             }
-            out->push_back(value < 0 ? -1 : value);
+            out->push_back(std::move(reference));
         } while (take(','));
         return take(']');
     }
@@ -245,47 +261,93 @@ struct Graph {
     // The first node (or scene, as -1) that names something other than
     // one of the file's nodes; -2 when none does.
     int64_t stray_reference = -2;
+    // What a message calls each node: its index, or its glTF 1.0 name.
+    std::vector<std::string> labels;
 };
+
+// The nodes as written: a list (glTF 2.0) or an object of named nodes
+// (glTF 1.0), their children as the file names them.
+struct WrittenNodes {
+    std::vector<std::vector<Reference>> children;
+    std::vector<std::string> names;  // glTF 1.0: each node's key
+    bool by_name = false;
+};
+
+bool read_node(JsonScan* scan, WrittenNodes* nodes) {
+    nodes->children.emplace_back();
+    return scan->object([&](const std::string& field) {
+        return field == "children" && scan->peek('[') && scan->references(&nodes->children.back());
+    });
+}
+
+// The scenes' roots, from a list of scenes or an object of named ones.
+bool read_scene(JsonScan* scan, std::vector<Reference>* roots) {
+    return scan->object(
+        [&](const std::string& field) { return field == "nodes" && scan->peek('[') && scan->references(roots); });
+}
+
+// The index a reference names, or -1.
+int64_t resolve(const Reference& reference, const WrittenNodes& nodes,
+                const std::unordered_map<std::string, int64_t>& by_name) {
+    if (!nodes.by_name) return reference.named ? -1 : reference.index;
+    if (!reference.named) return -1;
+    const auto found = by_name.find(reference.name);
+    return found == by_name.end() ? -1 : found->second;
+}
 
 // False when the JSON is not what the scan follows.
 bool read_graph(const std::string& json, Graph* graph) {
     JsonScan scan(json);
-    std::vector<int64_t> scene_roots;
+    WrittenNodes nodes;
+    std::vector<Reference> scene_roots;
     bool scenes_read = false;
     const bool read = scan.object([&](const std::string& key) {
         if (key == "nodes" && scan.peek('[')) {
-            graph->nodes_read = scan.array([&] {
-                graph->children.emplace_back();
-                return scan.object([&](const std::string& field) {
-                    return field == "children" && scan.peek('[') && scan.indices(&graph->children.back());
-                });
+            graph->nodes_read = scan.array([&] { return read_node(&scan, &nodes); });
+            return graph->nodes_read;
+        }
+        if (key == "nodes" && scan.peek('{')) {
+            nodes.by_name = true;
+            graph->nodes_read = scan.object([&](const std::string& name) {
+                nodes.names.push_back(name);
+                return read_node(&scan, &nodes);
             });
             return graph->nodes_read;
         }
         if (key == "scenes" && scan.peek('[')) {
-            scenes_read = scan.array([&] {
-                return scan.object([&](const std::string& field) {
-                    return field == "nodes" && scan.peek('[') && scan.indices(&scene_roots);
-                });
-            });
+            scenes_read = scan.array([&] { return read_scene(&scan, &scene_roots); });
+            return scenes_read;
+        }
+        if (key == "scenes" && scan.peek('{')) {
+            scenes_read = scan.object([&](const std::string&) { return read_scene(&scan, &scene_roots); });
             return scenes_read;
         }
         return false;
     });
     if (!read || !graph->nodes_read) return false;
-    const int64_t count = static_cast<int64_t>(graph->children.size());
-    for (int64_t n = 0; n < count && graph->stray_reference == -2; ++n) {
-        for (const int64_t child : graph->children[static_cast<size_t>(n)]) {
-            if (child < 0 || child >= count) graph->stray_reference = n;
+    // A name given twice names its first node, as a lookup in order finds.
+    std::unordered_map<std::string, int64_t> by_name;
+    for (size_t n = 0; n < nodes.names.size(); ++n) by_name.emplace(nodes.names[n], static_cast<int64_t>(n));
+    const int64_t count = static_cast<int64_t>(nodes.children.size());
+    graph->children.resize(nodes.children.size());
+    for (int64_t n = 0; n < count; ++n) {
+        graph->labels.push_back(nodes.by_name ? "'" + nodes.names[static_cast<size_t>(n)] + "'" : std::to_string(n));
+        for (const Reference& reference : nodes.children[static_cast<size_t>(n)]) {
+            const int64_t child = resolve(reference, nodes, by_name);
+            if ((child < 0 || child >= count) && graph->stray_reference == -2) graph->stray_reference = n;
+            graph->children[static_cast<size_t>(n)].push_back(child);
         }
     }
-    for (const int64_t root : scene_roots) {
+    std::vector<int64_t> roots;
+    for (const Reference& reference : scene_roots) {
+        const int64_t root = resolve(reference, nodes, by_name);
         if ((root < 0 || root >= count) && graph->stray_reference == -2) graph->stray_reference = -1;
+        roots.push_back(root);
     }
     if (graph->stray_reference != -2) return true;
-    if (scenes_read && !scene_roots.empty()) {
+    if (scenes_read && !roots.empty()) {
         // Every scene counts, whichever the importer takes.
-        graph->roots = std::move(scene_roots);
+        graph->roots = std::move(roots);
     } else {
         std::vector<uint8_t> named(graph->children.size(), 0);
         for (const auto& list : graph->children) {
@@ -325,7 +387,8 @@ bool check_gltf_node_graph(const char* path, std::string* error) {
         return false;
     }
     if (graph.stray_reference >= 0) {
-        *error = "node " + std::to_string(graph.stray_reference) + " names a child the file does not have";
+        *error = "node " + graph.labels[static_cast<size_t>(graph.stray_reference)] +
+                 " names a child the file does not have";
         return false;
     }
 
@@ -353,8 +416,13 @@ bool check_gltf_node_graph(const char* path, std::string* error) {
             const std::vector<int64_t>& children = graph.children[step.node];
             if (step.next_child < children.size()) {
                 const size_t child = static_cast<size_t>(children[step.next_child++]);
-                // A loop: the importer finds it and says so itself.
-                if (state[child] == 1) return true;
+                // A loop, in whichever scene: its nodes would expand without
+                // end where the library follows it, and past it the rest of
+                // the graph would go uncounted.
+                if (state[child] == 1) {
+                    *error = "node " + graph.labels[child] + " is its own descendant (the node tree loops)";
+                    return false;
+                }
                 if (state[child] == 0) {
                     state[child] = 1;
                     stack.push_back({child, 0});
@@ -374,6 +442,7 @@ bool check_gltf_node_graph(const char* path, std::string* error) {
         instances = std::min(cap, instances + size[start]);
         deepest = std::max(deepest, depth[start]);
     }
+
     if (deepest > MAX_NODE_DEPTH) {
         *error = "the scene's node tree is more than " + std::to_string(MAX_NODE_DEPTH) + " levels deep";
         return false;

@@ -18,11 +18,13 @@ constexpr int64_t MAX_NODE_INSTANCES = 4000000;
 constexpr int MAX_NODE_DEPTH = 4096;
 
 // False, with the reason in *error, when the file is glTF and its scenes
-// would expand to more node instances than the import takes, nest deeper,
-// or name as a child something that is no node's index (the library skips
-// such an entry and expands the rest, so the count could not hold). The
-// file is taken for glTF by its content, as the library takes it: binary
-// glTF by its magic, JSON by its first character, whatever its name.
-// Anything else passes: files of other formats, and glTF the scan cannot
-// follow or whose nodes loop (the importer then says what is wrong).
+// (every one of them, not only the one the library loads) would expand to
+// more node instances than the import takes, nest deeper, loop, or name as
+// a child something that is no node (the library skips such an entry and
+// expands the rest, so the count could not hold). Nodes are read in both
+// styles: a list named by index (glTF 2.0) and an object named by key
+// (glTF 1.0). The file is taken for glTF by its content, as the library
+// takes it: binary glTF by its magic, JSON by its first character,
+// whatever its name. Anything else passes: files of other formats, and
+// glTF the scan cannot follow (the importer then says what is wrong).
 bool check_gltf_node_graph(const char* path, std::string* error);

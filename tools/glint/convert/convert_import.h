@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/convert/convert_gltf_graph.h"
-#include "tools/glint/convert/convert_progress.h"
 
 // The axis of the source model that points up. assimp hands most formats
 // over with +y up (OBJ, glTF, PLY and OFF by convention); STL and 3DS files
@@ -41,6 +41,10 @@ struct SourceModel {
 // Told of every file the importer opens, as it opens it, with its size.
 using FileOpened = void (*)(const std::string& path, uint64_t size);
 
+// Told of the bytes the importer has read in all, whenever that grows: each
+// file (the model too) counted as far as it has been read into.
+using BytesRead = void (*)(uint64_t total);
+
 // The most a scene may place over all its node instances: far beyond any
 // real scene (and beyond what fits the import's memory by default); only a
 // broken or hostile file goes past. The node limits are the graph check's.
@@ -57,4 +61,4 @@ constexpr int64_t MAX_PLACED_VERTICES = 100000000;
 // file can crash it, hang it or exhaust memory; the command reads models
 // through load_model_fenced (convert_fence.h), which runs this in a child.
 bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress,
-                uint64_t max_file_bytes = UINT64_MAX, FileOpened opened = nullptr);
+                uint64_t max_file_bytes = UINT64_MAX, FileOpened opened = nullptr, BytesRead read = nullptr);

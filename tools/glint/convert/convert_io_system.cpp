@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/glint/files/folder_of.h"
+
 namespace {
 
 // A file opened for reading, read with pread from a position of its own
@@ -19,8 +21,9 @@ namespace {
 // IO system's list.
 class FileStream : public Assimp::IOStream {
 public:
-    FileStream(ConfinedIOSystem* owner, int descriptor, uint64_t size, const std::string* memory = nullptr)
-        : owner_(owner), descriptor_(descriptor), size_(size), memory_(memory) {
+    FileStream(ConfinedIOSystem* owner, ConfinedIOSystem::ReadExtent* extent, int descriptor, uint64_t size,
+               const std::string* memory = nullptr)
+        : owner_(owner), extent_(extent), descriptor_(descriptor), size_(size), memory_(memory) {
         owner_->stream_opened(this);
     }
     ~FileStream() override {
@@ -40,15 +43,20 @@ public:
             done = static_cast<size_t>(std::min<uint64_t>(wanted, size_ - position_));
             std::memcpy(buffer, memory_->data() + position_, done);
             position_ += done;
+            owner_->note_read(extent_, position_);
             return done / size;
         }
         while (done < wanted && position_ < size_) {
+            // In pieces, so the time a long read earns is given while it
+            // goes on, not only once it is done.
+            const size_t piece = std::min(wanted - done, READ_PIECE_BYTES);
             const ssize_t got =
-                pread(descriptor_, static_cast<char*>(buffer) + done, wanted - done, static_cast<off_t>(position_));
+                pread(descriptor_, static_cast<char*>(buffer) + done, piece, static_cast<off_t>(position_));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;
             done += static_cast<size_t>(got);
             position_ += static_cast<uint64_t>(got);
+            owner_->note_read(extent_, position_);
         }
         return done / size;
     }
@@ -69,19 +77,15 @@ public:
     void Flush() override {}
 
 private:
+    static constexpr size_t READ_PIECE_BYTES = size_t{16} << 20;
+
     ConfinedIOSystem* owner_;
+    ConfinedIOSystem::ReadExtent* extent_;
     int descriptor_;
     uint64_t size_;
     const std::string* memory_;
     uint64_t position_ = 0;
 };
-
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 std::string resolved(const std::string& path) {
     char buffer[PATH_MAX];
@@ -96,11 +100,20 @@ bool inside(const std::string& path, const std::string& folder) {
 }  // namespace
 
 ConfinedIOSystem::ConfinedIOSystem(const char* model_path, uint64_t max_file_bytes,
-                                   void (*opened)(const std::string& path, uint64_t size))
+                                   void (*opened)(const std::string& path, uint64_t size), void (*read)(uint64_t total))
     : model_path_(model_path),
       folder_(resolved(folder_of(model_path))),
       max_file_bytes_(max_file_bytes),
-      opened_(opened) {}
+      opened_(opened),
+      read_(read) {}
+
+void ConfinedIOSystem::note_read(ReadExtent* extent, uint64_t position) {
+    const uint64_t counted = std::min(position, extent->stored);
+    if (counted <= extent->counted) return;
+    bytes_read_ += counted - extent->counted;
+    extent->counted = counted;
+    if (read_ != nullptr) read_(bytes_read_);
+}
 
 ConfinedIOSystem::~ConfinedIOSystem() {
     // Each deletion takes its stream off the list.
@@ -182,11 +195,15 @@ Assimp::IOStream* ConfinedIOSystem::Open(const char* file, const char* mode) {
         opened_files_.push_back(path);
         if (opened_ != nullptr) opened_(path, size);
     }
+    ReadExtent* const extent = &read_extents_[path];
     if (model_replaced_ && path == model_path_) {
         close(descriptor);
-        return new FileStream(this, -1, model_content_.size(), &model_content_);
+        // glint's own reading of the model, all of it stored in memory.
+        extent->stored = model_content_.size();
+        return new FileStream(this, extent, -1, model_content_.size(), &model_content_);
     }
-    return new FileStream(this, descriptor, size);
+    extent->stored = std::min(size, static_cast<uint64_t>(status.st_blocks) * 512);
+    return new FileStream(this, extent, descriptor, size);
 }
 
 void ConfinedIOSystem::Close(Assimp::IOStream* stream) { delete stream; }

@@ -9,6 +9,7 @@
 #include <assimp/IOSystem.hpp>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -18,9 +19,14 @@ public:
     // max_file_bytes: the largest file it opens (assimp reads most files
     // whole, so a larger one could not be imported within the memory the
     // import may use anyway).
-    // opened, when set, hears of every file opened, with its size.
+    // opened, when set, hears of every file opened, with its size; read of
+    // the bytes read in all whenever that grows: each file counted as far
+    // as the importer has read into it (again from the start is not more)
+    // and no further than it is stored on the disk, the model's own bytes
+    // included.
     ConfinedIOSystem(const char* model_path, uint64_t max_file_bytes,
-                     void (*opened)(const std::string& path, uint64_t size) = nullptr);
+                     void (*opened)(const std::string& path, uint64_t size) = nullptr,
+                     void (*read)(uint64_t total) = nullptr);
     // Closes what the importer left open.
     ~ConfinedIOSystem() override;
     ConfinedIOSystem(const ConfinedIOSystem&) = delete;
@@ -52,6 +58,16 @@ public:
     void stream_opened(Assimp::IOStream* stream) { open_streams_.insert(stream); }
     void stream_closed(Assimp::IOStream* stream) { open_streams_.erase(stream); }
 
+    // How much of one file counts as read: as far as the importer has read
+    // into it, up to the bytes it holds on the disk (a sparse file's holes
+    // read as zeros that no disk gave).
+    struct ReadExtent {
+        uint64_t counted = 0;
+        uint64_t stored = 0;
+    };
+    // A stream has read up to `position` of the file of `extent`.
+    void note_read(ReadExtent* extent, uint64_t position);
+
 private:
     // The path to open when file may be opened; otherwise "" with the
     // reason in *why.
@@ -64,7 +80,10 @@ private:
     mutable std::string refusal_;  // Exists is const, and refuses too
     std::unordered_set<Assimp::IOStream*> open_streams_;
     void (*opened_)(const std::string& path, uint64_t size);
+    void (*read_)(uint64_t total);
     std::vector<std::string> opened_files_;
+    std::unordered_map<std::string, ReadExtent> read_extents_;  // by path
+    uint64_t bytes_read_ = 0;
     std::string model_content_;
     bool model_replaced_ = false;
 };

@@ -36,7 +36,7 @@ bool has_end_header_line(FILE* stream) {
 }  // namespace
 
 bool check_model_structure(const char* path, std::string* error) {
-    FILE* const stream = open_regular_file(path, "rb", nullptr);
+    FILE* const stream = open_regular_file(path, nullptr);
     if (stream == nullptr) return true;
     char start[4] = {};
     const size_t got = std::fread(start, 1, sizeof start, stream);
@@ -58,7 +58,29 @@ bool named_as_obj(const char* path) {
     return suffix[0] == '.' && (suffix[1] | 0x20) == 'o' && (suffix[2] | 0x20) == 'b' && (suffix[3] | 0x20) == 'j';
 }
 
+namespace {
+
+// The library ends a line not only at LF but also at CR, NUL and form
+// feed, and joins a line whose backslash stands before any of them; lines
+// split here at LF alone would then hold other names than the library
+// reads. So a text is taken only when its one line end is LF (a CR just
+// before it dropped, as both readers do).
+bool ends_lines_at_lf_alone(const std::string& text) {
+    for (size_t at = text.find_first_of(std::string_view("\r\f\0", 3)); at != std::string::npos;
+         at = text.find_first_of(std::string_view("\r\f\0", 3), at + 1)) {
+        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') return false;
+    }
+    return true;
+}
+
+// The object the library puts faces in that come before any object line;
+// an object line of this name joins them, a group line would not.
+constexpr std::string_view DEFAULT_OBJECT_NAME = "defaultobject";
+
+}  // namespace
+
 bool obj_objects_as_groups(const std::string& text, std::string* rewritten) {
+    if (!ends_lines_at_lf_alone(text)) return false;
     std::vector<size_t> object_lines;
     std::unordered_set<std::string_view> names;
     size_t line = 0;
@@ -79,7 +101,8 @@ bool obj_objects_as_groups(const std::string& text, std::string* rewritten) {
             if (keyword == 'o') {
                 if (first != 0 || content.size() < 3 || content[1] != ' ') return false;
                 const std::string_view name = content.substr(2);
-                if (name.find_first_of(" \t\v\f") != std::string_view::npos) return false;
+                if (name.find_first_of(" \t\v\f") != std::string_view::npos || name == DEFAULT_OBJECT_NAME)
+                    return false;
                 if (!names.insert(name).second) return false;
                 object_lines.push_back(line);
             }

@@ -16,11 +16,14 @@ bool check_model_structure(const char* path, std::string* error);
 // The library's OBJ reader looks each "o NAME" up among every object read
 // before it, so a file of many objects takes time quadratic in their
 // number; "g NAME" makes a new object the same way without the look-up.
-// When every object line is a plain "o NAME" whose name comes once, and the
-// file has no groups, the two read alike, and this returns true with the
-// text's object lines turned into group lines in *rewritten. Files of fewer
-// than MIN_REWRITTEN_OBJECTS objects, where the look-up costs nothing worth
-// saving, are left as they are (false), as is any other file.
+// When every object line is a plain "o NAME" whose name comes once (and is
+// not the name of the library's default object), the file has no groups,
+// and its lines end at LF alone (no CR but before LF, no NUL or form feed,
+// which the library also ends lines at), the two read alike, and this
+// returns true with the text's object lines turned into group lines in
+// *rewritten. Files of fewer than MIN_REWRITTEN_OBJECTS objects, where the
+// look-up costs nothing worth saving, are left as they are (false), as is
+// any other file.
 constexpr int64_t MIN_REWRITTEN_OBJECTS = 1000;
 bool obj_objects_as_groups(const std::string& text, std::string* rewritten);
 

@@ -17,6 +17,8 @@
 #include "display/environment_map.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
+#include "tools/glint/cli/printable.h"
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/envmap/envmap_pack.h"
 #include "tools/glint/envmap/envmap_panorama.h"
 #include "tools/glint/envmap/envmap_scene.h"
@@ -26,6 +28,11 @@
 
 namespace {
 
+const CommandTable& envmap_pack_table();
+const CommandTable& envmap_unpack_table();
+const CommandTable& envmap_info_table();
+const CommandTable& envmap_scene_table();
+
 // The arguments of the subcommands: at most one input file, the output,
 // and the options a subcommand's table allows.
 struct Arguments {
@@ -34,6 +41,8 @@ struct Arguments {
     bool dither = false;
     bool half_turn = false;
     const char* panorama = nullptr;
+    bool auto_panorama = false;
+    bool progress_lines = false;
     int32_t size = 0;
     // What the names above point into.
     ParsedCommand line;
@@ -49,6 +58,10 @@ int parse_arguments(const CommandTable& table, int argc, char** argv, size_t inp
     parsed->dither = line.has("--dither");
     parsed->half_turn = line.has("--half-turn");
     parsed->panorama = line.value("--panorama");
+    parsed->auto_panorama = line.has("--auto-panorama");
+    parsed->progress_lines = line.has("--progress");
+    if (parsed->auto_panorama && (parsed->panorama != nullptr || parsed->half_turn))
+        return usage_error(command, "--auto-panorama decides the mapping itself: not with --panorama or --half-turn");
     if (find_option(table, "--size") != nullptr) parsed->size = line.number(table, "--size");
     if (parsed->panorama != nullptr) {
         // The panorama is the input; an operand beside it and -o is a
@@ -88,7 +101,7 @@ bool read_prefix(FILE* stream, size_t count, std::vector<uint8_t>* bytes) {
 // thread says what is going on once a second has passed, on a terminal.
 class PackProgress {
 public:
-    explicit PackProgress(const char* input) : input_(input), terminal_(isatty(STDERR_FILENO) != 0) {
+    PackProgress(const char* input, bool shown) : input_(input), terminal_(shown && isatty(STDERR_FILENO) != 0) {
         if (terminal_) thread_ = std::thread([this] { run(); });
     }
     ~PackProgress() {
@@ -129,19 +142,24 @@ void turn_half(RgbPicture* picture) {
 
 // Everything from the picture to the bytes of the env.map; false with the
 // message naming the file.
-bool make_env_map(const Arguments& arguments, const char* input, std::vector<uint8_t>* file, std::string* error) {
+bool make_env_map(const Arguments& arguments, const char* input, std::vector<uint8_t>* file, std::string* error,
+                  ProgressLine* progress) {
     RgbPicture picture;
+    progress_update(progress, "reading the picture", -1);
     if (!read_picture(input, &picture, error)) return false;
+    const bool equirectangular = is_equirectangular(picture.width, picture.height);
+    const bool as_panorama = arguments.panorama != nullptr || (arguments.auto_panorama && equirectangular);
     // A 2:1 picture packed as a mirror ball is squashed into the circle;
     // it is most likely a panorama that wanted --panorama. The map is
     // still made as asked.
-    if (arguments.panorama == nullptr && is_equirectangular(picture.width, picture.height)) {
+    if (!as_panorama && equirectangular) {
         std::fprintf(stderr,
                      "glint envmap pack: %s is %d x %d, the shape of an equirectangular panorama; "
                      "'--panorama %s' maps it as one\n",
                      input, static_cast<int>(picture.width), static_cast<int>(picture.height), input);
     }
-    if (arguments.panorama != nullptr) {
+    if (as_panorama) {
+        progress_update(progress, "mapping the panorama onto a mirror ball", -1);
         RgbPicture texture;
         if (!panorama_to_texture(picture, &texture, error)) {
             *error = std::string(input) + ": " + *error;
@@ -150,6 +168,7 @@ bool make_env_map(const Arguments& arguments, const char* input, std::vector<uin
         picture = std::move(texture);
     }
     if (arguments.half_turn) turn_half(&picture);
+    progress_update(progress, "scaling, quantising and compressing", -1);
     if (!pack_picture(picture, arguments.dither, file, error)) {
         *error = std::string(input) + ": " + *error;
         return false;
@@ -158,7 +177,7 @@ bool make_env_map(const Arguments& arguments, const char* input, std::vector<uin
 }
 
 int run_pack(int argc, char** argv) {
-    const char* command = "envmap pack";
+    const char* command = envmap_pack_table().name;
     Arguments arguments;
     if (const int status = parse_arguments(envmap_pack_table(), argc, argv, 1, true, &arguments); status >= 0)
         return status;
@@ -168,10 +187,17 @@ int run_pack(int argc, char** argv) {
     if (!output_differs_from_inputs(arguments.output, {input}, &error)) return fault(command, "%s", error.c_str());
     std::vector<uint8_t> file;
     bool made = false;
+    ProgressLine lines;
+    lines.command = command;
+    lines.lines = arguments.progress_lines;
+    lines.enabled = arguments.progress_lines;
     {
-        PackProgress progress(input);
-        made = make_env_map(arguments, input, &file, &error);
+        // On a terminal one line says what is going on; --progress says
+        // every stage instead.
+        PackProgress progress(input, !arguments.progress_lines);
+        made = make_env_map(arguments, input, &file, &error, &lines);
     }
+    if (made) progress_update(&lines, "writing", -1);
     if (!made) return fault(command, "%s", error.c_str());
     if (!write_output_file(arguments.output, {input}, file.data(), file.size(), &error))
         return fault(command, "%s", error.c_str());
@@ -181,7 +207,7 @@ int run_pack(int argc, char** argv) {
 }
 
 int run_unpack(int argc, char** argv) {
-    const char* command = "envmap unpack";
+    const char* command = envmap_unpack_table().name;
     Arguments arguments;
     if (const int status = parse_arguments(envmap_unpack_table(), argc, argv, 1, true, &arguments); status >= 0)
         return status;
@@ -232,13 +258,13 @@ std::vector<BlockReport> list_blocks(const std::vector<uint8_t>& bytes, size_t* 
 }
 
 int run_info(int argc, char** argv) {
-    const char* command = "envmap info";
+    const char* command = envmap_info_table().name;
     Arguments arguments;
     if (const int status = parse_arguments(envmap_info_table(), argc, argv, 1, false, &arguments); status >= 0)
         return status;
     const char* path = arguments.input;
     std::string error;
-    FILE* stream = open_input(path, "rb", &error);
+    FILE* stream = open_input(path, &error);
     if (stream == nullptr) return fault(command, "%s", error.c_str());
     const int verdict = read_environment_map_stream(stream);
     if (verdict != ENV_OK) {
@@ -259,7 +285,7 @@ int run_info(int argc, char** argv) {
     size_t chain_end = 0;
     const std::vector<BlockReport> blocks = list_blocks(bytes, &chain_end);
     uint64_t image = 0;
-    std::printf("%s: %zu block%s\n", printable(path).c_str(), blocks.size(), blocks.size() == 1 ? "" : "s");
+    std::printf("%s: %zu %s\n", printable(path).c_str(), blocks.size(), plural(blocks.size(), "block", "blocks"));
     for (size_t i = 0; i < blocks.size(); ++i) {
         const BlockReport& block = blocks[i];
         const bool stored = block.length < 0;
@@ -283,7 +309,7 @@ int run_info(int argc, char** argv) {
 }
 
 int run_scene(int argc, char** argv) {
-    const char* command = "envmap scene";
+    const char* command = envmap_scene_table().name;
     Arguments arguments;
     if (const int status = parse_arguments(envmap_scene_table(), argc, argv, 0, true, &arguments); status >= 0)
         return status;
@@ -297,35 +323,10 @@ int run_scene(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace
-
-const CommandTable& envmap_table() {
-    static const CommandTable table{
-        .name = "envmap",
-        .usage = "glint envmap SUBCOMMAND [ARGUMENTS]",
-        .description =
-            "Make, take apart and inspect the environment maps the viewer reflects.\n"
-            "  pack IMAGE env.map [--dither] [--half-turn]\n"
-            "                                     a PNG or JPEG picture into an env.map\n"
-            "  pack --panorama PICTURE env.map [--dither]\n"
-            "                                     an equirectangular panorama into an env.map\n"
-            "  unpack env.map texture.png         the texture as an indexed PNG\n"
-            "  info env.map                       blocks, sizes and compression ratio\n"
-            "  scene picture.png [--size N]       the procedural studio of the default env.map\n"
-            "\n"
-            "Each writes its output where named last or after -o (the same). 'glint envmap\n"
-            "SUBCOMMAND --help' describes each.\n",
-    };
-    return table;
-}
-
 const CommandTable& envmap_pack_table() {
     static const CommandTable table{
         .name = "envmap pack",
-        .usage =
-            "glint envmap pack IMAGE env.map [--dither] [--half-turn]\n"
-            "glint envmap pack --panorama PICTURE env.map [--dither]\n"
-            "glint envmap pack ... -o env.map",
+        .forms = {"IMAGE env.map", "--panorama PICTURE env.map", "--auto-panorama IMAGE env.map", "... -o env.map"},
         .description =
             "Reads a PNG or JPEG picture, scales it to 256 x 256 (area averaging when\n"
             "shrinking, linear blending when enlarging), quantises it to at most 236\n"
@@ -355,6 +356,10 @@ const CommandTable& envmap_pack_table() {
                 {.name = "--half-turn",
                  .help = "turn the picture by 180 degrees first (not with --panorama, which turns it for the "
                          "viewer itself)"},
+                {.name = "--auto-panorama",
+                 .help = "pack IMAGE as with --panorama when it is twice as wide as high, else as it is (what the "
+                         "viewer's File / Open Environment... does with a picture)"},
+                progress_option(),
             },
     };
     return table;
@@ -363,9 +368,7 @@ const CommandTable& envmap_pack_table() {
 const CommandTable& envmap_unpack_table() {
     static const CommandTable table{
         .name = "envmap unpack",
-        .usage =
-            "glint envmap unpack env.map texture.png\n"
-            "glint envmap unpack env.map -o texture.png",
+        .forms = {"env.map texture.png", "env.map -o texture.png"},
         .description =
             "Reads env.map exactly as the viewer does (refusing what it refuses, with\n"
             "the same message and exit status 1) and writes the 256 x 256 texture as an\n"
@@ -379,7 +382,7 @@ const CommandTable& envmap_unpack_table() {
 const CommandTable& envmap_info_table() {
     static const CommandTable table{
         .name = "envmap info",
-        .usage = "glint envmap info env.map",
+        .forms = {"env.map"},
         .description =
             "Checks env.map as the viewer reads it and lists its blocks: kind, bytes in\n"
             "the file, bytes they give, and the compression ratio of the whole.\n",
@@ -390,9 +393,7 @@ const CommandTable& envmap_info_table() {
 const CommandTable& envmap_scene_table() {
     static const CommandTable table{
         .name = "envmap scene",
-        .usage =
-            "glint envmap scene picture.png [--size N]\n"
-            "glint envmap scene -o picture.png [--size N]",
+        .forms = {"picture.png", "-o picture.png"},
         .description =
             "Draws the procedural studio behind the default env.map (sky, bright\n"
             "horizon, softbox highlights, a tiled floor) as a mirror-ball picture for\n"
@@ -406,19 +407,26 @@ const CommandTable& envmap_scene_table() {
     return table;
 }
 
-int command_envmap(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs(format_help(envmap_table()).c_str(), stderr);
-        return 2;
-    }
-    const char* subcommand = argv[1];
-    if (is_help_flag(subcommand)) {
-        std::fputs(format_help(envmap_table()).c_str(), stdout);
-        return 0;
-    }
-    if (std::strcmp(subcommand, "pack") == 0) return run_pack(argc - 1, argv + 1);
-    if (std::strcmp(subcommand, "unpack") == 0) return run_unpack(argc - 1, argv + 1);
-    if (std::strcmp(subcommand, "info") == 0) return run_info(argc - 1, argv + 1);
-    if (std::strcmp(subcommand, "scene") == 0) return run_scene(argc - 1, argv + 1);
-    return usage_error("envmap", "unknown subcommand '%s'", subcommand);
+const GlintCommand SUBCOMMANDS[] = {
+    {run_pack, "a PNG or JPEG picture, or a panorama, into an env.map", envmap_pack_table},
+    {run_unpack, "the texture as an indexed PNG", envmap_unpack_table},
+    {run_info, "blocks, sizes and compression ratio", envmap_info_table},
+    {run_scene, "the procedural studio of the default env.map", envmap_scene_table},
+};
+
+}  // namespace
+
+std::span<const GlintCommand> envmap_subcommands() { return SUBCOMMANDS; }
+
+const CommandTable& envmap_table() {
+    static const CommandTable table{
+        .name = "envmap",
+        .forms = {"SUBCOMMAND [ARGUMENTS]"},
+        .description = "Make, take apart and inspect the environment maps the viewer reflects.\nSubcommands:\n" +
+                       command_list(SUBCOMMANDS) +
+                       "\n"
+                       "Each writes its output where named last or after -o (the same). 'glint envmap\n"
+                       "SUBCOMMAND --help' describes each.\n",
+    };
+    return table;
 }

@@ -1,3 +1,6 @@
+// Folder envmap/: glint envmap, which makes, takes apart and inspects env.map
+// files.
+//
 // Making an env.map from a picture: scaling to 256 x 256, quantising to the
 // 236 colours the display shows, and writing the image as a block chain.
 #pragma once

@@ -35,7 +35,12 @@ constexpr uint64_t MAX_PICTURE_SIDE = 65535;
 // bounded on its own as well (the scaling works in 32-bit positions), with
 // a message of its own, since a picture of one long row takes little
 // memory and would otherwise be refused for a size it does not have.
-bool decoded_size_fits(const char* path, uint64_t width, uint64_t height, std::string* error) {
+//
+// working_bytes is what the decoder holds besides the picture until it is
+// done (a progressive JPEG's coefficients): it counts against the same
+// bound.
+bool decoded_size_fits(const char* path, uint64_t width, uint64_t height, std::string* error,
+                       uint64_t working_bytes = 0) {
     if (width == 0 || height == 0) {
         *error = std::string(path) + ": the picture has no pixels";
         return false;
@@ -47,11 +52,12 @@ bool decoded_size_fits(const char* path, uint64_t width, uint64_t height, std::s
                  " pixels glint decodes; scale it down first";
         return false;
     }
-    const uint64_t bytes = width * height * 3;
+    const uint64_t bytes = width * height * 3 + working_bytes;
     if (bytes > MAX_DECODED_PICTURE_BYTES) {
-        *error = std::string(path) + ": a picture of " + size + " pixels takes " + std::to_string(bytes >> 20) +
-                 " MiB decoded, more than the " + std::to_string(MAX_DECODED_PICTURE_BYTES >> 20) +
-                 " MiB glint decodes; scale it down first";
+        *error = std::string(path) + ": a " + (working_bytes > 0 ? "progressive JPEG" : "picture") + " of " + size +
+                 " pixels takes " + std::to_string(bytes >> 20) + " MiB " +
+                 (working_bytes > 0 ? "to decode" : "decoded") + ", more than the " +
+                 std::to_string(MAX_DECODED_PICTURE_BYTES >> 20) + " MiB glint decodes; scale it down first";
         return false;
     }
     return true;
@@ -153,6 +159,24 @@ void cmyk_row_to_rgb(const uint8_t* cmyk, int32_t width, bool inverted, uint8_t*
     }
 }
 
+// What the decoder holds besides the picture: a progressive JPEG (or one
+// whose components come in scans of their own) keeps every coefficient of
+// the whole picture until its last scan, one block of 64 for each 8 x 8
+// pixels of each component, the rows and columns of blocks rounded up to
+// the component's sampling factors. A sequential one decodes a few rows at
+// a time.
+uint64_t jpeg_coefficient_bytes(const jpeg_decompress_struct& info) {
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components) return 0;
+    auto round_up = [](uint64_t value, uint64_t step) { return step > 0 ? (value + step - 1) / step * step : value; };
+    uint64_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        bytes += round_up(component.width_in_blocks, static_cast<uint64_t>(component.h_samp_factor)) *
+                 round_up(component.height_in_blocks, static_cast<uint64_t>(component.v_samp_factor)) * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 bool reads_as_rgb(J_COLOR_SPACE space) {
     return space == JCS_GRAYSCALE || space == JCS_RGB || space == JCS_YCbCr || space == JCS_CMYK || space == JCS_YCCK;
 }
@@ -185,8 +209,8 @@ bool read_jpeg_rgb(FILE* file, const char* path, RgbPicture* picture, std::strin
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     // Before decompression starts: a progressive JPEG allocates its whole
-    // picture there.
-    if (!decoded_size_fits(path, info.image_width, info.image_height, error)) {
+    // picture's coefficients there.
+    if (!decoded_size_fits(path, info.image_width, info.image_height, error, jpeg_coefficient_bytes(info))) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -215,7 +239,7 @@ bool read_jpeg_rgb(FILE* file, const char* path, RgbPicture* picture, std::strin
 }  // namespace
 
 bool read_picture(const char* path, RgbPicture* picture, std::string* error) {
-    FilePtr file(open_input(path, "rb", error));
+    FilePtr file(open_input(path, error));
     if (!file) return false;
     unsigned char head[8] = {};
     const size_t length = std::fread(head, 1, sizeof head, file.get());
@@ -249,24 +273,19 @@ bool write_png_stream(OutputFile* out, png_image* image, const void* pixels, png
     return true;
 }
 
-png_image indexed_image(int32_t width, int32_t height, int32_t palette_size) {
+png_image image_of(int32_t width, int32_t height, png_uint_32 format) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = static_cast<png_uint_32>(palette_size);
+    image.format = format;
     return image;
 }
 
-png_image rgb_image(int32_t width, int32_t height) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
+png_image indexed_image(int32_t width, int32_t height, int32_t palette_size) {
+    png_image image = image_of(width, height, PNG_FORMAT_RGB_COLORMAP);
+    image.colormap_entries = static_cast<png_uint_32>(palette_size);
     return image;
 }
 
@@ -279,13 +298,12 @@ bool write_indexed_png(OutputFile* out, const uint8_t* indices, int32_t width, i
 }
 
 bool write_rgb_png(OutputFile* out, const uint8_t* rgb, int32_t width, int32_t height, std::string* error) {
-    png_image image = rgb_image(width, height);
+    png_image image = image_of(width, height, PNG_FORMAT_RGB);
     return write_png_stream(out, &image, rgb, width * 3, nullptr, error);
 }
 
 bool write_rgba_png(OutputFile* out, const uint8_t* rgba, int32_t width, int32_t height, std::string* error) {
-    png_image image = rgb_image(width, height);
-    image.format = PNG_FORMAT_RGBA;
+    png_image image = image_of(width, height, PNG_FORMAT_RGBA);
     return write_png_stream(out, &image, rgba, width * 4, nullptr, error);
 }
 

@@ -10,15 +10,15 @@ std::string input_failure_reason(int error) {
     return std::strerror(error);
 }
 
-FILE* open_input(const char* path, const char* mode, std::string* error) {
+FILE* open_input(const char* path, std::string* error) {
     int failure = 0;
-    FILE* stream = open_regular_file(path, mode, &failure);
+    FILE* stream = open_regular_file(path, &failure);
     if (stream == nullptr) *error = std::string(path) + ": cannot open: " + input_failure_reason(failure);
     return stream;
 }
 
 bool input_opens(const char* path, std::string* error) {
-    FILE* const probe = open_input(path, "rb", error);
+    FILE* const probe = open_input(path, error);
     if (probe == nullptr) return false;
     std::fclose(probe);
     return true;

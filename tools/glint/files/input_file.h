@@ -8,7 +8,7 @@
 
 // Opens `path` for reading, or returns nullptr with
 // "PATH: cannot open: reason" in *error.
-FILE* open_input(const char* path, const char* mode, std::string* error);
+FILE* open_input(const char* path, std::string* error);
 
 // True when `path` would open as open_input opens it for reading, else
 // false with open_input's message in *error. For the viewer's own loaders,

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "tools/glint/files/folder_of.h"
 
 namespace {
 
@@ -131,13 +134,6 @@ int claim_slot(const std::string& path) {
     return -1;
 }
 
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // The file a write to `path` should replace: symbolic links followed (also
 // a dangling one, whose target is then created), the link itself kept.
 bool follow_links(const std::string& path, std::string* target) {
@@ -223,12 +219,20 @@ bool open_direct(OutputFile* out, std::string* error) {
 // old, empty file. Nothing is lost if the write fails: the file is cut back
 // to empty. False (nothing opened) when the file is not such a file by the
 // time it is open, so the caller replaces it as any other.
+//
+// Only one writer at a time writes a file in place: each holds an
+// exclusive lock on it from the check that it is empty until it is synced
+// and closed. A second writer (another glint started on the same empty
+// file) finds the lock taken, or the file no longer empty once the first
+// let go, and replaces the file instead. Without the lock both would write
+// into the one file, and the cut-back of the one that failed would empty
+// what the other had finished.
 bool open_in_place(OutputFile* out, const struct stat& named) {
     const int descriptor = open(out->path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct stat opened;
-    if (fstat(descriptor, &opened) != 0 || !same_file(opened, named) || !S_ISREG(opened.st_mode) ||
-        opened.st_size != 0 || opened.st_nlink != 1) {
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0 || fstat(descriptor, &opened) != 0 || !same_file(opened, named) ||
+        !S_ISREG(opened.st_mode) || opened.st_size != 0 || opened.st_nlink != 1) {
         close(descriptor);
         return false;
     }

@@ -1,3 +1,6 @@
+// Folder files/: how glint opens what it reads and writes what it makes
+// (inputs that never block, outputs that never lose the old file, pictures).
+//
 // How every glint command writes the file it makes (render, turntable,
 // shape, envmap pack/unpack/scene, convert, thumbnail, and any new writer):
 // open with open_output, write into `stream`, finish with commit_output. A
@@ -26,7 +29,10 @@
 //   descriptor) is written in place: written, flushed and synced; on any
 //   failure it is cut back to empty. There is no old content to lose, and
 //   a rename would leave the holder of the descriptor reading the old,
-//   empty file. Every other existing file is replaced as above.
+//   empty file. One writer at a time does this (a lock on the file): a
+//   second one started on the same empty file replaces it as above, so it
+//   never writes into, nor cuts back, what the first one wrote.
+//   Every other existing file is replaced as above.
 // - A symbolic link is followed: its target is replaced, the link stays.
 // - An existing file that is not a regular file (a device such as
 //   /dev/null, a FIFO, a terminal) is written straight into, never renamed

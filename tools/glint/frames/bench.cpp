@@ -7,12 +7,14 @@
 
 #include <unistd.h>
 
+#include "loading/object_loading.h"
 #include "platform/offscreen/offscreen.h"
 #include "render/frame_driver.h"
 #include "render/kernel_path.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
-#include "tools/glint/convert/convert_progress.h"
+#include "tools/glint/cli/printable.h"
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/frames/render_session.h"
 #include "view/view_state.h"
 
@@ -21,7 +23,7 @@ namespace {
 constexpr const char* COMMAND = "bench";
 constexpr int32_t DEFAULT_FRAMES = 1000;
 constexpr int32_t MAXIMUM_FRAMES = 10000000;
-constexpr int32_t STEP_DEGREES = 2;
+constexpr int32_t STEP_DEGREES = INITIAL_ARROW_STEP;
 
 struct BenchOptions : FrameArguments {
     int32_t frames = DEFAULT_FRAMES;
@@ -82,9 +84,7 @@ double median_of(std::vector<double> values) {
 const CommandTable& bench_table() {
     static const CommandTable table{
         .name = COMMAND,
-        .usage =
-            "glint bench OBJECT.plg [--frames N] [--env env.map] [--wireframe]\n"
-            "            [--kernel plain|avx2|best] [--json]",
+        .forms = {"OBJECT.plg"},
         .description =
             "Opens the object as the viewer's File / Open does and times N frames from\n"
             "its initial view, turning the yaw by " +

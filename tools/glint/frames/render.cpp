@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/display_surface.h"
+#include "loading/object_loading.h"
 #include "render/frame_driver.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
@@ -37,7 +38,7 @@ bool draw_render(const ParsedCommand& parsed, OutputFile* out, std::string* summ
     return written;
 }
 
-OptionEntry angle_option(const char* name, const char* help, const char* default_text) {
+OptionEntry angle_option(const char* name, const char* help, const std::string& default_text) {
     return {.name = name,
             .kind = ValueKind::number,
             .value_name = "N",
@@ -48,14 +49,20 @@ OptionEntry angle_option(const char* name, const char* help, const char* default
             .default_text = default_text};
 }
 
+// "1.5 x the extent", from the rule the first view is made by.
+std::string initial_distance_text() {
+    char text[48];
+    std::snprintf(text, sizeof text, "%g x the extent",
+                  static_cast<double>(INITIAL_DISTANCE_TIMES) / INITIAL_DISTANCE_PER);
+    return text;
+}
+
 }  // namespace
 
 const CommandTable& render_table() {
     static const CommandTable table{
         .name = COMMAND,
-        .usage =
-            "glint render OBJECT.plg [OUTPUT.png] [-o OUTPUT.png] [--env env.map] [--yaw N]\n"
-            "             [--pitch N] [--distance N] [--wireframe]",
+        .forms = {"OBJECT.plg [OUTPUT.png]", "OBJECT.plg -o OUTPUT.png"},
         .description =
             "Opens the object as the viewer's File / Open does and writes the viewer's\n"
             "600 x 400 frame as an 8-bit indexed PNG whose palette is the display\n"
@@ -64,9 +71,9 @@ const CommandTable& render_table() {
             {
                 output_option("the PNG to write, instead of OUTPUT.png", "out.png"),
                 env_option(),
-                angle_option("--yaw", "degrees about the vertical axis", "0"),
-                angle_option("--pitch", "degrees from straight above", "60"),
-                angle_option("--distance", "viewer distance from the centre", "1.5 x the extent"),
+                angle_option("--yaw", "degrees about the vertical axis", std::to_string(INITIAL_YAW)),
+                angle_option("--pitch", "degrees from straight above", std::to_string(INITIAL_PITCH)),
+                angle_option("--distance", "viewer distance from the centre", initial_distance_text()),
                 wireframe_option("the wireframe frame instead of the filled one"),
             },
         .notes =
@@ -78,5 +85,5 @@ const CommandTable& render_table() {
 }
 
 int command_render(int argc, char** argv) {
-    return run_frame_command(render_table(), argc, argv, "out.png", nullptr, draw_render);
+    return run_frame_command(render_table(), argc, argv, "which OUTPUT.png?", draw_render);
 }

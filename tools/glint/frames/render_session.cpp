@@ -11,6 +11,7 @@
 #include "platform/offscreen/offscreen.h"
 #include "platform/platform.h"
 #include "tools/glint/cli/cli.h"
+#include "tools/glint/cli/printable.h"
 #include "tools/glint/files/input_file.h"
 #include "tools/glint/files/output_file.h"
 #include "view/view_state.h"
@@ -29,7 +30,7 @@ int open_viewer_object(const char* command, const char* object_path, const char*
     start_display_from(env_path);
 
     // What open_object_file does, with glint's reasons in the message.
-    FILE* stream = open_input(object_path, "rt", &why);
+    FILE* stream = open_input(object_path, &why);
     if (stream == nullptr) return fault(command, "%s", why.c_str());
     FILE* const saved_progress = g_plg_progress_stream;
     g_plg_progress_stream = progress != nullptr ? printable_stream(progress) : nullptr;
@@ -95,15 +96,17 @@ int open_object_and_output(const char* command, const FrameArguments& arguments,
     return 0;
 }
 
-int run_frame_command(const CommandTable& table, int argc, char** argv, const char* default_output,
-                      const char* missing_output, DrawIntoOutput draw) {
+int run_frame_command(const CommandTable& table, int argc, char** argv, const char* missing_output,
+                      DrawIntoOutput draw) {
     ParsedCommand parsed;
     if (const int status = parse_command_line(table, argc, argv, &parsed); status >= 0) return status;
     FrameArguments arguments;
     if (const int status = take_frame_arguments(table, parsed, true, &arguments); status >= 0) return status;
     if (arguments.output == nullptr) {
-        if (missing_output != nullptr) return usage_error(table.name, "%s", missing_output);
-        arguments.output = default_output;
+        // The default the help shows is the one written.
+        const OptionEntry* output = find_option(table, "--output");
+        if (output == nullptr || output->default_text.empty()) return usage_error(table.name, "%s", missing_output);
+        arguments.output = output->default_text.c_str();
     }
     OutputFile out;
     FILE* report = nullptr;

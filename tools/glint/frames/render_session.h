@@ -1,3 +1,6 @@
+// Folder frames/: the commands that draw the viewer's own frames (render,
+// thumbnail, turntable, bench).
+//
 // What glint render, thumbnail, turntable and bench share: the object opened exactly as
 // the viewer opens it, and frames presented the way the viewer presents them.
 #pragma once
@@ -62,7 +65,8 @@ using DrawIntoOutput = bool (*)(const ParsedCommand& parsed, OutputFile* out, st
 
 // The one shape of render, turntable and thumbnail: the command line read
 // by the table, the object and the output opened, `draw`, the output put
-// in place, "Wrote OUTPUT..." reported. `missing_output` is the usage error
-// when no output is named, or null to write `default_output`.
-int run_frame_command(const CommandTable& table, int argc, char** argv, const char* default_output,
-                      const char* missing_output, DrawIntoOutput draw);
+// in place, "Wrote OUTPUT..." reported. An output not named is the default
+// of the table's output option (render's out.png); without one the command
+// ends with the usage error `missing_output`.
+int run_frame_command(const CommandTable& table, int argc, char** argv, const char* missing_output,
+                      DrawIntoOutput draw);

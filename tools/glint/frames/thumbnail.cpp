@@ -10,8 +10,7 @@
 #include "display/display_surface.h"
 #include "model/plg_reader.h"
 #include "render/frame_driver.h"
-#include "render/mesh_in_use.h"
-#include "render/view_transform.h"
+#include "render/framing.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
 #include "tools/glint/files/image_io.h"
@@ -61,53 +60,12 @@ std::vector<uint8_t> scale_frame(const uint8_t* pixels, const uint8_t palette[76
     return rgba;
 }
 
-// Every vertex in use projected at `distance` along the current view's
-// direction lies in front of the viewer and at least `margin` pixels
-// inside the frame.
-bool whole_object_inside(int32_t distance, int32_t margin) {
-    g_view.distance = distance;
-    compute_view_transform();
-    project_vertices(false);
-    const VertexProjection& p = g_vertex_projection;
-    for (int32_t i = 0; i < vertices_in_use(); ++i) {
-        if (!p.in_front[i] || p.screen_x[i] < margin || p.screen_x[i] >= FRAME_WIDTH - margin ||
-            p.screen_y[i] < margin || p.screen_y[i] >= FRAME_HEIGHT - margin)
-            return false;
-    }
-    return true;
-}
-
-// The first view shows a large object from inside or cut off; a picture
-// of it must show all of it. The view keeps its direction and moves back
-// to the nearest distance at which every vertex is inside the frame with
-// a margin (the projection of a point only moves inward as the distance
-// grows, so the nearest one is found by halving). An object the first
-// view already shows whole keeps the first view, so the thumbnail is what
-// File / Open shows.
-void frame_whole_object() {
-    // A twentieth of the frame's height: the outline's blending stays
-    // clear of the picture's edges at every size.
-    constexpr int32_t MARGIN = FRAME_HEIGHT / 20;
-    // The distance at which the viewer's 32-bit arithmetic is still exact.
-    constexpr int32_t FARTHEST = 8191;
-    const int32_t first = g_view.distance;
-    if (first >= FARTHEST || whole_object_inside(first, MARGIN)) {
-        g_view.distance = first;
-        return;
-    }
-    int32_t near = first, far = FARTHEST;
-    if (whole_object_inside(far, MARGIN)) {
-        while (far - near > 1) {
-            const int32_t middle = near + (far - near) / 2;
-            (whole_object_inside(middle, MARGIN) ? far : near) = middle;
-        }
-    }
-    g_view.distance = far;
-}
-
 bool draw_thumbnail(const ParsedCommand& parsed, OutputFile* out, std::string* summary, std::string* error) {
     const int32_t size = parsed.number(thumbnail_table(), "--size");
-    frame_whole_object();
+    // Every object fills the picture as far as the margin lets it, seen
+    // from the first view's direction: a small one comes nearer, one the
+    // first view cuts off (the eye inside a large cube) moves back.
+    g_view.distance = framing_distance();
     render_frame();
     uint8_t palette[768];
     display_palette_rgb(palette);
@@ -127,16 +85,14 @@ bool draw_thumbnail(const ParsedCommand& parsed, OutputFile* out, std::string* s
 const CommandTable& thumbnail_table() {
     static const CommandTable table{
         .name = COMMAND,
-        .usage =
-            "glint thumbnail OBJECT.plg OUTPUT.png [--size N] [--env env.map]\n"
-            "glint thumbnail OBJECT.plg -o OUTPUT.png [--size N] [--env env.map]",
+        .forms = {"OBJECT.plg OUTPUT.png", "OBJECT.plg -o OUTPUT.png"},
         .description =
             "Draws the viewer's first frame of the object (as File / Open shows it)\n"
             "and writes it scaled to fit N x N pixels, keeping its 3:2 shape, as a\n"
             "PNG whose background is transparent: only the object is drawn, so the\n"
-            "thumbnail sits on whatever the file manager shows behind it. An object\n"
-            "the first view does not show whole is seen from the same direction but\n"
-            "from as near as shows all of it.\n",
+            "thumbnail sits on whatever the file manager shows behind it. The object\n"
+            "is seen from the first view's direction, from the nearest distance that\n"
+            "shows all of it with a margin, so it fills the picture.\n",
         .options =
             {
                 number_option("--size", "N", "the largest side in pixels", 1, LARGEST_SIZE, DEFAULT_SIZE),
@@ -155,5 +111,5 @@ int command_thumbnail(int argc, char** argv) {
     // File managers run thumbnailers on every file they show and keep what
     // they print: a line per object of the file says nothing there.
     g_plg_progress_lines = false;
-    return run_frame_command(thumbnail_table(), argc, argv, nullptr, "which OUTPUT.png?", draw_thumbnail);
+    return run_frame_command(thumbnail_table(), argc, argv, "which OUTPUT.png?", draw_thumbnail);
 }

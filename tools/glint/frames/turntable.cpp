@@ -12,7 +12,7 @@
 #include "render/frame_driver.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
-#include "tools/glint/convert/convert_progress.h"
+#include "tools/glint/cli/progress_line.h"
 #include "tools/glint/files/output_file.h"
 #include "tools/glint/frames/render_session.h"
 #include "view/view_state.h"
@@ -149,8 +149,8 @@ bool draw_turntable(const ParsedCommand& parsed, OutputFile* out, std::string* s
         return false;
     }
     const int32_t degrees = options.step < 0 ? -options.step : options.step;
-    *summary = ": " + std::to_string(options.frames) + " frame" + plural_s(options.frames) + ", " +
-               std::to_string(options.step) + " degree" + plural_s(degrees) + " apart";
+    *summary = ": " + std::to_string(options.frames) + " " + plural(options.frames, "frame", "frames") + ", " +
+               std::to_string(options.step) + " " + plural(degrees, "degree", "degrees") + " apart";
     return true;
 }
 
@@ -159,10 +159,7 @@ bool draw_turntable(const ParsedCommand& parsed, OutputFile* out, std::string* s
 const CommandTable& turntable_table() {
     static const CommandTable table{
         .name = COMMAND,
-        .usage =
-            "glint turntable OBJECT.plg spin.gif [--frames N] [--step DEGREES] [--delay CS]\n"
-            "                [--env env.map] [--wireframe]\n"
-            "glint turntable OBJECT.plg -o spin.gif [...]",
+        .forms = {"OBJECT.plg spin.gif", "OBJECT.plg -o spin.gif"},
         .description =
             "Writes a looping animated GIF of the viewer's frames, on the display\n"
             "palette, starting at the initial view of File / Open and turning the yaw\n"
@@ -181,6 +178,6 @@ const CommandTable& turntable_table() {
 }
 
 int command_turntable(int argc, char** argv) {
-    return run_frame_command(turntable_table(), argc, argv, nullptr,
-                             "which spin.gif? (OBJECT.plg spin.gif or -o spin.gif)", draw_turntable);
+    return run_frame_command(turntable_table(), argc, argv, "which spin.gif? (OBJECT.plg spin.gif or -o spin.gif)",
+                             draw_turntable);
 }

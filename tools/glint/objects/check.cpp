@@ -16,9 +16,10 @@
 #include "model/plg_reader.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/commands.h"
+#include "tools/glint/cli/printable.h"
 #include "tools/glint/convert/convert_shells.h"
-#include "tools/glint/objects/facing_bound.h"
 #include "tools/glint/files/input_file.h"
+#include "tools/glint/objects/loaded_facing.h"
 #include "view/view_state.h"
 
 namespace {
@@ -33,7 +34,7 @@ constexpr int32_t LISTED_IN_TEXT = 10;
 const CommandTable& check_table() {
     static const CommandTable table{
         .name = COMMAND,
-        .usage = "glint check [--json] OBJECT.plg [MORE.plg ...]",
+        .forms = {"[--json] OBJECT.plg [MORE.plg ...]"},
         .description =
             "Reads OBJECT.plg as the viewer's File / Open does (same reader, same\n"
             "preparation) and reports the number of objects, vertices and triangles and\n"
@@ -111,14 +112,9 @@ void find_warnings() {
         int64_t exact[3];
         exact_face_normal(t, exact);
         if (exact[0] != n.x || exact[1] != n.y || exact[2] != n.z) f.wide_face[f.wide_face_count++] = t;
-        // The facing value from the records the viewer itself uses, at
-        // the distance it starts from (or nearer) and any yaw and pitch.
-        const int64_t facing_normal[3] = {n.x, n.y, n.z};
-        const Vector3& g = g_mesh.centroids[t];
-        const int64_t centroid[3] = {g.x, g.y, g.z};
-        if (facing_bound::may_wrap(facing_normal, centroid, g_view.distance)) {
+        if (long double reach; loaded_triangle_may_wrap(t, &reach)) {
             f.facing[f.facing_count++] = t;
-            worst_reach = std::max(worst_reach, facing_bound::reach(facing_normal, centroid, g_view.distance));
+            worst_reach = std::max(worst_reach, reach);
         }
         // Coordinates fit 32 bits, so these sums stay far inside 64 bits.
         for (int32_t vertex : {triangle.first, triangle.second, triangle.third}) {
@@ -145,8 +141,6 @@ void find_warnings() {
         }
     }
 }
-
-const char* plural(int32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
 // One kind of warning: its sentence, and the vertices, triangles or lines
 // it is about (`listed` of them known, `total` in all).
@@ -184,7 +178,7 @@ int collect_warnings(Warning (&out)[MAX_WARNING_KINDS]) {
          "%d %s no area (a zero face normal)", ": "},
         {"collapsed_quads", "lines", g_plg_report.collapsed_quad_lines, recorded_quad_lines(), quads, "polygon",
          "polygons", "%d four-point %s kept as one triangle (the fourth point repeats one of the first three)",
-         quads == 1 ? ", on line " : ", on lines "},
+         plural(quads, ", on line ", ", on lines ")},
         {"wrapped_face_normals", "triangles", f.wide_face, f.wide_face_count, f.wide_face_count, "triangle has",
          "triangles have", "%d %s a face normal beyond 32 bits, wrapped (the object is too large for its shading)",
          ": "},
@@ -355,7 +349,7 @@ void print_text_report(const char* path) {
 // Checks one file; returns 0 for a valid one, 1 for a fault.
 int check_file(const char* path, bool json) {
     int failure = 0;
-    FILE* stream = open_regular_file(path, "rt", &failure);
+    FILE* stream = open_regular_file(path, &failure);
     if (stream == nullptr) {
         const std::string reason = input_failure_reason(failure);
         if (json) print_json_open_failure(path, reason.c_str());

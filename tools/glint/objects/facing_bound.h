@@ -1,3 +1,6 @@
+// Folder objects/: the commands that check and make PLG objects (check,
+// shape), and the facing bound they share with convert.
+//
 // Whether the viewer's 32-bit facing value of a triangle can wrap at some
 // view: shared by glint convert, which picks an extent where none can, and
 // glint check, which warns about every triangle where one can.
@@ -23,7 +26,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "tools/glint/cli/cli.h"
 
 namespace facing_bound {
 
@@ -59,6 +66,21 @@ inline bool may_wrap(const int64_t n[3], const int64_t g[3], int64_t distance) {
     // d^2 < 2^30 and |N|^2 < 3 * 2^62 (components of 32 bits): the product
     // stays below 2^94; margin^2 below 2^62.
     return d * d * length_squared > margin * margin;
+}
+
+// What convert and shape say about an extent: the note on an extent they
+// lowered by themselves from `highest`, and the warning on one the user
+// chose past the safe one.
+inline std::string lowered_extent_note(int32_t highest) {
+    return " (the largest up to " + std::to_string(highest) + " at which the viewer's facing test cannot overflow)";
+}
+
+inline void warn_of_overflow(const char* command, int64_t triangles, int32_t safe_extent) {
+    std::fprintf(stderr,
+                 "glint %s: warning: %lld %s so large that the viewer's 32-bit facing test can overflow "
+                 "and show %s from the wrong side; --extent %d or less avoids it\n",
+                 command, static_cast<long long>(triangles), plural(triangles, "triangle is", "triangles are"),
+                 plural(triangles, "it", "them"), safe_extent);
 }
 
 }  // namespace facing_bound

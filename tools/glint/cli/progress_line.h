@@ -1,5 +1,5 @@
-// The progress line glint convert shows while it reads, simplifies and
-// writes a model.
+// The progress line of glint's long work: convert reading, simplifying and
+// writing a model, turntable and bench drawing their frames.
 #pragma once
 
 #include <chrono>
@@ -16,6 +16,10 @@ struct ProgressLine {
     bool enabled = true;
     bool shown = false;
     bool terminal = false;
+    // --progress: every change of stage or percentage at once, on a line of
+    // its own, "progress: STAGE" or "progress: STAGE N%", for a program
+    // that shows glint's progress itself (the viewer's progress box).
+    bool lines = false;
     std::string stage;
     int percent = -1;
     // When set, each change of stage or percentage goes here instead of to
@@ -24,6 +28,9 @@ struct ProgressLine {
     void (*forward)(void* context, const char* stage, int percent) = nullptr;
     void* forward_context = nullptr;
 };
+// The line format of --progress, one home for glint and whoever reads it.
+constexpr const char* PROGRESS_LINE_PREFIX = "progress: ";
+
 // percent < 0 when the stage has no measure of its own.
 void progress_update(ProgressLine* progress, const char* stage, int percent);
 // Ends a line that progress_update left open on a terminal.

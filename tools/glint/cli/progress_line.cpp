@@ -1,4 +1,4 @@
-#include "tools/glint/convert/convert_progress.h"
+#include "tools/glint/cli/progress_line.h"
 
 #include <cstdio>
 
@@ -11,6 +11,17 @@ void progress_update(ProgressLine* progress, const char* stage, int percent) {
         progress->stage = stage;
         progress->percent = percent;
         progress->forward(progress->forward_context, stage, percent);
+        return;
+    }
+    if (progress->lines) {
+        progress->stage = stage;
+        progress->percent = percent;
+        if (percent >= 0) {
+            std::fprintf(stderr, "%s%s %d%%\n", PROGRESS_LINE_PREFIX, stage, percent);
+        } else {
+            std::fprintf(stderr, "%s%s\n", PROGRESS_LINE_PREFIX, stage);
+        }
+        std::fflush(stderr);
         return;
     }
     if (elapsed < 1.0) {

@@ -1,0 +1,58 @@
+// What a file handed to the viewer without its chooser opens as, and the
+// line an edition without the converter shows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/common/file_commands.h"
+#include "platform/common/no_converter.h"
+#include "resources/resources.h"
+
+namespace {
+
+struct NamedFile {
+    const char* path;
+    int32_t dropped;  // 0: a drop ignores it
+    int32_t named;
+};
+
+TEST(FileCommands, EachKindGoesToItsCommandAndANamedFileOfNoKindToFileOpen) {
+    const NamedFile table[] = {
+        {"knot.plg", CMD_OPEN, CMD_OPEN},
+        {"/home/u/KNOT.PLG", CMD_OPEN, CMD_OPEN},
+        {"models/teapot.obj", CMD_OPEN_MODEL, CMD_OPEN_MODEL},
+        {"part.STL", CMD_OPEN_MODEL, CMD_OPEN_MODEL},
+        {"scene.glb", CMD_OPEN_MODEL, CMD_OPEN_MODEL},
+        {"robot.mesh.xml", CMD_OPEN_MODEL, CMD_OPEN_MODEL},
+        {"env.map", CMD_OPEN_ENVIRONMENT, CMD_OPEN_ENVIRONMENT},
+        {"sky.JPG", CMD_OPEN_ENVIRONMENT, CMD_OPEN_ENVIRONMENT},
+        {"studio.png", CMD_OPEN_ENVIRONMENT, CMD_OPEN_ENVIRONMENT},
+        {"notes.txt", 0, CMD_OPEN},
+        {"settings.xml", 0, CMD_OPEN},  // an XML file is no model for that alone
+        {".obj", 0, CMD_OPEN},          // a dot file, no name before the ending
+        {"a.obj/readme", 0, CMD_OPEN},  // the ending of a folder counts for nothing
+        {"plg", 0, CMD_OPEN},
+        {"", 0, CMD_OPEN},
+    };
+    for (const NamedFile& row : table) {
+        EXPECT_EQ(command_for_dropped_file(row.path), row.dropped) << row.path;
+        EXPECT_EQ(command_for_named_file(row.path), row.named) << row.path;
+    }
+}
+
+TEST(NoConverter, TheLineSaysWhatToRunOnTheFileByItsName) {
+    char message[300];
+    EXPECT_EQ(write_no_converter_message(CONVERT_MODEL, "C:\\models\\teapot.obj", message, sizeof message),
+              CONVERSION_UNAVAILABLE);
+    const std::string model = message;
+    EXPECT_NE(model.find("glint convert teapot.obj -o"), std::string::npos) << model;
+    EXPECT_EQ(model.find("models"), std::string::npos) << model;
+    EXPECT_EQ(model.find('\n'), std::string::npos) << model;
+    write_no_converter_message(CONVERT_PICTURE, "/tmp/sky.png", message, sizeof message);
+    EXPECT_NE(std::string(message).find("glint envmap pack sky.png"), std::string::npos) << message;
+    char small[12];
+    write_no_converter_message(CONVERT_MODEL, "teapot.obj", small, sizeof small);
+    EXPECT_EQ(std::string(small).size(), sizeof small - 1);
+}
+
+}  // namespace
