@@ -83,8 +83,8 @@ inline void check_surroundings() {
 
 FUZZ_HARNESS_LOOP inline bool is_texel_value(uint8_t value) { return value >= TEXEL_LOW && value <= TEXEL_HIGH; }
 
-// Every pixel of the frame is `background` or a texel value.
-// A row still all background is passed over with one memcmp.
+// A row still all background, found with one memcmp, so the scans below
+// pass over it.
 FUZZ_HARNESS_LOOP inline bool row_is_background(const uint8_t* row, uint8_t background) {
     static uint8_t blank[FRAME_WIDTH];
     static int blank_value = -1;
@@ -95,30 +95,29 @@ FUZZ_HARNESS_LOOP inline bool row_is_background(const uint8_t* row, uint8_t back
     return std::memcmp(row, blank, FRAME_WIDTH) == 0;
 }
 
-FUZZ_HARNESS_LOOP inline bool frame_holds_only_texels(int32_t first, int32_t last, uint8_t background) {
+// Every pixel of rows first..last-1 (clamped to the frame) is `background`
+// or a value from low to high.
+FUZZ_HARNESS_LOOP inline bool rows_hold_only_values(int32_t first, int32_t last, uint8_t background, uint8_t low,
+                                                    uint8_t high) {
     if (first < 0) first = 0;
     if (last > FRAME_HEIGHT) last = FRAME_HEIGHT;
     for (int32_t y = first; y < last; ++y) {
         const uint8_t* row = g_frame_buffer.pixels + y * FRAME_WIDTH;
         if (row_is_background(row, background)) continue;
         for (int32_t x = 0; x < FRAME_WIDTH; ++x)
-            if (row[x] != background && (row[x] < TEXEL_LOW || row[x] > TEXEL_HIGH)) return false;
+            if (row[x] != background && (row[x] < low || row[x] > high)) return false;
     }
     return true;
 }
 
-// Every pixel of rows first..last-1 (clamped to the frame) is `background`
-// or `colour`.
+// Every pixel of rows first..last-1 (clamped) is `background` or a texel value.
+FUZZ_HARNESS_LOOP inline bool frame_holds_only_texels(int32_t first, int32_t last, uint8_t background) {
+    return rows_hold_only_values(first, last, background, TEXEL_LOW, TEXEL_HIGH);
+}
+
+// Every pixel of rows first..last-1 (clamped) is `background` or `colour`.
 FUZZ_HARNESS_LOOP inline bool rows_hold_only(int32_t first, int32_t last, uint8_t background, uint8_t colour) {
-    if (first < 0) first = 0;
-    if (last > FRAME_HEIGHT) last = FRAME_HEIGHT;
-    for (int32_t y = first; y < last; ++y) {
-        const uint8_t* row = g_frame_buffer.pixels + y * FRAME_WIDTH;
-        if (row_is_background(row, background)) continue;
-        for (int32_t x = 0; x < FRAME_WIDTH; ++x)
-            if (row[x] != background && row[x] != colour) return false;
-    }
-    return true;
+    return rows_hold_only_values(first, last, background, colour, colour);
 }
 
 // True when rows first..last-1 (clamped) are all `background`.

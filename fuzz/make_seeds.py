@@ -380,5 +380,13 @@ importer = {
         ', "uri": "data:application/octet-stream;base64,AAAA"',
         '[{"children": [1, 1]}, {"children": [2]}, {"mesh": 0}]')),
     "glb": tagged(5, tetra_glb()),
+    # glTF 1.0's nodes and scenes named by key, one node shared by two.
+    "gltf_named_nodes": tagged(4, '{"asset": {"version": "1.0"}, "scene": "s", "scenes": {"s": {"nodes": ["a"]}}, '
+                               '"nodes": {"a": {"children": ["b", "b"]}, "b": {"children": ["c"]}, "c": {}}}'),
+    # A second scene, which the library does not load, whose node loops.
+    "gltf_loop_elsewhere": tagged(4, gltf_json(
+        ', "uri": "data:application/octet-stream;base64,AAAA"',
+        '[{"mesh": 0}, {"children": [1]}]').replace('"scenes": [{"nodes": [0]}]',
+                                                     '"scenes": [{"nodes": [0]}, {"nodes": [1]}]')),
 }
 write("importer", importer)

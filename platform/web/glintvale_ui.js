@@ -13,6 +13,7 @@
 //   onTitle(text)    the window title changed
 //   onPresent()      a frame reached the canvas
 //   onNotice(text)   a line to show under the canvas ('' clears it)
+//   onModel(files)   files of a model of another format were chosen or dropped
 //   onEnd(status)    the viewer has ended
 
 var GV = (function () {
@@ -29,7 +30,9 @@ var GV = (function () {
     EVENT_CLOSE = GV_NUMBERS.EVENT_CLOSE,
     EVENT_CHOOSER_DONE = GV_NUMBERS.EVENT_CHOOSER_DONE,
     EVENT_OPEN_FILE = GV_NUMBERS.EVENT_OPEN_FILE,
-    EVENT_WHEEL = GV_NUMBERS.EVENT_WHEEL;
+    EVENT_WHEEL = GV_NUMBERS.EVENT_WHEEL,
+    EVENT_MODEL_REFUSED = GV_NUMBERS.EVENT_MODEL_REFUSED;
+  const CMD_OPEN_MODEL = GV_NUMBERS.CMD_OPEN_MODEL;
   const MOUSE_MOVE = GV_NUMBERS.MOUSE_MOVE,
     MOUSE_PRESS = GV_NUMBERS.MOUSE_PRESS,
     MOUSE_RELEASE = GV_NUMBERS.MOUSE_RELEASE;
@@ -208,7 +211,11 @@ var GV = (function () {
   function choose(item) {
     if (over || modalOpen()) return;
     closeMenus(true);
-    post(EVENT_COMMAND, 0, Number(item.dataset.command), 0);
+    const command = Number(item.dataset.command);
+    // The page converts models itself (page.onModel), in its own time: the
+    // viewer sees only the object that comes of it.
+    if (command === CMD_OPEN_MODEL && page.onModel) chooseModel();
+    else post(EVENT_COMMAND, 0, command, 0);
   }
 
   function focusMenubar() {
@@ -565,6 +572,44 @@ var GV = (function () {
     return token;
   }
 
+  // The formats of the page's model importer (assimp) that people meet:
+  // a drop of anything else is not handed to it.
+  const MODEL_FILE =
+    /\.(obj|stl|ply|off|gltf|glb|3ds|dae|fbx|3mf|x|ase|lwo|lws|md2|md3|md5mesh|mdl|ac|ms3d|nff|cob|smd|b3d|amf|dxf|xgl|zgl|ogex|blend)$/i;
+
+  // File / Open Model...: the browser's chooser, in answer to the click or
+  // key that chose the item; the model and the files beside it (an OBJ's
+  // .mtl, a glTF's .bin) may be chosen together.
+  function chooseModel() {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.multiple = true;
+    input.hidden = true;
+    document.body.append(input);
+    const done = function () {
+      input.remove();
+      focusViewer();
+    };
+    input.addEventListener('cancel', done);
+    input.addEventListener('change', function () {
+      const files = Array.from(input.files || []);
+      done();
+      if (files.length > 0) page.onModel(files);
+    });
+    input.click();
+  }
+
+  // The page could not open a model: the viewer shows its box with why,
+  // and keeps the object it shows.
+  let modelRefusalText = '';
+  function refuseModel(text) {
+    modelRefusalText = String(text);
+    post(EVENT_MODEL_REFUSED, 0, 0, 0);
+  }
+  function modelRefusal() {
+    return modelRefusalText;
+  }
+
   function chosenName() {
     return chosenFile;
   }
@@ -582,7 +627,20 @@ var GV = (function () {
     if (over || modalOpen()) return;
     const file = event.dataTransfer.files[0];
     if (!/\.plg$/i.test(file.name)) {
-      notice(file.name + ' was not opened: only .plg files can be dropped here.');
+      const files = Array.from(event.dataTransfer.files);
+      const models =
+        page.onModel &&
+        files.some(function (f) {
+          return MODEL_FILE.test(f.name);
+        });
+      if (models) page.onModel(files);
+      else
+        notice(
+          file.name +
+            ' was not opened: only .plg files' +
+            (page.onModel ? ' and models' : '') +
+            ' can be dropped here.',
+        );
       return;
     }
     notice('');
@@ -724,6 +782,9 @@ var GV = (function () {
     focusViewer: focusViewer,
     openPath: openPath,
     openMissing: openMissing,
+    refuseModel: refuseModel,
+    modelRefusal: modelRefusal,
+    numbers: GV_NUMBERS,
     end: end,
     dispose: dispose,
     WORK_FOLDER: WORK_FOLDER,

@@ -57,6 +57,9 @@
       envMap: envMap,
       onPresent: null,
       onNotice: notice,
+      onModel: function (files) {
+        openModel(files);
+      },
       onEnd: function (status) {
         endLine.textContent = 'Glintvale has ended (exit status ' + status + '). Reload to start again.';
         endLine.hidden = false;
@@ -171,11 +174,65 @@
 
   // The viewer opens it through its own open command; what could not be
   // fetched opens as a file that is not there, so the viewer gives its own
-  // message for it.
+  // message for it. A model of another format is converted first.
   async function openObject(modulePromise, object) {
+    if (!/\.plg$/i.test(object.name) && !object.refused) return openModelObject(modulePromise, object);
     const [module, bytes] = await Promise.all([modulePromise, fetchObject(object)]);
     if (bytes === null) module.glintvale.openMissing(object.name);
     else module.glintvale.openPath(object.name, bytes);
+    return module;
+  }
+
+  // ---- models of other formats ----------------------------------------------
+
+  // importer/model_open.js, fetched the first time a model is opened: the
+  // page's first load is the viewer alone.
+  let modelOpener = null;
+  function loadModelOpener() {
+    if (modelOpener === null) {
+      modelOpener = new Promise(function (resolve, reject) {
+        const script = document.createElement('script');
+        script.src = 'importer/model_open.js';
+        script.onload = function () {
+          resolve(window.GlintvaleModels);
+        };
+        script.onerror = function () {
+          modelOpener = null;
+          reject(new Error('importer/model_open.js could not be loaded'));
+        };
+        document.head.append(script);
+      });
+    }
+    return modelOpener;
+  }
+
+  function openModel(files) {
+    const viewer = current;
+    loadModelOpener().then(
+      function (opener) {
+        if (viewer !== null && viewer === current) opener.open(files, { glintvale: viewer.glintvale, notice: notice });
+      },
+      function (error) {
+        notice(files[0].name + ' was not opened: ' + error.message);
+      },
+    );
+  }
+
+  // A model named in the address, with the files it names beside it; the
+  // opener fetches them by the rules of the address (objectOfAddress).
+  async function openModelObject(modulePromise, object) {
+    const [module, bytes] = await Promise.all([modulePromise, fetchObject(object)]);
+    if (bytes === null) {
+      module.glintvale.openMissing(object.name);
+      return module;
+    }
+    const opener = await loadModelOpener();
+    await opener.openFromAddress(object.name, bytes, {
+      glintvale: module.glintvale,
+      notice: notice,
+      fetchObject: fetchObject,
+      objectOfAddress: objectOfAddress,
+    });
     return module;
   }
 

@@ -10,6 +10,7 @@
 
 #include "display/display_surface.h"
 #include "platform/platform.h"
+#include "platform/web/importer/page_limits.h"
 #include "platform/web/web_events.h"
 #include "resources/resources.h"
 
@@ -34,6 +35,11 @@ constexpr SharedNumber NUMBERS[] = {
     SHARED(EVENT_CHOOSER_DONE),
     SHARED(EVENT_OPEN_FILE),
     SHARED(EVENT_WHEEL),
+    SHARED(EVENT_MODEL_REFUSED),
+    SHARED(CMD_OPEN_MODEL),
+    SHARED(IMPORT_BASE_SECONDS),
+    SHARED(IMPORT_SECONDS_PER_MB),
+    SHARED(PAGE_MODEL_MAX_MB),
     SHARED(MOUSE_MOVE),
     SHARED(MOUSE_PRESS),
     SHARED(MOUSE_RELEASE),

@@ -100,6 +100,9 @@ EM_JS(int32_t, web_chosen_name, (char* buffer, int32_t capacity), {
     return length;
 });
 EM_JS(void, web_focus_viewer, (), { GV.focusViewer(); });
+// Why the page could not open a model, cut (at a character) to capacity.
+EM_JS(void, web_model_refusal, (char* buffer, int32_t capacity),
+      { stringToUTF8(GV.modelRefusal(), buffer, capacity); });
 
 namespace {
 
@@ -148,6 +151,14 @@ void open_waiting_file(WindowHandle window) {
     clear_pending_open();
 }
 
+// A model the page could not convert gets the viewer's own box, and the
+// object that was open stays.
+void show_model_refusal(WindowHandle window) {
+    static char reason[4096];
+    web_model_refusal(reason, static_cast<int32_t>(sizeof reason));
+    platform_message_box(window, reason, "Open Model", MESSAGE_BOX_STOP);
+}
+
 // One event of the main loop, for the main window.
 void dispatch_to_main_window(const WebEvent& event) {
     WindowHandle window = live_main_window();
@@ -162,6 +173,7 @@ void dispatch_to_main_window(const WebEvent& event) {
         case EVENT_PAINT: deliver(window, MSG_PAINT, 0, 0); break;
         case EVENT_WHEEL: deliver(window, MSG_MOUSE_WHEEL, static_cast<uint32_t>(event.wparam), 0); break;
         case EVENT_OPEN_FILE: open_waiting_file(window); break;
+        case EVENT_MODEL_REFUSED: show_model_refusal(window); break;
         default: break;
     }
 }

@@ -134,6 +134,20 @@ TEST_F(ViewerOpenTest, UnderADecimalCommaLocaleCoordinatesWithAPointStillRead) {
     close_expecting_status_zero(window);
 }
 
+// A name longer than the open command takes gets the same box as a file it
+// cannot read (start_with_unreadable_file.txt holds those): the window is up
+// first, then the box, then status 0.
+TEST_F(ViewerOpenTest, AnArgumentLongerThanTheOpenCommandTakesEndsWithItsBox) {
+    start_viewer({"objects/" + std::string(4100, 'n') + ".plg"});
+    ASSERT_NE(x_.wait_for_window(MAIN_TITLE, WINDOW_TIMEOUT_MS), 0u) << read_file(folder_.file("viewer.err"));
+    ASSERT_NE(wait_for_window("^Fatal Error!$"), 0u) << "no fatal-error box";
+    EXPECT_TRUE(viewer_.running());
+    xdotool("key Return");
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
 // A name that is not UTF-8 arrives as the file manager escapes its bytes
 // (%FC): the drop opens that file, not one named with U+FFFD. (drop.txt
 // holds what every edition does with a drop.)

@@ -79,6 +79,19 @@ TEST(ConvertFenceRecords, AnIndexPastTheLastVertexIsRefused) {
     }
 }
 
+// The child says how much the importer has read as it goes ('R'); the
+// parent takes that among the other records.
+TEST(ConvertFenceRecords, TheBytesReadComeAmongTheOtherRecords) {
+    std::string bytes;
+    append(&bytes, 'R');
+    append(&bytes, uint64_t{1} << 20);
+    bytes += one_triangle_records({0, 1, 2});
+    SourceModel model;
+    std::string error;
+    EXPECT_TRUE(parent_reads(bytes, &model, &error)) << error;
+    EXPECT_EQ(model.triangle_count, 1);
+}
+
 std::string tetrahedron_obj() { return "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n"; }
 
 // glint started with its standard streams closed: the pipe to the child

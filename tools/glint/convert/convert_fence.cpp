@@ -53,8 +53,6 @@ constexpr uint32_t MAX_TEXT = 1 << 16;
 constexpr int STACK_MB = 64;
 // How often the parent looks at the child's resident size.
 constexpr int WATCH_MILLISECONDS = 100;
-// Free address space below which a crash counts as the memory limit's.
-constexpr size_t MEMORY_PROBE_BYTES = size_t{1} << 20;
 
 // Descriptors 0 to 2 are the standard streams, which the child points at
 // /dev/null; a pipe end there would be lost with them.
@@ -161,6 +159,9 @@ void report_bytes_read(uint64_t total) {
 // doing: a stack that could not grow, or a library that used memory it
 // never got. With room left it is a crash of the reader's own.
 alignas(16) char signal_stack[64 * 1024];
+
+// Free address space below which a crash counts as the memory limit's.
+constexpr size_t MEMORY_PROBE_BYTES = size_t{1} << 20;
 
 void crash_at_memory_limit(int) {
     void* const probe = mmap(nullptr, MEMORY_PROBE_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

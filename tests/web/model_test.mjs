@@ -1,0 +1,244 @@
+// Models of other formats in the browser page: each format the page's
+// importer is held to opens through File / Open Model... and through a
+// drop, giving the very PLG text `glint convert` writes and the frame
+// `glint render` draws of it; a damaged model and one over the page's
+// limits are refused, keeping the object that was open; and a page that
+// opens no model never fetches the importer.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { serveFolder } from '../../platform/web/serve.mjs';
+import { launchBrowser } from './browser.mjs';
+import { MODELS, cutShortStl, endlessPlyHeader } from './model_fixtures.mjs';
+import {
+  TITLE_PREFIX,
+  WAIT,
+  address,
+  button,
+  expectFrame,
+  glint,
+  menu,
+  modal,
+  openThroughChooser,
+  openViewer,
+  source,
+  waitForTitle,
+  waitForViewer,
+  waitGone,
+  webFolder,
+} from './viewer_page.mjs';
+
+const torus = join(source, 'tests/e2e/data/torus.plg');
+// The first model also loads the importer.
+const FIRST_MODEL = { timeout: 60000 };
+
+let browser;
+let server;
+let scratch;
+
+before(async () => {
+  scratch = mkdtempSync(join(tmpdir(), 'glintvale-models-'));
+  server = await serveFolder(webFolder, 0);
+  browser = await launchBrowser(join(scratch, 'profile'));
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  server?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+// A tab that keeps every answer of the importer's worker (window.modelAnswers)
+// and every address it asked for (page.requested).
+async function openModelPage(url = address(server)) {
+  const page = await browser.newPage();
+  page.faults = [];
+  page.requested = [];
+  page.on('pageerror', (error) => page.faults.push(error.message));
+  page.on('request', (request) => page.requested.push(new URL(request.url()).pathname));
+  await page.evaluateOnNewDocument(() => {
+    window.modelAnswers = [];
+    const PageWorker = window.Worker;
+    window.Worker = function (url, options) {
+      const worker = new PageWorker(url, options);
+      worker.addEventListener('message', (event) => {
+        if (event.data.kind !== 'progress') window.modelAnswers.push(event.data);
+      });
+      return worker;
+    };
+  });
+  await page.goto(url);
+  await waitForViewer(page);
+  return page;
+}
+
+// The fixture's files in a folder of their own; the model's path.
+function writeModel(fixture, folder) {
+  mkdirSync(folder, { recursive: true });
+  for (const file of fixture.files) writeFileSync(join(folder, file.name), file.bytes);
+  return join(folder, fixture.files[0].name);
+}
+
+// What glint convert makes of the model: the PLG file and its text.
+function glintConvert(model) {
+  const output = model.replace(/\.[^.]*$/, '') + '.expected.plg';
+  execFileSync(glint, ['convert', model, '-o', output], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return { file: output, text: readFileSync(output, 'utf8') };
+}
+
+async function chooseModel(page, paths) {
+  const [chooser] = await Promise.all([page.waitForFileChooser(WAIT), menu(page, 'File', 'Open Model...')]);
+  await chooser.accept(paths);
+}
+
+async function dropFiles(page, files) {
+  await page.evaluate(
+    (list) => {
+      const transfer = new DataTransfer();
+      for (const file of list) transfer.items.add(new File([new Uint8Array(file.bytes)], file.name));
+      for (const type of ['dragover', 'drop']) {
+        document
+          .getElementById('client')
+          .dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }
+    },
+    files.map((file) => ({ name: file.name, bytes: [...file.bytes] })),
+  );
+}
+
+async function lastAnswer(page) {
+  return page.evaluate(() => window.modelAnswers[window.modelAnswers.length - 1]);
+}
+
+async function noticeText(page) {
+  return page.$eval('#notice', (line) => (line.hidden ? '' : line.textContent));
+}
+
+// The page's object is glint convert's, text and first frame.
+async function expectConverted(page, fixture, model, how) {
+  const name = fixture.files[0].name;
+  await waitForTitle(page, `${TITLE_PREFIX}(${name})`).catch(async (error) => {
+    throw new Error(
+      `${fixture.format} by ${how}: ${error.message}; the importer said ${JSON.stringify(await lastAnswer(page))}`,
+    );
+  });
+  const expected = glintConvert(model);
+  const answer = await lastAnswer(page);
+  assert.equal(answer.kind, 'done', `${fixture.format} by ${how}`);
+  assert.equal(answer.plg, expected.text, `${fixture.format} by ${how}: the PLG text`);
+  await expectFrame(page, scratch, expected.file, {}, `${fixture.format} by ${how}`);
+}
+
+describe('models of other formats in the page', () => {
+  test('a page that opens only PLG files never fetches the importer', async () => {
+    const page = await openModelPage();
+    await openThroughChooser(page, torus);
+    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    assert.deepEqual(
+      page.requested.filter((path) => path.includes('/importer/')),
+      [],
+    );
+    assert.deepEqual(page.faults, []);
+    await page.close();
+  });
+
+  test('every format opens through File / Open Model... and through a drop, as glint convert converts it', async () => {
+    const page = await openModelPage();
+    for (const [index, fixture] of MODELS.entries()) {
+      const model = writeModel(fixture, join(scratch, `model-${index}`));
+      const paths = fixture.files.map((file) => join(scratch, `model-${index}`, file.name));
+      if (index === 0) {
+        await chooseModel(page, paths);
+        await page.waitForFunction(() => window.modelAnswers.length > 0, FIRST_MODEL);
+      } else {
+        await chooseModel(page, paths);
+      }
+      await expectConverted(page, fixture, model, 'the chooser');
+      // Another object in between, so the drop's title is news.
+      await openThroughChooser(page, torus);
+      await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+      await dropFiles(page, fixture.files);
+      await expectConverted(page, fixture, model, 'a drop');
+    }
+    assert.ok(page.requested.some((path) => path.endsWith('/importer/assimpjs.wasm')));
+    assert.deepEqual(page.faults, []);
+    await page.close();
+  });
+
+  test("a model in the page's folder opens from the address, with the buffer its glTF names", async () => {
+    const fixture = MODELS.find((model) => model.format.startsWith('glTF'));
+    const folder = join(webFolder, 'test-models');
+    const model = writeModel(fixture, folder);
+    try {
+      const page = await openModelPage(address(server, `index.html?object=test-models/${fixture.files[0].name}`));
+      await page.waitForFunction(() => window.modelAnswers.length > 0, FIRST_MODEL);
+      await waitForTitle(page, `${TITLE_PREFIX}(test-models/${fixture.files[0].name})`).catch(async (error) => {
+        throw new Error(
+          `${error.message}; title ${await page.title()}; asked for ${page.requested.join(' ')}; the importer said ${JSON.stringify(await lastAnswer(page))}`,
+        );
+      });
+      const answer = await lastAnswer(page);
+      assert.equal(answer.plg, glintConvert(model).text);
+      assert.deepEqual(page.faults, []);
+      await page.close();
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  // A damaged model gets the viewer's box with the reason; the object that
+  // was open stays, title and frame.
+  for (const [what, file, reason] of [
+    ['a binary STL cut short', cutShortStl(), /cut\.stl: the importer \(assimp\) cannot read it/],
+    ['a PLY header that never ends', endlessPlyHeader(), /end_header/],
+  ]) {
+    test(`${what} is refused with the viewer's box, keeping the object`, async () => {
+      const page = await openModelPage();
+      await openThroughChooser(page, torus);
+      await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+      const path = join(scratch, file.name);
+      writeFileSync(path, file.bytes);
+      await chooseModel(page, [path]);
+      const box = await modal(page, 'alertdialog', 'Open Model');
+      const text = await box.evaluate((element) => element.textContent);
+      assert.match(text, reason);
+      await (await button(page, box, 'OK')).click();
+      await waitGone(page, 'alertdialog', 'Open Model');
+      assert.equal(await page.title(), `${TITLE_PREFIX}(torus.plg)`);
+      await expectFrame(page, scratch, torus, {}, `after ${what}`);
+      assert.deepEqual(page.faults, []);
+      await page.close();
+    });
+  }
+
+  test("a model over the page's limit is refused with a line before it is read, keeping the object", async () => {
+    const page = await openModelPage();
+    await openThroughChooser(page, torus);
+    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    const limit = Number(
+      /PAGE_MODEL_MAX_MB = (\d+);/.exec(readFileSync(join(source, 'platform/web/importer/page_limits.h'), 'utf8'))[1],
+    );
+    const path = join(scratch, 'huge.stl');
+    writeFileSync(path, '');
+    truncateSync(path, (limit + 1) * 1024 * 1024);
+    await chooseModel(page, [path]);
+    await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);
+    assert.ok(
+      (await noticeText(page)).startsWith(
+        `huge.stl was not opened: its files are ${limit + 1}.0 MB, more than the ${limit} MB the page reads for one model`,
+      ),
+      await noticeText(page),
+    );
+    assert.deepEqual(
+      page.requested.filter((p) => p.includes('/importer/') && !p.endsWith('model_open.js')),
+      [],
+    );
+    assert.equal(await page.title(), `${TITLE_PREFIX}(torus.plg)`);
+    await expectFrame(page, scratch, torus, {}, 'after a model over the limit');
+    assert.deepEqual(page.faults, []);
+    await page.close();
+  });
+});
