@@ -7,9 +7,16 @@
 // read past its buffers.
 #include "display/environment_map.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(_WIN32)
+#include <direct.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "base/regular_file.h"
 
@@ -154,12 +161,18 @@ uint32_t decompress_block(const uint8_t* input, uint16_t input_length, uint8_t* 
 
 int read_environment_map_stream(FILE* stream) {
     size_t written = 0;
-    for (;;) {
+    for (bool first = true;; first = false) {
         uint8_t length_bytes[4];
         if (!read_exactly(stream, length_bytes, 4)) return ENV_FAULT_BLOCK_LENGTH;
         // Widened so that the stored length of INT32_MIN negates safely.
         const int64_t length = static_cast<int32_t>(read_le32(length_bytes));
         if (length == 0) break;
+        // No env.map starts with a length beyond every limit; any text (a
+        // PLG file picked by mistake) or picture does, its first four bytes
+        // read as one.
+        if (first && (length > static_cast<int64_t>(ENV_COMPRESSED_CAPACITY) ||
+                      -length > static_cast<int64_t>(ENV_IMAGE_CAPACITY)))
+            return ENV_FAULT_NOT_AN_ENV_MAP;
         const size_t room = ENV_IMAGE_CAPACITY - written;
         if (length < 0) {
             // Stored bytes go straight into the image, so one stored block
@@ -198,20 +211,68 @@ const char* environment_map_fault_message(int fault) {
         case ENV_FAULT_COPY_BEFORE_BLOCK: return "Copy reaches before the start of its block.\n";
         case ENV_FAULT_ITEM_PAST_END: return "Item runs past the end of its block.\n";
         case ENV_FAULT_CONTROL_PAST_END: return "Control word runs past the end of its block.\n";
+        case ENV_FAULT_NOT_AN_ENV_MAP: return "Not an env.map file.\n";
         default: return "Can't read environment map.\n";
     }
 }
 
 void load_environment_map() { load_environment_map_from("env.map"); }
 
+namespace {
+
+// The working folder, or a stand-in when it cannot be had.
+const char* working_folder() {
+    static char folder[4096];
+    return getcwd(folder, sizeof folder) != nullptr ? folder : "the working folder";
+}
+
+bool is_separator(char c) {
+#if defined(_WIN32)
+    if (c == '\\') return true;
+#endif
+    return c == '/';
+}
+
+// The fault's own line, then one saying which file it was and where it was
+// looked for: the viewer names only "env.map", and started from a menu, a
+// shortcut or a build tree it may not be in the folder its user thinks.
+[[noreturn]] void refuse_map_file(const char* path, const char* fault_line, const char* reason) {
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (is_separator(*p)) name = p + 1;
+    static char folder[8192];
+    const size_t folder_length = static_cast<size_t>(name - path);
+    if (folder_length == 0) {
+        std::snprintf(folder, sizeof folder, "%s", working_folder());
+    } else {
+        const bool whole = is_separator(path[0]) || (folder_length >= 2 && path[1] == ':');
+        // The folder without its last separator, unless that is all of it.
+        const int kept = static_cast<int>(folder_length > 1 ? folder_length - 1 : folder_length);
+        std::snprintf(folder, sizeof folder, "%s%s%.*s", whole ? "" : working_folder(), whole ? "" : "/", kept, path);
+    }
+    exit_with_message("%s%s in %s: %s.\n", fault_line, name, folder, reason);
+}
+
+const char* open_failure_reason(int error) {
+    return error == NOT_A_REGULAR_FILE ? "not a regular file" : std::strerror(error);
+}
+
+const char* fault_reason(int fault) {
+    return fault == ENV_FAULT_NOT_AN_ENV_MAP ? "some other kind of file" : "a damaged env.map";
+}
+
+}  // namespace
+
 void load_environment_map_from(const char* path) {
     // A file that cannot be opened (or is no regular file: a FIFO would hang
     // start-up) reads as one whose first length is missing.
-    FILE* stream = open_regular_file(path, nullptr);
-    if (stream == nullptr) exit_with_message("%s", environment_map_fault_message(ENV_FAULT_BLOCK_LENGTH));
+    int error = 0;
+    FILE* stream = open_regular_file(path, &error);
+    if (stream == nullptr)
+        refuse_map_file(path, environment_map_fault_message(ENV_FAULT_BLOCK_LENGTH), open_failure_reason(error));
     const int fault = read_environment_map_stream(stream);
     std::fclose(stream);
-    if (fault != ENV_OK) exit_with_message("%s", environment_map_fault_message(fault));
+    if (fault != ENV_OK) refuse_map_file(path, environment_map_fault_message(fault), fault_reason(fault));
 }
 
 namespace {

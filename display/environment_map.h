@@ -35,10 +35,13 @@ enum EnvironmentMapFault : int {
     ENV_FAULT_COPY_BEFORE_BLOCK = 7,    // a copy reaches before its block's first byte
     ENV_FAULT_ITEM_PAST_END = 8,        // an item's bytes run past the end of its block
     ENV_FAULT_CONTROL_PAST_END = 9,     // a control word runs past the end of its block
+    ENV_FAULT_NOT_AN_ENV_MAP = 10,      // the first length is beyond every limit: some other file
 };
 
 // Reads "env.map" in the working directory into g_environment_map, or ends
-// the process with a one-line message on stderr and exit status 1.
+// the process with exit status 1 and two lines on stderr: the fault's
+// message, then one naming the file, the folder it was looked for in and
+// the reason ("env.map in /some/folder: No such file or directory.").
 void load_environment_map();
 
 // The same for another path (glint --env, tests).

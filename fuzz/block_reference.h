@@ -78,7 +78,7 @@ inline Expected read_chain(const uint8_t* in, size_t size) {
     std::vector<uint8_t> image;
     size_t position = 0;
     auto bit = [](int fault) { return 1u << fault; };
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (size - position < 4) {
             e.faults = bit(ENV_FAULT_BLOCK_LENGTH);
             return e;
@@ -87,6 +87,12 @@ inline Expected read_chain(const uint8_t* in, size_t size) {
                                                     static_cast<uint32_t>(in[position + 3]) << 24);
         position += 4;
         if (length == 0) break;
+        // A first length beyond every limit marks some other kind of file.
+        const int64_t magnitude = length < 0 ? -static_cast<int64_t>(length) : length;
+        if (first && magnitude > static_cast<int64_t>(length < 0 ? ENV_IMAGE_CAPACITY : ENV_COMPRESSED_CAPACITY)) {
+            e.faults = bit(ENV_FAULT_NOT_AN_ENV_MAP);
+            return e;
+        }
         const size_t room = ENV_IMAGE_CAPACITY - image.size();
         const size_t available = size - position;
         if (length < 0) {

@@ -330,12 +330,31 @@ void report_quiet_objects() {
                  static_cast<long long>(g_progress.quiet_empty_objects));
 }
 
+// Whether atoi reads all of the word: an optional sign and digits.
+bool is_whole_number(const char* word) {
+    if (*word == '+' || *word == '-') ++word;
+    if (*word == '\0') return false;
+    while (*word >= '0' && *word <= '9') ++word;
+    return *word == '\0';
+}
+
+void note_wordy_header() {
+    if (g_plg_report.wordy_headers < PLG_REPORTED_QUAD_LINES)
+        g_plg_report.wordy_header_lines[g_plg_report.wordy_headers] = g_plg_report.line;
+    if (g_plg_report.wordy_headers < INT32_MAX) ++g_plg_report.wordy_headers;
+}
+
 // One object: its header is in source.text. vertex_count and
 // triangle_count grow only once the whole object has been read.
 int read_object(LineSource& source) {
     HeaderWords words;
+    words.name[0] = '\0';
     int result = scan_header(source.text, words);
+    // Kept also when the header is refused: "# a comment" fails for its
+    // fourth word, and the '#' is the likelier cause.
+    if (words.name[0] == '#' && g_plg_report.hash_header_line == 0) g_plg_report.hash_header_line = g_plg_report.line;
     if (result != PLG_OK) return result;
+    if (!is_whole_number(words.vertices) || !is_whole_number(words.polygons)) note_wordy_header();
     const int32_t polygons = plg_atoi(words.polygons);
     const int32_t vertices = plg_atoi(words.vertices);
     // Saturates: a file of billions of empty objects is still read.

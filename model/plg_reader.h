@@ -69,11 +69,19 @@ const char* plg_result_message(int code);
 constexpr int32_t PLG_REPORTED_QUAD_LINES = 16;
 // Line numbers are 64-bit: blank lines cost no store, so a file may hold
 // more lines than 32 bits count.
+//
+// Headers whose counts are not whole numbers (atoi reads "a" as 0 and "3x"
+// as 3) are counted with the lines of the first few, and the first header
+// whose name starts with '#' is kept: other formats' comment lines read here
+// as objects named "#", which is rarely what the file's author meant.
 struct PlgReadReport {
     int64_t line;
     int32_t objects;
     int32_t collapsed_quads;
     int64_t collapsed_quad_lines[PLG_REPORTED_QUAD_LINES];
+    int32_t wordy_headers;
+    int64_t wordy_header_lines[PLG_REPORTED_QUAD_LINES];
+    int64_t hash_header_line;  // 0 when no header's name starts with '#'
 };
 extern PlgReadReport g_plg_report;
 

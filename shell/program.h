@@ -10,6 +10,12 @@
 // the dialogs are built from templates of this instance.
 extern InstanceHandle instance_handle;
 
-// Shows text in a box captioned "Fatal Error!" and ends the process with
-// status 0 once it is dismissed.
-[[noreturn]] void fatal_error(const char* text);
+// The status of a fatal error: the viewer could not do what it was asked.
+constexpr int FATAL_ERROR_STATUS = 1;
+
+// Shows text in a box captioned "Fatal Error!"; once it is dismissed, writes
+// `line` (one line naming the file and why, without its line feed) on
+// standard error and ends the process with FATAL_ERROR_STATUS, so a script
+// or a file manager's "open with" can tell a file the viewer could not show
+// from one it showed.
+[[noreturn]] void fatal_error(const char* text, const char* line);

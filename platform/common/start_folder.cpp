@@ -37,6 +37,40 @@ bool is_absolute_path(const char* path) {
     return path[1] == ':' && ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z'));
 }
 
+bool make_whole_path(char* path, size_t capacity) {
+    static char joined[START_PATH_CAPACITY * 2];
+    if (path[0] == '/') {
+        if (std::snprintf(joined, sizeof joined, "%s", path) >= static_cast<int>(sizeof joined)) return false;
+    } else {
+        static char working[START_PATH_CAPACITY];
+        if (getcwd(working, sizeof working) == nullptr || !join_path(joined, sizeof joined, working, path))
+            return false;
+    }
+    // The parts one by one into out, which always starts with its "/".
+    static char out[sizeof joined];
+    size_t length = 0;
+    for (const char* part = joined; *part != '\0';) {
+        while (*part == '/') ++part;
+        const char* end = part;
+        while (*end != '\0' && *end != '/') ++end;
+        const size_t size = static_cast<size_t>(end - part);
+        if (size == 2 && part[0] == '.' && part[1] == '.') {
+            while (length > 0 && out[length - 1] != '/') --length;
+            if (length > 0) --length;
+        } else if (size > 0 && !(size == 1 && part[0] == '.')) {
+            out[length] = '/';
+            std::memcpy(out + length + 1, part, size);
+            length += size + 1;
+        }
+        part = end;
+    }
+    if (length == 0) out[length++] = '/';
+    if (length >= capacity) return false;
+    std::memcpy(path, out, length);
+    path[length] = '\0';
+    return true;
+}
+
 bool move_to_data_folder_without_env_map(const char* data_folder, char* file_argument, size_t file_capacity) {
     if (folder_has_env_map("") || data_folder[0] == '\0' || !folder_has_env_map(data_folder)) return false;
     const bool relative_argument =

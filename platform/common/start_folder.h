@@ -32,6 +32,15 @@ bool folder_has_env_map(const char* folder);
 bool move_to_data_folder_without_env_map(const char* data_folder, char* file_argument = nullptr,
                                          size_t file_capacity = 0);
 
+// Makes a relative POSIX path (one named on the command line, relative to the
+// working folder) whole, the form the file chooser gives, so the title and
+// the messages read the same whichever way a file was opened: the working
+// folder joined in front, "." and empty parts dropped and ".." taking off
+// the part before it, as the name is read (links are not followed). False,
+// with path unchanged, when the working folder cannot be had or the result
+// does not fit in capacity bytes.
+bool make_whole_path(char* path, size_t capacity);
+
 // Whether path names a file without reference to the working folder: "/x"
 // and "\\x", and a drive's "C:..." as Windows reads it.
 bool is_absolute_path(const char* path);

@@ -12,6 +12,11 @@
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
+    // --help and --version are answered before Qt needs a display.
+    if (const ViewerArguments early = check_viewer_arguments(argc, argv); early.start == ViewerStart::answered) {
+        std::fputs(early.message, stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
     // Qt takes the user's locale for the whole C library, and the PLG reader
     // reads coordinates with sscanf, which then expects the locale's decimal
@@ -34,6 +39,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", arguments.message);
         return VIEWER_USAGE_STATUS;
     }
+    if (arguments.start == ViewerStart::answered) {
+        std::fputs(arguments.message, stdout);
+        return 0;
+    }
     // Started elsewhere than a folder with an env.map, an installed viewer
     // moves to the installed data folder; the file keeps naming what it
     // named where the viewer was started. A name longer than any path stays
@@ -43,6 +52,9 @@ int main(int argc, char** argv) {
     const char* named = arguments.start == ViewerStart::open_file ? arguments.path : "";
     if (std::strlen(named) < sizeof file) {
         std::memcpy(file, named, std::strlen(named) + 1);
+        // The chooser and a drop give whole paths; a name typed in a shell
+        // is made one, so the title and the messages read the same.
+        if (file[0] != '\0') make_whole_path(file, sizeof file);
         move_to_data_folder_without_env_map(installed_data_folder().c_str(), file, sizeof file);
         named = file;
     }

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "display/environment_map.h"
 #include "platform/common/start_folder.h"
@@ -34,19 +35,16 @@ const char* executable_folder() {
 }
 
 // A Windows program started by a double click has no standard error: an
-// env.map it cannot read would end it without a word. The line goes to
-// standard error as ever, and to a box captioned like the other refusal
-// made before the window appears.
+// env.map it cannot read would end it without a word. The lines (the fault,
+// then the file and the folder it was looked for in) go to standard error
+// as ever, and to a box captioned like the other refusal made before the
+// window appears.
 void show_fatal_message(const char* message) {
-    static char line[512];
-    std::snprintf(line, sizeof line, "%s", message);
-    for (char* end = line; *end != '\0'; ++end) {
-        if (*end == '\n' || *end == '\r') {
-            *end = '\0';
-            break;
-        }
-    }
-    win32_show_error_box(line, "Fatal Error");
+    static char lines[512];
+    std::snprintf(lines, sizeof lines, "%s", message);
+    size_t end = std::strlen(lines);
+    while (end > 0 && (lines[end - 1] == '\n' || lines[end - 1] == '\r')) lines[--end] = '\0';
+    win32_show_error_box(lines, "Fatal Error");
 }
 
 // The command line as UTF-8, the program's name first. Only the first

@@ -687,6 +687,17 @@ void win32_take_arguments(int count, const char* const* arguments) {
         win32_show_error_box(checked.message, "Fatal Error");
         platform_exit_process(VIEWER_USAGE_STATUS);
     }
+    if (checked.start == ViewerStart::answered) {
+        // Standard output for a console that started it (which a windowed
+        // program does not share), and a box for everyone else.
+        std::fputs(checked.message, stdout);
+        std::fflush(stdout);
+        // Captioned with the command line it answers.
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "glintvale %s", arguments[1]);
+        MessageBoxA(nullptr, checked.message, caption, MB_OK | MB_ICONINFORMATION);
+        platform_exit_process(0);
+    }
     if (checked.start != ViewerStart::open_file) return;
     const int written = std::snprintf(g_argument, sizeof g_argument, "%s", checked.path);
     g_open_at_start = written >= 0 && static_cast<size_t>(written) < sizeof g_argument;

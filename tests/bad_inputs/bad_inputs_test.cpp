@@ -222,7 +222,8 @@ TEST_P(PlgBadInput, GlintCheckNamesTheMessageAndTheLine) {
 }
 
 // File / Open on the scripted backend: a fault ends the process through the
-// fatal-error box, exit status 0; a sound file shows its first frame.
+// fatal-error box, then the line glint check gives on standard error and
+// exit status 1; a sound file shows its first frame.
 TEST_P(PlgBadInput, ViewerOpenShowsTheFatalMessage) {
     const PlgCase& c = GetParam();
     const std::string path = plg_path(c);
@@ -238,11 +239,13 @@ TEST_P(PlgBadInput, ViewerOpenShowsTheFatalMessage) {
     ASSERT_NE(window, nullptr);
     scripted_queue_chosen_path(path);
     std::optional<int> status;
+    ::testing::internal::CaptureStderr();
     try {
         main_window_procedure(window, MSG_COMMAND, 101, 0);
     } catch (const ScriptedExit& exit) {
         status = exit.status;
     }
+    const std::string err = ::testing::internal::GetCapturedStderr();
     std::filesystem::current_path(start);
     if (c.message == nullptr) {
         EXPECT_FALSE(status.has_value());
@@ -252,10 +255,11 @@ TEST_P(PlgBadInput, ViewerOpenShowsTheFatalMessage) {
         return;
     }
     ASSERT_TRUE(status.has_value()) << "the open returned";
-    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(*status, 1);
     ASSERT_EQ(scripted_message_boxes().size(), 1u);
     EXPECT_EQ(scripted_message_boxes()[0].caption, "Fatal Error!");
     EXPECT_EQ(scripted_message_boxes()[0].text, c.message);
+    EXPECT_EQ(err, "glintvale: " + path + ":" + std::to_string(c.line) + ": " + c.message + "\n");
 }
 
 std::string plg_case_name(const ::testing::TestParamInfo<PlgCase>& info) {
@@ -278,6 +282,7 @@ constexpr const char* IMAGE_TOO_LONG = "Blocks give more than 70000 bytes.\n";
 constexpr const char* COPY_BEFORE_BLOCK = "Copy reaches before the start of its block.\n";
 constexpr const char* ITEM_PAST_END = "Item runs past the end of its block.\n";
 constexpr const char* CONTROL_PAST_END = "Control word runs past the end of its block.\n";
+constexpr const char* NOT_AN_ENV_MAP = "Not an env.map file.\n";
 
 // The control word of a group: '1' for a command item, '0' for a literal,
 // first item first (bit 15 down).
@@ -342,11 +347,17 @@ std::vector<EnvCase> env_cases() {
         {"MissingTerminatorAfterStoredBlock", good_stored, BLOCK_LENGTH},
         {"MissingTerminatorAfterCompressedBlock", good_compressed, BLOCK_LENGTH},
         {"MissingTerminatorAfterFullImage", stored(std::string(66336, 'x')), BLOCK_LENGTH},
-        {"CompressedBlockOver16384Bytes", le32(16385) + std::string(16385, '\0') + le32(0), COMPRESSED_TOO_LONG},
-        {"CompressedLengthInt32Max", le32(INT32_MAX) + le32(0), COMPRESSED_TOO_LONG},
+        {"CompressedBlockOver16384Bytes", good_stored + le32(16385) + std::string(16385, '\0') + le32(0),
+         COMPRESSED_TOO_LONG},
+        {"CompressedLengthInt32Max", good_stored + le32(INT32_MAX) + le32(0), COMPRESSED_TOO_LONG},
         {"ExpansionOver32768Bytes", compressed(runs_block(32769)) + le32(0), EXPANSION_TOO_LONG},
-        {"StoredBlockOver70000Bytes", le32(-70001) + std::string(70001, 'x') + le32(0), IMAGE_TOO_LONG},
-        {"StoredLengthInt32Min", le32(INT32_MIN) + le32(0), IMAGE_TOO_LONG},
+        {"StoredBlockOver70000Bytes", good_stored + le32(-69901) + std::string(69901, 'x') + le32(0), IMAGE_TOO_LONG},
+        {"StoredLengthInt32Min", good_stored + le32(INT32_MIN) + le32(0), IMAGE_TOO_LONG},
+        // A first length no env.map has: some other kind of file.
+        {"PlgFile", "cube 8 12\n0 0 0\n", NOT_AN_ENV_MAP},
+        {"FirstCompressedLengthOver16384", le32(16385) + std::string(16385, '\0') + le32(0), NOT_AN_ENV_MAP},
+        {"FirstStoredLengthOver70000", le32(-70001) + std::string(70001, 'x') + le32(0), NOT_AN_ENV_MAP},
+        {"FirstStoredLengthInt32Min", le32(INT32_MIN) + le32(0), NOT_AN_ENV_MAP},
         {"BlocksTogetherOver70000Bytes",
          compressed(runs_block(32768)) + compressed(runs_block(32768)) + compressed(runs_block(4465)) + le32(0),
          IMAGE_TOO_LONG},
@@ -366,6 +377,13 @@ std::vector<EnvCase> env_cases() {
 
 std::string env_path(const EnvCase& c) { return Workspace::get().file(std::string(c.name) + ".map", c.content); }
 
+// The fault's line and the one naming the file read, with its folder.
+std::string refusal_lines(const EnvCase& c, const std::string& name, const std::string& folder) {
+    const bool other_kind = std::string(c.message) == NOT_AN_ENV_MAP;
+    return std::string(c.message) + name + " in " + folder + ": " +
+           (other_kind ? "some other kind of file" : "a damaged env.map") + ".\n";
+}
+
 class EnvBadInput : public ::testing::TestWithParam<EnvCase> {};
 
 TEST_P(EnvBadInput, ReaderGivesTheFault) {
@@ -384,7 +402,7 @@ TEST_P(EnvBadInput, GlintEnvmapUnpackEndsWithTheLine) {
     const ChildResult run = run_child({GLINT_EXE, "envmap", "unpack", env_path(c), "-o", out});
     ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.err, refusal_lines(c, std::string(c.name) + ".map", Workspace::get().folder()));
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -403,7 +421,7 @@ TEST_P(EnvBadInput, ViewerStartUpEndsWithTheLine) {
             open_main_window(scripted_instance(), 1);
             std::_Exit(98);  // the window opened: the map was accepted
         },
-        ::testing::ExitedWithCode(1), ::testing::Eq(std::string(c.message)));
+        ::testing::ExitedWithCode(1), ::testing::Eq(refusal_lines(c, "env.map", folder)));
 }
 
 // The real viewer, started in a folder whose env.map is the case's file,
@@ -424,9 +442,8 @@ TEST_P(EnvBadInput, RealViewerStartUpEndsWithTheLine) {
     const ChildResult run = run_child({viewer}, options);
     ASSERT_TRUE(run.exited) << "signal " << run.signal << (run.timed_out ? " (time limit)" : "") << "\n" << run.err;
     EXPECT_EQ(run.status, 1) << run.err;
-    std::string line = c.message;
-    line.pop_back();
-    EXPECT_EQ(last_line(run.err), line) << run.err;
+    const std::string lines = refusal_lines(c, "env.map", folder);
+    EXPECT_TRUE(run.err.size() >= lines.size() && run.err.ends_with(lines)) << run.err;
 }
 
 std::string env_case_name(const ::testing::TestParamInfo<EnvCase>& info) { return info.param.name; }

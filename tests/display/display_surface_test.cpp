@@ -286,7 +286,7 @@ TEST_F(DisplayStart, PresentOfAnEmptyFrameIsTheBackgroundEverywhere) {
 
 TEST(DisplayStartDeath, UnreadableMapEndsStartUp) {
     EXPECT_EXIT(start_display_from("/nonexistent/glintvale/env.map"), ::testing::ExitedWithCode(1),
-                "^Can't read block length\\.\n$");
+                "^Can't read block length\\.\nenv\\.map in /nonexistent/glintvale: No such file or directory\\.\n$");
 }
 
 // A FIFO named env.map would hold start-up for ever waiting for a writer;
@@ -300,7 +300,7 @@ TEST(DisplayStartDeath, AFifoAsMapEndsStartUpAtOnce) {
             alarm(30);
             start_display_from(fifo.c_str());
         },
-        ::testing::ExitedWithCode(1), "^Can't read block length\\.\n$");
+        ::testing::ExitedWithCode(1), "^Can't read block length\\.\n.* not a regular file\\.\n$");
     unlink(fifo.c_str());
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "display/environment_map.h"
@@ -327,10 +328,22 @@ std::vector<ChainFault> chain_faults() {
         cases.push_back(
             {"compressed block cut short", f, ENV_FAULT_COMPRESSED_BLOCK, "Can't read compressed block.\n"});
     }
-    cases.push_back({"compressed block over 16384", ChainBuilder().length(16385).raw(Bytes(16385, 0)).end().file,
+    cases.push_back({"compressed block over 16384",
+                     ChainBuilder().stored(Bytes(10, 1)).length(16385).raw(Bytes(16385, 0)).end().file,
                      ENV_FAULT_COMPRESSED_TOO_LONG, "Compressed block longer than 16384 bytes.\n"});
-    cases.push_back({"compressed length of INT32_MAX", ChainBuilder().length(INT32_MAX).file,
+    cases.push_back({"compressed length of INT32_MAX", ChainBuilder().stored(Bytes(10, 1)).length(INT32_MAX).file,
                      ENV_FAULT_COMPRESSED_TOO_LONG, "Compressed block longer than 16384 bytes.\n"});
+    // A first length no env.map can have: another kind of file.
+    const char* const not_a_map = "Not an env.map file.\n";
+    const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+    cases.push_back({"a PLG file", text("cube 8 12\n0 0 0\n"), ENV_FAULT_NOT_AN_ENV_MAP, not_a_map});
+    cases.push_back(
+        {"a PNG picture", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, ENV_FAULT_NOT_AN_ENV_MAP, not_a_map});
+    cases.push_back({"a JPEG picture", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, ENV_FAULT_NOT_AN_ENV_MAP, not_a_map});
+    cases.push_back({"first compressed length 16385", ChainBuilder().length(16385).raw(Bytes(16385, 0)).end().file,
+                     ENV_FAULT_NOT_AN_ENV_MAP, not_a_map});
+    cases.push_back({"first stored length 70001", ChainBuilder().length(-70001).raw(Bytes(70001, 0)).end().file,
+                     ENV_FAULT_NOT_AN_ENV_MAP, not_a_map});
     {
         BlockBuilder b;
         for (int i = 0; i < 8; ++i) b.command({0x1F, 0xFF, 0x11});
@@ -340,8 +353,8 @@ std::vector<ChainFault> chain_faults() {
     cases.push_back({"stored blocks over 70000",
                      ChainBuilder().stored(image).stored(Bytes(ENV_IMAGE_CAPACITY - image.size() + 1, 1)).end().file,
                      ENV_FAULT_IMAGE_TOO_LONG, "Blocks give more than 70000 bytes.\n"});
-    cases.push_back({"stored length of INT32_MIN", ChainBuilder().length(INT32_MIN).file, ENV_FAULT_IMAGE_TOO_LONG,
-                     "Blocks give more than 70000 bytes.\n"});
+    cases.push_back({"stored length of INT32_MIN", ChainBuilder().stored(Bytes(10, 1)).length(INT32_MIN).file,
+                     ENV_FAULT_IMAGE_TOO_LONG, "Blocks give more than 70000 bytes.\n"});
     {
         BlockBuilder b;
         for (int i = 0; i < 2; ++i) b.command({0x1F, 0xFF, 0x11});  // 8228 bytes
@@ -377,38 +390,51 @@ TEST(Chain, FaultsAreReportedAndLeaveTheMapAlone) {
     }
 }
 
-// Every refusal, through the file loader in a child process: the one-line
-// message on stderr and exit status 1.
-TEST(ChainDeath, EveryRefusalEndsTheProcessWithItsMessage) {
+// Every refusal, through the file loader in a child process: the fault's
+// line, one naming the file and its folder, and exit status 1.
+TEST(ChainDeath, EveryRefusalEndsTheProcessWithItsMessageAndTheFile) {
     int index = 0;
     for (const ChainFault& c : chain_faults()) {
         const std::string path = write_temp_file("refused_" + std::to_string(index++) + ".map", c.file);
-        std::string pattern = "^";
-        for (const char* p = c.message; *p; ++p) {
-            if (std::strchr(".()", *p)) pattern += '\\';
-            pattern += *p;
-        }
-        pattern += "$";
-        EXPECT_EXIT(load_environment_map_from(path.c_str()), ::testing::ExitedWithCode(1), pattern) << c.name;
+        const std::string name = std::filesystem::path(path).filename().string();
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        const char* reason = c.fault == ENV_FAULT_NOT_AN_ENV_MAP ? "some other kind of file" : "a damaged env.map";
+        EXPECT_EXIT(load_environment_map_from(path.c_str()), ::testing::ExitedWithCode(1),
+                    ::testing::Eq(std::string(c.message) + name + " in " + folder + ": " + reason + ".\n"))
+            << c.name;
     }
 }
 
-TEST(ChainDeath, MissingFileReadsAsMissingBlockLength) {
-    EXPECT_EXIT(load_environment_map_from("/nonexistent/glintvale/env.map"), ::testing::ExitedWithCode(1),
-                "^Can't read block length\\.\n$");
+// The viewer names only "env.map": the line says which folder it was
+// looked for in, made whole, and the system's reason.
+TEST(ChainDeath, AMissingMapIsNamedWithTheFolderItWasLookedForIn) {
+    const std::string here = std::filesystem::current_path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent/glintvale/env.map", "env.map in /nonexistent/glintvale: No such file or directory.\n"},
+        {"env.map.none", "env.map.none in " + here + ": No such file or directory.\n"},
+        {"../none/x.map", "x.map in " + here + "/../none: No such file or directory.\n"},
+        {"/env.map.none", "env.map.none in /: No such file or directory.\n"},
+        {"/tmp", "tmp in /: Is a directory.\n"},
+    };
+    for (const auto& [path, line] : cases)
+        EXPECT_EXIT(load_environment_map_from(path.c_str()), ::testing::ExitedWithCode(1),
+                    ::testing::Eq("Can't read block length.\n" + line))
+            << path;
 }
 
-// The notice gets the same line as standard error, after it, and the status
-// stays 1: the Windows edition shows it in a box.
+// The notice gets the same lines as standard error, after it, and the
+// status stays 1: the Windows edition shows them in a box.
 void notice_on_stderr(const char* message) { std::fprintf(stderr, "notice: %s", message); }
 
-TEST(ChainDeath, TheNoticeGetsTheLineAfterStandardError) {
+TEST(ChainDeath, TheNoticeGetsTheLinesAfterStandardError) {
+    const std::string lines =
+        "Can't read block length.\nenv.map in /nonexistent/glintvale: No such file or directory.\n";
     EXPECT_EXIT(
         {
             set_fatal_message_notice(notice_on_stderr);
             load_environment_map_from("/nonexistent/glintvale/env.map");
         },
-        ::testing::ExitedWithCode(1), "^Can't read block length\\.\nnotice: Can't read block length\\.\n$");
+        ::testing::ExitedWithCode(1), ::testing::Eq(lines + "notice: " + lines));
 }
 
 TEST(Loader, ReadsEnvMapInTheWorkingDirectory) {

@@ -71,7 +71,9 @@ TEST_F(EnvironmentReplacement, ADamagedMapChangesNothingAndSaysWhy) {
     const DamagedMap table[] = {
         {"empty", {}, ENV_FAULT_BLOCK_LENGTH},
         {"cut_short", Bytes(cut.begin(), cut.begin() + 40000), ENV_FAULT_STORED_BLOCK},
-        {"long_block", ChainBuilder().length(20000).file, ENV_FAULT_COMPRESSED_TOO_LONG},
+        {"long_block", ChainBuilder().stored(Bytes(10, 1)).length(20000).file, ENV_FAULT_COMPRESSED_TOO_LONG},
+        // A first length no env.map has: an object or a picture picked by mistake.
+        {"another_kind", ChainBuilder().length(20000).file, ENV_FAULT_NOT_AN_ENV_MAP},
         {"copy_before", ChainBuilder().compressed(BlockBuilder().command({0x30, 0x05}).build()).end().file,
          ENV_FAULT_COPY_BEFORE_BLOCK},
         // A sound first block, then a fault: the reader has already put the

@@ -192,7 +192,7 @@ TEST_F(ViewerConvertTest, AModelOpensAsGlintConvertThenRenderShowsIt) {
     start_viewer({"objects/torus.obj"});
     const Window window = wait_for_window(OBJECT_TITLE);
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
-    EXPECT_EQ(x_.window_title(window), object_title("objects/torus.obj"));
+    EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/torus.obj")));
     EXPECT_EQ(mismatches(window, "from_obj.plg", FIRST_VIEW), 0u);
     xdotool("key Right");
     View turned = FIRST_VIEW;
@@ -224,7 +224,7 @@ TEST_F(ViewerConvertTest, ARefusedModelShowsABoxAndKeepsTheObjectThatWasOpen) {
     ASSERT_NE(wait_for_window("^Open Model$"), 0u) << "no box for the refused model";
     xdotool("key Return");
     ASSERT_TRUE(x_.wait_until_gone("^Open Model$", WINDOW_TIMEOUT_MS));
-    EXPECT_EQ(x_.window_title(window), object_title("objects/torus.plg"));
+    EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/torus.plg")));
     EXPECT_EQ(mismatches(window, "torus.plg", TORUS_START), 0u);
     xdotool("key Right");
     View turned = TORUS_START;
@@ -290,7 +290,7 @@ TEST_F(ViewerConvertTest, TheProgressBoxShowsWhileTheWindowPaintsAndCancelEndsTh
     ASSERT_TRUE(x_.wait_until_gone("^Converting slow ", WINDOW_TIMEOUT_MS));
     for (int i = 0; i < 100 && process_alive(standin); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(process_alive(standin)) << "the converter still runs after the cancel";
-    EXPECT_EQ(x_.window_title(window), object_title("objects/torus.plg"));
+    EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/torus.plg")));
     EXPECT_EQ(mismatches(window, "torus.plg", TORUS_START), 0u);
     expect_no_temporaries();
     close_expecting_status_zero(window);
@@ -326,7 +326,7 @@ TEST_F(ViewerConvertTest, APictureAsTheEnvironmentGivesTheFramesOfPackThenRender
     EXPECT_EQ(mismatches(window, "torus.plg", turned, "studio.map"), 0u);
     drop(window, folder_.file("wide.png"));
     EXPECT_EQ(mismatches(window, "torus.plg", turned, "wide.map"), 0u);
-    EXPECT_EQ(x_.window_title(window), object_title("objects/torus.plg"));
+    EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/torus.plg")));
     expect_no_temporaries();
     close_expecting_status_zero(window);
 }

@@ -81,11 +81,10 @@ TEST_P(QtScenarioTest, Replays) {
     qt.name = "qt";
     qt.window_timeout_ms = WINDOW_TIMEOUT_MS;
     qt.select_field = "ctrl+a";
-    // The title holds the path as the chooser gave it (the whole path; the
-    // chooser starts in objects/) or as the command line named it.
-    qt.object_title = [&](const std::string& name, const std::string& argument) {
-        return "3D Environment map of object: (" + (argument.empty() ? folder_.file("objects/" + name) : argument) +
-               ")";
+    // The title holds the whole path, as the chooser gives it (it starts in
+    // objects/) and as an argument relative to the folder opens.
+    qt.object_title = [&](const std::string& name, const std::string&) {
+        return "3D Environment map of object: (" + folder_.file("objects/" + name) + ")";
     };
     qt.launch = [&](const ScenarioStart& start, ChildProcess* viewer) {
         std::vector<std::pair<std::string, std::string>> environment;

@@ -136,7 +136,7 @@ TEST_F(ViewerOpenTest, UnderADecimalCommaLocaleCoordinatesWithAPointStillRead) {
 
 // A name longer than the open command takes gets the same box as a file it
 // cannot read (start_with_unreadable_file.txt holds those): the window is up
-// first, then the box, then status 0.
+// first, then the box, then one line on standard error and status 1.
 TEST_F(ViewerOpenTest, AnArgumentLongerThanTheOpenCommandTakesEndsWithItsBox) {
     start_viewer({"objects/" + std::string(4100, 'n') + ".plg"});
     ASSERT_NE(x_.wait_for_window(MAIN_TITLE, WINDOW_TIMEOUT_MS), 0u) << read_file(folder_.file("viewer.err"));
@@ -145,7 +145,24 @@ TEST_F(ViewerOpenTest, AnArgumentLongerThanTheOpenCommandTakesEndsWithItsBox) {
     xdotool("key Return");
     const ExitResult result = viewer_.wait(10000);
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
+    const std::string err = read_file(folder_.file("viewer.err"));
+    EXPECT_EQ(err.rfind("glintvale: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+}
+
+// --help and --version need no display at all: answered on standard output
+// with status 0 even where no X server can be reached (help_and_version.txt
+// holds what they answer with a display).
+TEST_F(ViewerOpenTest, HelpAndVersionNeedNoDisplay) {
+    for (const char* option : {"--help", "--version"}) {
+        start_viewer({option}, {{"DISPLAY", ":99999"}});
+        const ExitResult result = viewer_.wait(10000);
+        ASSERT_TRUE(result.exited) << option;
+        EXPECT_EQ(result.status, 0) << option;
+        EXPECT_NE(read_file(folder_.file("viewer.out")), "") << option;
+        EXPECT_EQ(read_file(folder_.file("viewer.err")), "") << option;
+    }
 }
 
 // A name that is not UTF-8 arrives as the file manager escapes its bytes

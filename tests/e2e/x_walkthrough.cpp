@@ -298,7 +298,14 @@ private:
                 }
                 break;
             }
-            case ScenarioVerb::STDOUT_EMPTY: EXPECT_EQ(read_file(file("viewer.out")), ""); break;
+            case ScenarioVerb::STDOUT: {
+                const std::string out = read_file(file("viewer.out"));
+                if (step.name == "empty")
+                    EXPECT_EQ(out, "");
+                else
+                    EXPECT_EQ(out.rfind(step.text, 0), 0u) << out;
+                break;
+            }
             case ScenarioVerb::STDERR: expect_stderr(step); break;
             case ScenarioVerb::NOTICE:
                 FAIL() << "this edition has no notice line: play the step where it shows (browser: ...)";
@@ -387,14 +394,33 @@ private:
         run_command("xdotool windowfocus " + std::string(e_.move_focus ? "--sync " : "") + std::to_string(box_), 5);
     }
 
+    // A message's @PATH (relative to the viewer's folder, @. the folder) as
+    // the edition's messages name it.
+    std::string whole_paths(const std::string& text) const {
+        std::string written;
+        for (size_t at = 0; at < text.size();) {
+            const size_t mark = text.find('@', at);
+            written += text.substr(at, mark - at);
+            if (mark == std::string::npos) break;
+            const size_t end = std::min(text.find_first_of(": \t", mark), text.size());
+            const std::string path = text.substr(mark + 1, end - mark - 1);
+            written += e_.whole_path(path == "." ? folder_ : file(path));
+            at = end;
+        }
+        return written;
+    }
+
     void expect_stderr(const ScenarioStep& step) const {
         const std::string err = read_file(file("viewer.err"));
+        const std::string text = whole_paths(step.text);
         if (step.name == "has")
-            EXPECT_NE(err.find(step.text), std::string::npos) << err;
+            EXPECT_NE(err.find(text), std::string::npos) << err;
         else if (step.name == "starts")
-            EXPECT_EQ(err.rfind(step.text, 0), 0u) << err;
+            EXPECT_EQ(err.rfind(text, 0), 0u) << err;
         else if (step.name == "one-line")
             EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        else if (step.name == "empty")
+            EXPECT_EQ(err, "");
         else
             EXPECT_EQ(err.find("glintvale:"), std::string::npos) << err;
     }

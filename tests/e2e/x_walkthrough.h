@@ -36,6 +36,9 @@ struct XEdition {
     // The main window's title with objects/<name> open; `argument` is the
     // command line's argument when the object came from there, else empty.
     std::function<std::string(const std::string& name, const std::string& argument)> object_title;
+    // A file's whole path as the edition's messages name it, from its
+    // path on this machine (the Qt edition's own; Wine's drive Z:).
+    std::function<std::string(const std::string& path)> whole_path = [](const std::string& path) { return path; };
     // How the viewer's standard output ends a line.
     std::string line_end = "\n";
     // Starts the viewer in its folder as a `start` step says, the folder

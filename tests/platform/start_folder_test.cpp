@@ -127,3 +127,37 @@ TEST(AbsolutePath, IsTheRootOrADriveOnEitherSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name typed in a shell becomes the whole path a file chooser would give.
+TEST_F(StartFolderTest, AWholePathIsTheWorkingFolderAndTheNameAsRead) {
+    fs::create_directories(root_ / "here");
+    fs::current_path(root_ / "here");
+    const std::string here = (root_ / "here").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"cube.plg", here + "/cube.plg"},
+        {"objects/knot.plg", here + "/objects/knot.plg"},
+        {"./objects//./knot.plg", here + "/objects/knot.plg"},
+        {"../there/cube.plg", root_.string() + "/there/cube.plg"},
+        {"a/b/../../c.plg", here + "/c.plg"},
+        {"/abs//x/./y.plg", "/abs/x/y.plg"},
+        {"/../x.plg", "/x.plg"},
+        {"-x.plg", here + "/-x.plg"},
+    };
+    for (const auto& [name, whole] : cases) {
+        char path[START_PATH_CAPACITY];
+        std::snprintf(path, sizeof path, "%s", name.c_str());
+        EXPECT_TRUE(make_whole_path(path, sizeof path)) << name;
+        EXPECT_EQ(std::string(path), whole) << name;
+    }
+}
+
+TEST_F(StartFolderTest, AWholePathThatDoesNotFitLeavesTheNameAlone) {
+    fs::current_path(root_);
+    char path[16] = "cube.plg";
+    EXPECT_FALSE(make_whole_path(path, sizeof path));
+    EXPECT_STREQ(path, "cube.plg");
+}
+
+}  // namespace

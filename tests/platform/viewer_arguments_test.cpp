@@ -2,10 +2,14 @@
 // with one line and status 2.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/common/viewer_arguments.h"
+#include "shell/program.h"
 
 namespace {
 
@@ -26,7 +30,9 @@ TEST(ViewerArguments, OneFileOpensAndEverythingElseButNothingIsRefused) {
         {{"a.plg", "b.plg"}, ViewerStart::refused, "one file at a time"},
         {{"a.plg", "b.plg", "c.plg"}, ViewerStart::refused, "one file at a time"},
         {{"-x"}, ViewerStart::refused, "no options"},
-        {{"--help"}, ViewerStart::refused, "no options"},
+        {{"--help", "a.plg"}, ViewerStart::refused, "one file at a time"},
+        {{"-h"}, ViewerStart::refused, "no options"},
+        {{"--help=x"}, ViewerStart::refused, "no options"},
         {{"-"}, ViewerStart::refused, "no options"},
         {{"--"}, ViewerStart::refused, "no options"},
         {{""}, ViewerStart::refused, "empty"},
@@ -50,6 +56,45 @@ TEST(ViewerArguments, OneFileOpensAndEverythingElseButNothingIsRefused) {
         }
     }
     EXPECT_EQ(VIEWER_USAGE_STATUS, 2);
+}
+
+TEST(ViewerArguments, HelpAndVersionAloneAreAnswered) {
+    const char* help[] = {"glintvale", "--help"};
+    const ViewerArguments usage = check_viewer_arguments(2, help);
+    EXPECT_EQ(usage.start, ViewerStart::answered);
+    ASSERT_NE(usage.message, nullptr);
+    const std::string text = usage.message;
+    EXPECT_EQ(text.rfind("usage: glintvale [FILE.plg]\n", 0), 0u) << text;
+    for (const char* mentioned : {"--help", "--version", "status 1", "status 2"})
+        EXPECT_NE(text.find(mentioned), std::string::npos) << mentioned;
+    EXPECT_EQ(text.back(), '\n');
+
+    const char* version[] = {"glintvale", "--version"};
+    const ViewerArguments answer = check_viewer_arguments(2, version);
+    EXPECT_EQ(answer.start, ViewerStart::answered);
+    ASSERT_NE(answer.message, nullptr);
+    EXPECT_EQ(std::string(answer.message), std::string("glintvale ") + PROJECT_VERSION + " (Glintvale)\n");
+}
+
+// glintvale(1) names each status the viewer ends with, and no other.
+TEST(ViewerArguments, TheManualListsEveryStatus) {
+    std::ifstream page(std::string(GLINT_SOURCE_DIR) + "/packaging/glintvale.1");
+    ASSERT_TRUE(page) << "no glintvale.1";
+    std::stringstream text;
+    text << page.rdbuf();
+    const std::string manual = text.str();
+    const size_t section = manual.find(".SH EXIT STATUS\n");
+    ASSERT_NE(section, std::string::npos);
+    const size_t end = manual.find("\n.SH ", section + 1);
+    std::istringstream lines(manual.substr(section, end - section));
+    std::set<int> listed;
+    std::string line, previous;
+    while (std::getline(lines, line)) {
+        if (previous == ".TP" && line.rfind(".B ", 0) == 0) listed.insert(std::stoi(line.substr(3)));
+        previous = line;
+    }
+    // Closed or answered; a file or env.map that failed; a command line refused.
+    EXPECT_EQ(listed, (std::set<int>{0, FATAL_ERROR_STATUS, VIEWER_USAGE_STATUS}));
 }
 
 TEST(ViewerArguments, NoArgumentVectorIsAPlainStart) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "display/display_surface.h"
 #include "model/mesh.h"
@@ -170,41 +171,64 @@ void expect_fatal_box(const std::string& text) {
     EXPECT_EQ(box.owner, ScriptedOwner::main_window);
 }
 
-TEST_F(OpenTest, AMissingFileEndsTheProgramWithItsMessageAndStatusZero) {
-    const std::optional<int> status = open_expecting_exit(work_folder_ + "/no such file.plg");
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0);
+// What a failed open leaves on standard error, and its status.
+struct FailedOpen {
+    std::optional<int> status;
+    std::string err;
+};
+
+FailedOpen fail_to_open(const std::function<std::optional<int>()>& open) {
+    ::testing::internal::CaptureStderr();
+    const std::optional<int> status = open();
+    return {status, ::testing::internal::GetCapturedStderr()};
+}
+
+struct UnopenableCase {
+    const char* name;
+    const char* reason;  // as the line gives it
+};
+
+class UnopenableFileTest : public ShellTest, public ::testing::WithParamInterface<UnopenableCase> {
+protected:
+    std::string make_file(const std::string& name) {
+        if (name == "missing") return work_folder_ + "/no such file.plg";
+        if (name == "folder") return work_folder_;
+        const std::string fifo = work_folder_ + "/pipe.plg";
+        std::filesystem::remove(fifo);
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+        return fifo;
+    }
+};
+
+// The box and its text stay; the line and the status tell a script or a
+// file manager that the file was not shown. A FIFO would otherwise wait for
+// a writer for ever, with the window frozen.
+TEST_P(UnopenableFileTest, EndsWithTheBoxALineNamingTheFileAndWhyAndStatusOne) {
+    const std::string path = make_file(GetParam().name);
+    alarm(30);  // a hang ends the test process instead of the whole run
+    const FailedOpen failed = fail_to_open([&] { return open_expecting_exit(path); });
+    alarm(0);
+    ASSERT_TRUE(failed.status.has_value());
+    EXPECT_EQ(*failed.status, 1);
     expect_fatal_box(OPEN_FAILED);
+    EXPECT_EQ(failed.err, "glintvale: cannot open " + path + ": " + GetParam().reason + "\n");
     EXPECT_EQ(g_view.object_loaded, 1);  // set as soon as the chooser returned a path
     EXPECT_EQ(scripted_window_title(), "Glintvale");
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, UnopenableFileTest,
+                         ::testing::Values(UnopenableCase{"missing", "No such file or directory"},
+                                           UnopenableCase{"folder", "Is a directory"},
+                                           UnopenableCase{"fifo", "not a regular file"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpenTest, PaintsAreStillServedWhileTheFatalBoxIsUp) {
     // The flag is set before the file is opened, so the nested loop of the
     // box draws whatever the store holds.
     scripted_set_paint_in_message_boxes(true);
-    const std::optional<int> status = open_expecting_exit(work_folder_ + "/no such file.plg");
-    ASSERT_TRUE(status.has_value());
+    const FailedOpen failed = fail_to_open([&] { return open_expecting_exit(work_folder_ + "/no such file.plg"); });
+    ASSERT_TRUE(failed.status.has_value());
     EXPECT_EQ(scripted_present_count(), 1);
-}
-
-TEST_F(OpenTest, AFolderCountsAsAFileThatCannotBeOpened) {
-    const std::optional<int> status = open_expecting_exit(work_folder_);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0);
-    expect_fatal_box(OPEN_FAILED);
-}
-
-// A FIFO would otherwise wait for a writer for ever, with the window frozen.
-TEST_F(OpenTest, AFifoCountsAsAFileThatCannotBeOpenedAndNothingWaits) {
-    const std::string fifo = work_folder_ + "/pipe.plg";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
-    alarm(30);  // a hang ends the test process instead of the whole run
-    const std::optional<int> status = open_expecting_exit(fifo);
-    alarm(0);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0);
-    expect_fatal_box(OPEN_FAILED);
 }
 
 struct FaultCase {
@@ -215,15 +239,19 @@ struct FaultCase {
 
 class ReaderFaultTest : public ShellTest, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(ReaderFaultTest, EachFaultEndsTheProgramWithItsMessageAndStatusZero) {
+TEST_P(ReaderFaultTest, EachFaultEndsTheProgramWithItsMessageItsLineAndStatusOne) {
     const FaultCase c = GetParam();
     const char* expected = c.message != nullptr ? c.message : plg_result_message(c.code);
     ASSERT_NE(expected, nullptr) << "no message for code " << c.code;
     EXPECT_STRNE(expected, "");
-    const std::optional<int> status = open_expecting_exit(fixture_path(c.file));
-    ASSERT_TRUE(status.has_value()) << c.file << " did not end the program";
-    EXPECT_EQ(*status, 0);
+    const std::string path = fixture_path(c.file);
+    const FailedOpen failed = fail_to_open([&] { return open_expecting_exit(path); });
+    ASSERT_TRUE(failed.status.has_value()) << c.file << " did not end the program";
+    EXPECT_EQ(*failed.status, 1);
     expect_fatal_box(expected);
+    // The file, the line the reader stopped at, and the box's text.
+    EXPECT_EQ(failed.err, "glintvale: " + path + ":" + std::to_string(g_plg_report.line) + ": " + expected + "\n");
+    EXPECT_GT(g_plg_report.line, 0);
     EXPECT_EQ(scripted_window_title(), "Glintvale");
 }
 
@@ -277,10 +305,12 @@ TEST(ReaderFaultFixtures, EachFixtureGivesItsCode) {
 
 TEST_F(OpenTest, AFaultAfterAnObjectStillEndsTheProgram) {
     open_object(fixture_path("cube250.plg"));
-    const std::optional<int> status = open_expecting_exit(fixture_path("bad_vertex.plg"));
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0);
+    const std::string path = fixture_path("bad_vertex.plg");
+    const FailedOpen failed = fail_to_open([&] { return open_expecting_exit(path); });
+    ASSERT_TRUE(failed.status.has_value());
+    EXPECT_EQ(*failed.status, 1);
     expect_fatal_box("There was a vertex line without three numbers.");
+    EXPECT_EQ(failed.err, "glintvale: " + path + ":3: There was a vertex line without three numbers.\n");
 }
 
 }  // namespace

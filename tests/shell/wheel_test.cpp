@@ -3,6 +3,7 @@
 // turn that completes a notch draws one frame.
 #include <vector>
 
+#include "resources/resources.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -78,6 +79,29 @@ TEST_F(WheelTest, ANewWindowStartsWithNoPartOfANotch) {
     wheel(100);
     EXPECT_EQ(g_view.distance, 375);
     EXPECT_EQ(frames_since_setup(), 0);
+}
+
+// A part of a notch belongs to the object it was turned at: an open starts
+// the new one from none, and a cancelled chooser opens nothing.
+TEST_F(WheelTest, AnOpenClearsThePartOfANotch) {
+    wheel(100);
+    open_object(fixture_path("cube250.plg"));
+    const ViewState opened = g_view;
+    const int frames = scripted_present_count();
+    wheel(100);
+    expect_same_view(opened, g_view);
+    EXPECT_EQ(scripted_present_count(), frames);
+    wheel(20);  // the whole notch, counted from the open
+    EXPECT_NE(g_view.distance, opened.distance);
+}
+
+TEST_F(WheelTest, ACancelledChooserKeepsThePartOfANotch) {
+    wheel(100);
+    scripted_queue_chooser_cancel();
+    command(CMD_OPEN);
+    wheel(20);
+    EXPECT_NE(g_view.distance, 375);
+    EXPECT_EQ(frames_since_setup(), 1);
 }
 
 using WheelBeforeOpenTest = ShellTest;

@@ -22,7 +22,7 @@ const char* const VERB_NAMES[] = {
     "copy",   "drop",        "key",          "hold",       "drag",        "drag-out",   "click",       "move",
     "wheel",  "menubar",     "about",        "options",    "field-shows", "field-type", "dialog",      "refused",
     "box",    "running",     "no-window",    "no-windows", "ended",       "view",       "mark",        "exit",
-    "output", "output-once", "stdout-empty", "stderr",     "notice",
+    "output", "output-once", "stdout", "stderr",     "notice",
 };
 static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::NOTICE) + 1);
 
@@ -280,12 +280,17 @@ std::string parse_step(const std::string& line, const std::vector<std::string>& 
     if (verb == "exit" && n == 2 && one_of(w[1], {"menu", "close"})) return named(ScenarioVerb::EXIT, w[1]);
     if (verb == "output" && n >= 3 && w[1] == "once") return with_text(ScenarioVerb::OUTPUT_ONCE, 2);
     if (verb == "output" && n >= 2) return with_text(ScenarioVerb::OUTPUT, 1);
-    if (verb == "stdout" && n == 2 && w[1] == "empty") return named(ScenarioVerb::STDOUT_EMPTY, "");
+    if (verb == "stdout" && n == 2 && w[1] == "empty") return named(ScenarioVerb::STDOUT, "empty");
+    if (verb == "stdout" && n >= 3 && w[1] == "starts") {
+        step->name = w[1];
+        return with_text(ScenarioVerb::STDOUT, 2);
+    }
     if (verb == "stderr" && n >= 3 && one_of(w[1], {"has", "starts"})) {
         step->name = w[1];
         return with_text(ScenarioVerb::STDERR, 2);
     }
-    if (verb == "stderr" && n == 2 && one_of(w[1], {"one-line", "clean"})) return named(ScenarioVerb::STDERR, w[1]);
+    if (verb == "stderr" && n == 2 && one_of(w[1], {"one-line", "clean", "empty"}))
+        return named(ScenarioVerb::STDERR, w[1]);
     if (verb == "notice" && n >= 2) return with_text(ScenarioVerb::NOTICE, 1);
     return "not a step: " + line;
 }

@@ -43,8 +43,8 @@ enum class ScenarioVerb {
     EXIT,         // name: menu | close
     OUTPUT,       // output TEXT
     OUTPUT_ONCE,  // output once TEXT
-    STDOUT_EMPTY,
-    STDERR,  // stderr has|starts TEXT, stderr one-line, stderr clean: name the check, text
+    STDOUT,  // stdout empty, stdout starts TEXT: name the check, text
+    STDERR,  // stderr has|starts TEXT, stderr one-line|clean|empty: name the check, text
     NOTICE,  // notice TEXT
 };
 

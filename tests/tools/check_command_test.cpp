@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -163,6 +164,73 @@ TEST(GlintCheck, UnreadableFileIsAFault) {
     const CheckRun run = run_check(fixture(""));
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("fixtures/: cannot open: is a folder"));
+}
+
+// A file of the case's text in a scratch file, checked.
+CheckRun check_text(const std::string& text, const std::string& options = "") {
+    char path[] = "/tmp/glint_check_case_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    CheckRun run = run_check(options + " " + path);
+    unlink(path);
+    return run;
+}
+
+// What a user meets who wrote a comment, or an object with nothing in it:
+// the file reads (or fails) as the viewer reads it, and check says why the
+// view will be empty or where the likelier mistake is.
+TEST(GlintCheck, WarnsOfNoTrianglesAndOfHeadersWhoseCountsAreNotNumbers) {
+    const std::string triangle = "tri 3 1\n0 0 0\n10 0 0\n0 10 0\n1 3 0 1 2\n";
+    const std::string no_triangles =
+        "the file has no triangles: the viewer shows an empty frame and thumbnail makes no picture";
+    const std::string note =
+        "PLG files have no comment lines, so a line starting with # is the header of an object named #";
+    struct Case {
+        const char* what;
+        std::string text;
+        int status;
+        std::vector<std::string> out_has, out_lacks, err_has;
+    };
+    const Case cases[] = {
+        {"an empty file", "", 0, {": 0 objects, 0 vertices, 0 triangles", no_triangles + "\n"}, {"headers"}, {}},
+        {"vertices only", "dots 2 0\n0 0 0\n1 1 1\n", 0, {no_triangles}, {}, {}},
+        {"a sound triangle", triangle, 0, {": 1 object, 3 vertices, 1 triangle"}, {no_triangles, "numbers"}, {}},
+        {"a comment of several words",
+         "# a comment\n" + triangle,
+         0,
+         {"1 object header has counts that are not numbers (read as their leading digits, or 0; " + note +
+          "), on line 1\n"},
+         {},
+         {}},
+        {"counts with letters after them",
+         "box 3x 1\n0 0 0\n10 0 0\n0 10 0\n1 3 0 1 2\n",
+         0,
+         {"1 object header has counts that are not numbers (read as their leading digits, or 0), on line 1\n"},
+         {note, no_triangles},
+         {}},
+        {"a comment of two words",
+         "# comment\n" + triangle,
+         1,
+         {},
+         {},
+         {":1: I didn't find the format", ":1: note: " + note}},
+        {"a comment whose words are numbers", "# 3 1\n" + triangle, 1, {}, {}, {":2: ", ":1: note: " + note}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CheckRun run = check_text(c.text);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        for (const std::string& text : c.out_has) EXPECT_THAT(run.out, HasSubstr(text));
+        for (const std::string& text : c.out_lacks) EXPECT_THAT(run.out, Not(HasSubstr(text)));
+        for (const std::string& text : c.err_has) EXPECT_THAT(run.err, HasSubstr(text));
+    }
+    // The JSON report names the kinds.
+    const CheckRun json = check_text("# a comment\n", "--json");
+    EXPECT_THAT(json.out, HasSubstr("{\"kind\":\"no_triangles\",\"count\":1,"));
+    EXPECT_THAT(json.out, HasSubstr("{\"kind\":\"wordy_headers\",\"count\":1,"));
+    EXPECT_THAT(json.out, HasSubstr("\"lines\":[1]}"));
 }
 
 TEST(GlintCheck, UsageErrorsAndHelp) {

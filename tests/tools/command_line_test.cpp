@@ -239,7 +239,7 @@ TEST(CommandLine, MistakesGetMessagesAboutWhatWasTyped) {
     }
     // "-" is standard output for the thumbnail as for every writer, with
     // the report on standard error.
-    const Finished piped = run(folder, {"thumbnail", "cube.plg", "-", "--size", "48"});
+    const Finished piped = run(folder, {"thumbnail", "cube.plg", "-", "--size", "48", "--verbose"});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out.rfind("\x89PNG\r\n\x1a\n", 0), 0u);
     EXPECT_TRUE(contains(piped.err, "Wrote - (48 x 32")) << piped.err;
@@ -306,7 +306,7 @@ TEST(CommandLine, EveryLineThatQuotesANameEscapesIt) {
     const Case cases[] = {
         {{"check", hostile + ".plg"}, shown + ".plg: 1 object", false},
         {{"render", "cube.plg", hostile + ".png"}, "Wrote " + shown + ".png (yaw", false},
-        {{"thumbnail", hostile + ".plg", "t.png"}, "Wrote t.png", false},
+        {{"thumbnail", hostile + ".plg", "t.png", "--verbose"}, "Wrote t.png", false},
         {{"turntable", "cube.plg", "--frames", "1", hostile + ".gif"}, "Wrote " + shown + ".gif: 1 frame", false},
         {{"shape", "cube", hostile + ".shape"}, "Wrote " + shown + ".shape: cube", false},
         {{"bench", hostile + ".plg", "--frames", "1"}, shown + ".plg: 1 solid frame", false},

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -369,7 +370,9 @@ TEST(EnvmapCommand, UnpackAndInfoRefuseWhatTheViewerRefuses) {
     const std::string truncated = write_temp_file("truncated.map", ChainBuilder().stored(Bytes(100, 1)).file);
     const GlintRun unpack = run_glint({"envmap", "unpack", truncated, "-o", temp_path("t.png")});
     EXPECT_EQ(unpack.status, 1);
-    EXPECT_EQ(unpack.output, "Can't read block length.\n");
+    EXPECT_EQ(unpack.output, "Can't read block length.\n" + std::filesystem::path(truncated).filename().string() +
+                                 " in " + std::filesystem::path(truncated).parent_path().string() +
+                                 ": a damaged env.map.\n");
     const GlintRun info = run_glint({"envmap", "info", truncated});
     EXPECT_EQ(info.status, 1);
     EXPECT_NE(info.output.find(truncated), std::string::npos);
@@ -380,7 +383,17 @@ TEST(EnvmapCommand, UnpackAndInfoRefuseWhatTheViewerRefuses) {
                         ChainBuilder().compressed(BlockBuilder().literal(1).command({0x30, 0x00}).build()).end().file);
     const GlintRun bad_copy = run_glint({"envmap", "unpack", copy_before, "-o", temp_path("t.png")});
     EXPECT_EQ(bad_copy.status, 1);
-    EXPECT_EQ(bad_copy.output, "Copy reaches before the start of its block.\n");
+    EXPECT_EQ(bad_copy.output.rfind("Copy reaches before the start of its block.\n", 0), 0u) << bad_copy.output;
+
+    // An object file picked by mistake is refused as what it is.
+    const std::string object = write_temp_file("cube.plg", {'c', 'u', 'b', 'e', ' ', '8', ' ', '6', '\n'});
+    const GlintRun plg_info = run_glint({"envmap", "info", object});
+    EXPECT_EQ(plg_info.status, 1);
+    EXPECT_NE(plg_info.output.find(object + ": Not an env.map file."), std::string::npos) << plg_info.output;
+    const GlintRun plg_unpack = run_glint({"envmap", "unpack", object, "-o", temp_path("t.png")});
+    EXPECT_EQ(plg_unpack.status, 1);
+    EXPECT_EQ(plg_unpack.output.rfind("Not an env.map file.\n", 0), 0u) << plg_unpack.output;
+    EXPECT_NE(plg_unpack.output.find(": some other kind of file.\n"), std::string::npos) << plg_unpack.output;
 }
 
 }  // namespace

@@ -186,6 +186,46 @@ TEST(Render, RefusesBadCommandLinesWithStatus2) {
     EXPECT_EQ(help.out.rfind("Usage: glint render", 0), 0u);
 }
 
+// Every command that writes a picture writes one format; a name that says
+// another would be opened as that by every program and fail there.
+TEST(PictureOutputs, ANameForAnotherFormatIsRefusedNamingTheOneWritten) {
+    const std::filesystem::path folder = folder_with_env_map("picture_names");
+    const std::string cube = sample_object("cube.plg");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* output;
+        const char* says;
+        const char* writes;
+    };
+    const Case cases[] = {
+        {{"render", cube, "-o"}, "x.jpg", "JPEG", "PNG"},
+        {{"render", cube}, "x.JPEG", "JPEG", "PNG"},
+        {{"thumbnail", cube}, "t.webp", "WebP", "PNG"},
+        {{"turntable", cube, "--frames", "1", "-o"}, "spin.png", "PNG", "GIF"},
+        {{"envmap", "unpack", "env.map"}, "texture.bmp", "BMP", "PNG"},
+        {{"envmap", "scene", "-o"}, "studio.gif", "GIF", "PNG"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back(c.output);
+        SCOPED_TRACE(arguments[0] + " " + c.output);
+        const auto result = run_glint(folder, arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(std::string(c.output) + " names a " + c.says + " picture, but glint writes " +
+                                  c.writes + " here"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / c.output));
+    }
+    // Its own suffix in any case, or none that names a picture, is written.
+    for (const char* output : {"x.PNG", "frame", "frame.data", "frame.jpg.png"}) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(run_glint(folder, {"render", cube, output}).status, 0);
+        EXPECT_TRUE(std::filesystem::exists(folder / output));
+    }
+    EXPECT_EQ(run_glint(folder, {"turntable", cube, "--frames", "1", "spin.GIF"}).status, 0);
+}
+
 struct Gif {
     GifFileType* file = nullptr;
     explicit Gif(const std::filesystem::path& path) {
@@ -249,6 +289,32 @@ TEST(Turntable, EveryFrameIsTheRenderedFrameOfItsYaw) {
             }
         }
     }
+}
+
+// The turn starts from the view given, as render would draw it: yaw 350
+// with a step of 20 passes 360 (reduced as an arrow key reduces it).
+TEST(Turntable, StartsFromTheViewGivenAsRenderDoes) {
+    const std::filesystem::path folder = folder_with_env_map("turntable_view");
+    const std::string knot = sample_object("knot.plg");
+    const auto result = run_glint(folder, {"turntable", knot, "-o", "view.gif", "--frames", "2", "--step", "20",
+                                           "--yaw", "350", "--pitch", "-30", "--distance", "3000"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Gif gif(folder / "view.gif");
+    ASSERT_NE(gif.file, nullptr);
+    ASSERT_EQ(gif.file->ImageCount, 2);
+    const char* yaws[] = {"350", "370"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const Frame expected = render(folder, knot, {"--yaw", yaws[k], "--pitch", "-30", "--distance", "3000"});
+        const SavedImage& image = gif.file->SavedImages[k];
+        EXPECT_EQ(std::vector<uint8_t>(image.RasterBits, image.RasterBits + 600 * 400), expected.indices);
+    }
+    // Not the first view: the view options took effect.
+    EXPECT_NE(std::vector<uint8_t>(gif.file->SavedImages[0].RasterBits, gif.file->SavedImages[0].RasterBits + 240000),
+              render(folder, knot, {}).indices);
+    const auto help = run_glint(folder, {"turntable", "--help"});
+    for (const char* option : {"--yaw N", "--pitch N", "--distance N"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
 TEST(Turntable, RefusesBadCommandLinesWithStatus2) {

@@ -78,7 +78,7 @@ std::vector<Writer> writers() {
         {"envmap_unpack", {"envmap", "unpack", "env.map", "-o", "OUT"}, "env.map", PNG_SIGNATURE},
         {"envmap_scene", {"envmap", "scene", "--size", "256", "-o", "OUT"}, "", PNG_SIGNATURE},
         {"convert", {"convert", "grid.obj", "-o", "OUT"}, "grid.obj", "grid "},
-        {"thumbnail", {"thumbnail", "cube.plg", "-o", "OUT"}, "cube.plg", PNG_SIGNATURE},
+        {"thumbnail", {"thumbnail", "cube.plg", "--verbose", "-o", "OUT"}, "cube.plg", PNG_SIGNATURE},
     };
 }
 

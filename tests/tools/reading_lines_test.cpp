@@ -46,8 +46,8 @@ TEST(ReadingLines, RenderPrintsTheBoundedLinesAndThumbnailNone) {
     for (const char* object : {"cube.plg", "empties.plg"}) {
         const auto thumbnail = run_glint(folder, {"thumbnail", object, "t.png"});
         ASSERT_EQ(thumbnail.status, 0) << thumbnail.err;
-        EXPECT_EQ(thumbnail.out.rfind("Wrote t.png", 0), 0u) << thumbnail.out.substr(0, 200);
-        EXPECT_EQ(count_of(thumbnail.out, "\n"), 1u) << object;
+        // Quiet on success: a thumbnailer's log keeps whatever it prints.
+        EXPECT_EQ(thumbnail.out, "") << thumbnail.out.substr(0, 200);
         EXPECT_EQ(thumbnail.err, "") << object;
     }
 }

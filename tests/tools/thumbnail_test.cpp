@@ -67,7 +67,8 @@ IndexedFrame rendered_frame(const std::filesystem::path& folder, const std::stri
 TEST(Thumbnail, AtFullSizeIsTheFirstFrameWithItsBackgroundTransparent) {
     const std::filesystem::path folder = scratch_folder("full");
     tool_support::write_fixture_env_map(folder / "env.map");
-    const auto result = run_glint(folder, {"thumbnail", sample_object("knot.plg"), "knot.png", "--size", "600"});
+    const auto result =
+        run_glint(folder, {"thumbnail", sample_object("knot.plg"), "knot.png", "--size", "600", "--verbose"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("Wrote knot.png (600 x 400, distance "), std::string::npos) << result.out;
     const IndexedFrame frame = rendered_frame(folder, sample_object("knot.plg"), distance_of(result.out));
@@ -98,7 +99,7 @@ TEST(Thumbnail, ScaledDownEachPixelAveragesWhatItCovers) {
     tool_support::write_fixture_env_map(folder / "env.map");
     // 300 x 200: each pixel is a square of four frame pixels.
     const auto result =
-        run_glint(folder, {"thumbnail", sample_object("torus15k.plg"), "-o", "half.png", "--size", "300"});
+        run_glint(folder, {"thumbnail", sample_object("torus15k.plg"), "-o", "half.png", "--size", "300", "--verbose"});
     ASSERT_EQ(result.status, 0) << result.err;
     const IndexedFrame frame = rendered_frame(folder, sample_object("torus15k.plg"), distance_of(result.out));
     RgbaPicture thumbnail;
@@ -202,8 +203,37 @@ TEST(Thumbnail, RenderKeepsTheFirstView) {
     const std::string cube = std::string(GLINT_SOURCE_DIR) + "/tests/tools/fixtures/cube.plg";
     const auto rendered = run_glint(folder, {"render", cube, "cube.png"});
     EXPECT_NE(rendered.out.find("distance 75)"), std::string::npos) << rendered.out;
-    const auto thumbnail = run_glint(folder, {"thumbnail", cube, "cube_t.png"});
+    const auto thumbnail = run_glint(folder, {"thumbnail", cube, "cube_t.png", "--verbose"});
     EXPECT_EQ(thumbnail.out.find("distance 75)"), std::string::npos) << thumbnail.out;
+    EXPECT_NE(thumbnail.out.find("Wrote cube_t.png ("), std::string::npos) << thumbnail.out;
+}
+
+// File managers run the thumbnailer on every file they show and keep what
+// it prints; a picture of nothing would be cached as the file's thumbnail.
+TEST(Thumbnail, IsQuietOnSuccessAndFailsOnAFileWithNoTriangles) {
+    const std::filesystem::path folder = scratch_folder("quiet");
+    tool_support::write_fixture_env_map(folder / "env.map");
+    const auto made = run_glint(folder, {"thumbnail", sample_object("cube.plg"), "cube_t.png"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "");
+    EXPECT_EQ(made.err, "");
+    EXPECT_TRUE(std::filesystem::exists(folder / "cube_t.png"));
+
+    tool_support::write_file(folder / "empty.plg", "");
+    tool_support::write_file(folder / "comment.plg", "# a comment\n");
+    tool_support::write_file(folder / "dots.plg", "dots 2 0\n0 0 0\n9 9 9\n");
+    tool_support::write_file(folder / "kept.png", "");  // as a thumbnailer makes it
+    for (const char* name : {"empty.plg", "comment.plg", "dots.plg"}) {
+        SCOPED_TRACE(name);
+        const auto refused = run_glint(folder, {"thumbnail", name, "t.png"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, std::string("glint thumbnail: ") + name + ": no triangles to draw, so no thumbnail\n");
+        EXPECT_FALSE(std::filesystem::exists(folder / "t.png"));
+        // An empty file made for the picture is left empty.
+        EXPECT_EQ(run_glint(folder, {"thumbnail", name, "kept.png"}).status, 1);
+        EXPECT_EQ(std::filesystem::file_size(folder / "kept.png"), 0u);
+    }
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ describe('the page', () => {
       assert.deepEqual(others, [], 'fetched beyond the page');
       assert.equal(requests.filter((path) => path === '/env.map').length, 1, 'env.map fetched once');
       await (await box.waitForSelector('aria/OK[role="button"]')).click();
-      assert.match(await endLine(page), /exit status 0/);
+      assert.match(await endLine(page), /exit status 1/);
+      assert.match(await page.$eval('#stderr', (element) => element.textContent), /^glintvale: cannot open /);
       await closeClean(page);
     });
   }

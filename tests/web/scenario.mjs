@@ -200,9 +200,10 @@ function parseStep(line, w, keys, state) {
   if (verb === 'exit' && n === 2 && oneOf(w[1], 'menu', 'close')) return step(verb, { name: w[1] });
   if (verb === 'output' && n >= 3 && w[1] === 'once') return step('output-once', { text: rest(2) });
   if (verb === 'output' && n >= 2) return step(verb, { text: rest(1) });
-  if (verb === 'stdout' && n === 2 && w[1] === 'empty') return step('stdout-empty');
+  if (verb === 'stdout' && n === 2 && w[1] === 'empty') return step(verb, { name: 'empty' });
+  if (verb === 'stdout' && n >= 3 && w[1] === 'starts') return step(verb, { name: 'starts', text: rest(2) });
   if (verb === 'stderr' && n >= 3 && oneOf(w[1], 'has', 'starts')) return step(verb, { name: w[1], text: rest(2) });
-  if (verb === 'stderr' && n === 2 && oneOf(w[1], 'one-line', 'clean')) return step(verb, { name: w[1] });
+  if (verb === 'stderr' && n === 2 && oneOf(w[1], 'one-line', 'clean', 'empty')) return step(verb, { name: w[1] });
   if (verb === 'notice' && n >= 2) return step(verb, { text: rest(1) });
   return `not a step: ${line}`;
 }

@@ -88,6 +88,11 @@ async function start(step, state, edition) {
   state.page.on('console', (message) => state.printed.push(message.text()));
 }
 
+// A message's @PATH as the page names the file: by its path in the address
+// when it came from there, else by its name (a chosen or dropped file).
+const wholePaths = (text, state) =>
+  text.replace(/@([^\s:]+)/g, (_, path) => (path === state.argument ? path : path.split('/').pop()));
+
 // The bytes of objects/NAME: a copy the scenario made, or the data file.
 const objectFile = (state, edition, name) => state.copies.get(name) ?? edition.objectPath(name);
 
@@ -309,13 +314,15 @@ async function play(page, step, next, state, edition, where) {
       if (step.verb === 'output-once') assert.equal(count, 1, `"${step.text}" printed ${count} times`);
       break;
     }
-    case 'stdout-empty':
-      assert.deepEqual(state.printed, [], 'printed lines');
+    case 'stdout':
+      if (step.name === 'empty') assert.deepEqual(state.printed, [], 'printed lines');
+      else assert.ok(state.printed[0]?.startsWith(step.text), `printed lines: ${JSON.stringify(state.printed)}`);
       break;
     case 'stderr': {
       const errors = await textOf('#stderr');
-      if (step.name === 'has') assert.ok(errors.includes(step.text), `the error lines: ${errors}`);
-      else if (step.name === 'starts') assert.ok(errors.startsWith(step.text), `the error lines: ${errors}`);
+      const text = wholePaths(step.text, state);
+      if (step.name === 'has') assert.ok(errors.includes(text), `the error lines: ${errors}`);
+      else if (step.name === 'starts') assert.ok(errors.startsWith(text), `the error lines: ${errors}`);
       else if (step.name === 'one-line') assert.equal(errors.indexOf('\n'), errors.length - 1, `one line: ${errors}`);
       else assert.equal(errors, '', 'the error lines');
       break;

@@ -406,7 +406,11 @@ TEST_F(WindowsEditionTest, AFileMadeCrLfTwiceIsRefusedAsOnLinux) {
     xdotool("key Return");
     const ExitResult result = viewer_.wait(15000);
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    // The box, then the line naming the whole path, and status 1.
+    EXPECT_EQ(result.status, 1);
+    const std::string err = read_file(file("viewer.err"));
+    EXPECT_EQ(err.rfind("glintvale: " + windows_path(file("objects/twice_crlf.plg")) + ":", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 // The scenarios of tests/scenarios, each from a fresh start of the viewer
@@ -435,6 +439,7 @@ TEST_P(WindowsScenarioTest, Replays) {
     windows.object_title = [&](const std::string& name, const std::string&) {
         return "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")";
     };
+    windows.whole_path = [&](const std::string& path) { return windows_path(path); };
     // Standard output is in text mode, as on Windows: lines end in CR LF.
     windows.line_end = "\r\n";
     const std::string display_key = "HKCU\\Control Panel\\Desktop";

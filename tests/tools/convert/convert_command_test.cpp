@@ -19,6 +19,70 @@ PlgText converted(const std::string& plg) {
     return centred_as_the_viewer_reads(text);
 }
 
+// Each triangle as its three corners, turned so the smallest comes first:
+// the same surface whatever the order of the points in the file.
+std::set<std::array<FilePoint, 3>> surface_of(const PlgText::Object& object) {
+    std::set<std::array<FilePoint, 3>> surface;
+    for (const auto& t : object.triangles) {
+        std::array<FilePoint, 3> corners = {object.points[t[0]], object.points[t[1]], object.points[t[2]]};
+        std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+        surface.insert(corners);
+    }
+    return surface;
+}
+
+// A PLG file that glint made is read back by convert as the viewer reads
+// it: converted again it is the same surface; made small, moved far off and
+// wound inside out, it is rescaled, re-framed and turned outward into that
+// surface again.
+TEST(ConvertCommand, APlgFileIsRescaledReframedAndTurnedOutward) {
+    ScratchFolder scratch;
+    write_obj(scratch.file("cube.obj"), {cube_shape()});
+    const auto convert = [&](const std::string& from, const std::string& to) {
+        return run_glint(scratch,
+                         {"convert", scratch.file(from), "-o", scratch.file(to), "--extent", "1000", "--name", "cube"});
+    };
+    ASSERT_EQ(convert("cube.obj", "first.plg").status, 0);
+    const PlgText first = converted(scratch.file("first.plg"));
+    ASSERT_EQ(first.objects.size(), 1u);
+
+    const RunResult again = convert("first.plg", "again.plg");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("first.plg: 1 mesh, 8 vertices, 12 triangles"), std::string::npos) << again.out;
+    EXPECT_EQ(read_text(scratch.file("again.plg")), read_text(scratch.file("first.plg")));
+
+    // A tenth of the size, far off centre, every triangle wound the other way.
+    std::string moved = "small " + std::to_string(first.objects[0].points.size()) + " " +
+                        std::to_string(first.objects[0].triangles.size()) + "\n";
+    for (const FilePoint& p : first.objects[0].points)
+        moved += std::to_string(p[0] / 10 + 5000) + " " + std::to_string(p[1] / 10 - 300) + " " +
+                 std::to_string(p[2] / 10 + 70) + "\n";
+    for (const auto& t : first.objects[0].triangles)
+        moved += "1 3 " + std::to_string(t[0]) + " " + std::to_string(t[2]) + " " + std::to_string(t[1]) + "\n";
+    write_text(scratch.file("moved.plg"), moved);
+    const RunResult back = convert("moved.plg", "back.plg");
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(back.out.find("turned 1 closed shell outward"), std::string::npos) << back.out;
+    EXPECT_NE(back.out.find("1 object, 8 vertices, 12 triangles, extent 1000"), std::string::npos) << back.out;
+    const PlgText returned = converted(scratch.file("back.plg"));
+    ASSERT_EQ(returned.objects.size(), 1u);
+    EXPECT_EQ(surface_of(returned.objects[0]), surface_of(first.objects[0]));
+}
+
+// The viewer's reader says what is wrong with a PLG file, and where.
+TEST(ConvertCommand, APlgFileTheViewerRefusesIsRefusedWithItsLine) {
+    ScratchFolder scratch;
+    write_text(scratch.file("bad.plg"), "bad 3 1\n0 0 0\n1 1\n");
+    write_text(scratch.file("empty.PLG"), "empty 0 0\n");
+    const RunResult bad = run_glint(scratch, {"convert", scratch.file("bad.plg"), "-o", scratch.file("out.plg")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("bad.plg:3: There was a vertex line without three numbers."), std::string::npos) << bad.err;
+    const RunResult empty = run_glint(scratch, {"convert", scratch.file("empty.PLG"), "-o", scratch.file("out.plg")});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.err.find("empty.PLG: the object file has no triangles"), std::string::npos) << empty.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("out.plg")));
+}
+
 TEST(ConvertCommand, CubeObjBecomesOneObjectWithItsOutsideTowardsTheViewer) {
     ScratchFolder scratch;
     write_obj(scratch.file("cube.obj"), {cube_shape()});

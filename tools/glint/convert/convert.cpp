@@ -70,8 +70,15 @@ bool check_inputs(const ConvertArguments& arguments, std::string* error) {
 // input as much as the model: an output naming one of them (a glTF's
 // buffer, an OBJ's materials) would overwrite what the model is made of.
 bool read_model(const ConvertArguments& arguments, Conversion* conversion, std::string* error, ProgressLine* progress) {
-    if (!load_model_fenced(arguments.model, arguments.up, arguments.limits, &conversion->model, error, progress)) {
-        *error = std::string(arguments.model) + ": " + *error;
+    // A PLG file is read with the viewer's own reader, in this process: it
+    // can be rescaled, re-framed and turned outward like any model.
+    const bool plg = is_plg_path(arguments.model);
+    const bool read =
+        plg ? load_plg_model(arguments.model, arguments.up, &conversion->model, error)
+            : load_model_fenced(arguments.model, arguments.up, arguments.limits, &conversion->model, error, progress);
+    if (!read) {
+        // The PLG reader's messages name the file and the line already.
+        if (!plg) *error = std::string(arguments.model) + ": " + *error;
         return false;
     }
     for (const std::string& opened : conversion->model.opened_files) {
@@ -89,7 +96,8 @@ const CommandTable& convert_table() {
         .forms = {"MODEL -o OBJECT.plg", "MODEL OBJECT.plg"},
         .description =
             "Turns a model of any format that assimp reads (OBJ, STL, PLY, OFF, glTF,\n"
-            "3DS, ...) into a PLG file for the viewer: polygons triangulated, identical\n"
+            "3DS, ...), or a PLG file (read as the viewer reads it, to rescale, re-frame\n"
+            "or turn outward), into a PLG file for the viewer: polygons triangulated, identical\n"
             "vertices joined, each mesh of the scene an object of its own. The model is\n"
             "centred and scaled to integer coordinates, turned so that its up axis is up\n"
             "and its front faces the first frame, and wound so that the outside of a\n"

@@ -7,12 +7,17 @@
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "base/regular_file.h"
+#include "loading/object_loading.h"
+#include "model/mesh.h"
+#include "model/plg_reader.h"
 #include "tools/glint/convert/convert_gltf_graph.h"
 #include "tools/glint/convert/convert_io_system.h"
 #include "tools/glint/convert/convert_prepare.h"
@@ -196,4 +201,62 @@ bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* er
     ImportedScene imported;
     if (!scene_of(scene, &imported, error)) return false;
     return place_scene(imported, up, model, error, progress);
+}
+
+bool is_plg_path(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length < 4) return false;
+    const char* suffix = path + length - 4;
+    return suffix[0] == '.' && (suffix[1] | 0x20) == 'p' && (suffix[2] | 0x20) == 'l' && (suffix[3] | 0x20) == 'g';
+}
+
+bool load_plg_model(const char* path, UpAxis up, SourceModel* model, std::string* error) {
+    *model = SourceModel{};
+    model->opened_files.push_back(path);
+    FILE* stream = open_object_file(path);
+    if (stream == nullptr) {
+        *error = std::string(path) + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    // Read as File / Open reads it, but not prepared: the coordinates as the
+    // file gives them, for the steps after this one to centre and scale.
+    g_mesh.scale = 1;
+    const bool saved_lines = g_plg_progress_lines;
+    g_plg_progress_lines = false;
+    const int result = read_plg(stream);
+    g_plg_progress_lines = saved_lines;
+    if (result != PLG_OK) {
+        std::fclose(stream);
+        const char* message = plg_result_message(result);
+        *error = std::string(path) + ":" + std::to_string(g_plg_report.line) + ": " +
+                 (message != nullptr ? message : "unreadable");
+        return false;
+    }
+    // As an importer's scene of one mesh, placed like any other. The reader
+    // keeps model axes (x = file x, y = -file z, z = file y), and file axes
+    // are what the placement turns a +y-up source into: the source's
+    // (x, y, z) is the file's (-z, y, x), the model's (y, z, x). Its
+    // triangles run the other way round from an importer's.
+    ImportedScene scene;
+    SceneMesh& mesh = scene.meshes.emplace_back();
+    mesh.vertex_count = static_cast<uint32_t>(g_mesh.vertex_count);
+    mesh.owned_positions.resize(static_cast<size_t>(g_mesh.vertex_count) * 3);
+    for (int32_t i = 0; i < g_mesh.vertex_count; ++i) {
+        const Vertex& v = g_mesh.vertices[i];
+        float* out = &mesh.owned_positions[static_cast<size_t>(i) * 3];
+        out[0] = static_cast<float>(v.y), out[1] = static_cast<float>(v.z), out[2] = static_cast<float>(v.x);
+    }
+    mesh.positions = mesh.owned_positions.data();
+    mesh.triangles.reserve(static_cast<size_t>(g_mesh.triangle_count) * 3);
+    for (int32_t t = 0; t < g_mesh.triangle_count; ++t) {
+        const Triangle& triangle = g_mesh.triangles[t];
+        for (const int32_t corner : {triangle.first, triangle.third, triangle.second})
+            mesh.triangles.push_back(static_cast<uint32_t>(corner));
+    }
+    scene.nodes.push_back(SceneNode{.meshes = {0}});
+    if (!place_scene(scene, up, model, error, nullptr)) {
+        *error = std::string(path) + ": " + (g_mesh.triangle_count == 0 ? "the object file has no triangles" : *error);
+        return false;
+    }
+    return true;
 }

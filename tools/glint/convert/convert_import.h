@@ -62,3 +62,16 @@ constexpr int64_t MAX_PLACED_VERTICES = 100000000;
 // through load_model_fenced (convert_fence.h), which runs this in a child.
 bool load_model(const char* path, UpAxis up, SourceModel* model, std::string* error, ProgressLine* progress,
                 uint64_t max_file_bytes = UINT64_MAX, FileOpened opened = nullptr, BytesRead read = nullptr);
+
+// Whether path names a PLG file (by its suffix, in any case): such a file is
+// read by load_plg_model, since the importer reads no PLG.
+bool is_plg_path(const char* path);
+
+// A PLG file read with the viewer's own reader as one mesh (its triangles
+// already in the viewer's winding), turned so that its `up` axis is up as
+// load_model turns a model whose file axes are PLG's, so +y keeps it as it
+// is; identical positions joined. The reader allocates nothing and cannot
+// crash on any file, so this runs in the calling process. On failure
+// returns false with a message naming the file (and the line, for the
+// reader's faults, as glint check gives it) in *error.
+bool load_plg_model(const char* path, UpAxis up, SourceModel* model, std::string* error);

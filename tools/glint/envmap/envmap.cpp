@@ -213,6 +213,8 @@ int run_unpack(int argc, char** argv) {
         return status;
     if (arguments.output == nullptr)
         return usage_error(command, "no output file given (env.map texture.png or -o texture.png)");
+    if (std::string why; !output_name_fits_format(arguments.output, "PNG", &why))
+        return usage_error(command, "%s", why.c_str());
     // The viewer's messages do not name the file, so one that cannot be
     // opened at all is named first; then the viewer's own loader ends glint
     // as it ends the viewer.
@@ -314,6 +316,8 @@ int run_scene(int argc, char** argv) {
     if (const int status = parse_arguments(envmap_scene_table(), argc, argv, 0, true, &arguments); status >= 0)
         return status;
     if (arguments.output == nullptr) return usage_error(command, "no output file given (-o picture.png)");
+    if (std::string why; !output_name_fits_format(arguments.output, "PNG", &why))
+        return usage_error(command, "%s", why.c_str());
     const int32_t size = arguments.size;
     const std::vector<uint8_t> rgb = make_studio_scene(size);
     std::string error;

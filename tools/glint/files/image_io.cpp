@@ -320,3 +320,50 @@ bool write_rgb_png(const char* path, const uint8_t* rgb, int32_t width, int32_t 
     return open_output(&out, path, {}, error) && write_rgb_png(&out, rgb, width, height, error) &&
            commit_output(&out, error);
 }
+
+namespace {
+
+struct PictureSuffix {
+    const char* suffix;
+    const char* format;
+};
+
+// What the common picture suffixes say.
+constexpr PictureSuffix PICTURE_SUFFIXES[] = {
+    {".png", "PNG"},       {".gif", "GIF"},   {".jpg", "JPEG"},  {".jpeg", "JPEG"}, {".jpe", "JPEG"},
+    {".jfif", "JPEG"},     {".bmp", "BMP"},   {".dib", "BMP"},   {".tif", "TIFF"},  {".tiff", "TIFF"},
+    {".webp", "WebP"},     {".avif", "AVIF"}, {".heic", "HEIC"}, {".heif", "HEIF"}, {".jxl", "JPEG XL"},
+    {".jp2", "JPEG 2000"}, {".ppm", "PPM"},   {".pgm", "PGM"},   {".pbm", "PBM"},   {".pnm", "PNM"},
+    {".tga", "TGA"},       {".ico", "ICO"},   {".svg", "SVG"},   {".qoi", "QOI"},   {".exr", "OpenEXR"},
+};
+
+bool ends_with_suffix(const char* path, const char* suffix) {
+    const size_t length = std::strlen(path), suffix_length = std::strlen(suffix);
+    if (length <= suffix_length) return false;
+    for (size_t i = 0; i < suffix_length; ++i) {
+        const char c = path[length - suffix_length + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[i]) return false;
+    }
+    // The suffix of the file's name, not of a folder before it.
+    const char before = path[length - suffix_length - 1];
+    return before != '/';
+}
+
+}  // namespace
+
+bool output_name_fits_format(const char* path, const char* written, std::string* error) {
+    const char* own_suffix = "";
+    for (const PictureSuffix& picture : PICTURE_SUFFIXES) {
+        if (std::strcmp(picture.format, written) == 0) {
+            own_suffix = picture.suffix;
+            break;
+        }
+    }
+    for (const PictureSuffix& picture : PICTURE_SUFFIXES) {
+        if (!ends_with_suffix(path, picture.suffix) || std::strcmp(picture.format, written) == 0) continue;
+        *error = std::string(path) + " names a " + picture.format + " picture, but glint writes " + written +
+                 " here (name it " + own_suffix + ")";
+        return false;
+    }
+    return true;
+}

@@ -36,3 +36,10 @@ bool write_rgb_png(OutputFile* out, const uint8_t* rgb, int32_t width, int32_t h
 // alpha), top row first, as a truecolour PNG with alpha into an output
 // opened with open_output; the caller commits it.
 bool write_rgba_png(OutputFile* out, const uint8_t* rgba, int32_t width, int32_t height, std::string* error);
+
+// Whether an output named `path` may hold a picture in `written` ("PNG",
+// "GIF"): a name whose suffix says another picture format (x.jpg, x.bmp)
+// would be taken by every program for what it says and fail there, so it
+// is refused with *error naming both formats. Names without a picture
+// suffix ("-", "out", x.data) pass.
+bool output_name_fits_format(const char* path, const char* written, std::string* error);

@@ -19,12 +19,7 @@ constexpr const char* COMMAND = "render";
 
 // Draws the frame from the first view with the angles and distance given.
 bool draw_render(const ParsedCommand& parsed, OutputFile* out, std::string* summary, std::string* error) {
-    const CommandTable& table = render_table();
-    // The viewer's controls never let an angle outside the tables through;
-    // the same reduction applies to angles given here.
-    if (parsed.has("--yaw")) g_view.yaw = keep_angle_in_range(parsed.number(table, "--yaw"));
-    if (parsed.has("--pitch")) g_view.pitch = keep_angle_in_range(parsed.number(table, "--pitch"));
-    if (parsed.has("--distance")) g_view.distance = parsed.number(table, "--distance");
+    apply_view_options(render_table(), parsed);
     render_frame();
     uint8_t palette[768];
     display_palette_rgb(palette);
@@ -36,25 +31,6 @@ bool draw_render(const ParsedCommand& parsed, OutputFile* out, std::string* summ
                   g_view.wireframe ? ", wireframe" : "");
     *summary = text;
     return written;
-}
-
-OptionEntry angle_option(const char* name, const char* help, const std::string& default_text) {
-    return {.name = name,
-            .kind = ValueKind::number,
-            .value_name = "N",
-            .help = help,
-            .low = INT32_MIN,
-            .high = INT32_MAX,
-            .shows_range = false,
-            .default_text = default_text};
-}
-
-// "1.5 x the extent", from the rule the first view is made by.
-std::string initial_distance_text() {
-    char text[48];
-    std::snprintf(text, sizeof text, "%g x the extent",
-                  static_cast<double>(INITIAL_DISTANCE_TIMES) / INITIAL_DISTANCE_PER);
-    return text;
 }
 
 }  // namespace
@@ -71,19 +47,16 @@ const CommandTable& render_table() {
             {
                 output_option("the PNG to write, instead of OUTPUT.png", "out.png"),
                 env_option(),
-                angle_option("--yaw", "degrees about the vertical axis", std::to_string(INITIAL_YAW)),
-                angle_option("--pitch", "degrees from straight above", std::to_string(INITIAL_PITCH)),
-                angle_option("--distance", "viewer distance from the centre", initial_distance_text()),
+                yaw_option(),
+                pitch_option(),
+                distance_option(),
                 wireframe_option("the wireframe frame instead of the filled one"),
             },
-        .notes =
-            "Angles are brought into range as the viewer's controls do: one turn of 360\n"
-            "is taken off (or added) and what still lies beyond -360..360 is reduced\n"
-            "modulo 360, keeping its sign (so 400 is 40 and 900 is 180).\n",
+        .notes = VIEW_OPTIONS_NOTE,
     };
     return table;
 }
 
 int command_render(int argc, char** argv) {
-    return run_frame_command(render_table(), argc, argv, "which OUTPUT.png?", draw_render);
+    return run_frame_command(render_table(), argc, argv, "PNG", "which OUTPUT.png?", draw_render);
 }

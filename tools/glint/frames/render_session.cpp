@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "tools/glint/cli/cli.h"
 #include "tools/glint/cli/printable.h"
+#include "tools/glint/files/image_io.h"
 #include "tools/glint/files/input_file.h"
 #include "tools/glint/files/output_file.h"
 #include "view/view_state.h"
@@ -72,6 +73,47 @@ OptionEntry env_option() {
 
 OptionEntry wireframe_option(const char* help) { return {.name = "--wireframe", .help = help}; }
 
+namespace {
+
+OptionEntry view_option(const char* name, const char* help, const std::string& default_text) {
+    return {.name = name,
+            .kind = ValueKind::number,
+            .value_name = "N",
+            .help = help,
+            .low = INT32_MIN,
+            .high = INT32_MAX,
+            .shows_range = false,
+            .default_text = default_text};
+}
+
+// "1.5 x the extent", from the rule the first view is made by.
+std::string initial_distance_text() {
+    char text[48];
+    std::snprintf(text, sizeof text, "%g x the extent",
+                  static_cast<double>(INITIAL_DISTANCE_TIMES) / INITIAL_DISTANCE_PER);
+    return text;
+}
+
+}  // namespace
+
+OptionEntry yaw_option() {
+    return view_option("--yaw", "degrees about the vertical axis", std::to_string(INITIAL_YAW));
+}
+OptionEntry pitch_option() {
+    return view_option("--pitch", "degrees from straight above", std::to_string(INITIAL_PITCH));
+}
+OptionEntry distance_option() {
+    return view_option("--distance", "viewer distance from the centre", initial_distance_text());
+}
+
+void apply_view_options(const CommandTable& table, const ParsedCommand& parsed) {
+    // The viewer's controls never let an angle outside the tables through;
+    // the same reduction applies to angles given here.
+    if (parsed.has("--yaw")) g_view.yaw = keep_angle_in_range(parsed.number(table, "--yaw"));
+    if (parsed.has("--pitch")) g_view.pitch = keep_angle_in_range(parsed.number(table, "--pitch"));
+    if (parsed.has("--distance")) g_view.distance = parsed.number(table, "--distance");
+}
+
 int take_frame_arguments(const CommandTable& table, const ParsedCommand& parsed, bool takes_output,
                          FrameArguments* arguments) {
     if (parsed.operands.empty()) return usage_error(table.name, "which OBJECT.plg?");
@@ -96,8 +138,8 @@ int open_object_and_output(const char* command, const FrameArguments& arguments,
     return 0;
 }
 
-int run_frame_command(const CommandTable& table, int argc, char** argv, const char* missing_output,
-                      DrawIntoOutput draw) {
+int run_frame_command(const CommandTable& table, int argc, char** argv, const char* format, const char* missing_output,
+                      DrawIntoOutput draw, WrittenLine written) {
     ParsedCommand parsed;
     if (const int status = parse_command_line(table, argc, argv, &parsed); status >= 0) return status;
     FrameArguments arguments;
@@ -108,6 +150,8 @@ int run_frame_command(const CommandTable& table, int argc, char** argv, const ch
         if (output == nullptr || output->default_text.empty()) return usage_error(table.name, "%s", missing_output);
         arguments.output = output->default_text.c_str();
     }
+    if (std::string why; !output_name_fits_format(arguments.output, format, &why))
+        return usage_error(table.name, "%s", why.c_str());
     OutputFile out;
     FILE* report = nullptr;
     if (const int opened = open_object_and_output(table.name, arguments, &out, &report); opened != 0) return opened;
@@ -115,6 +159,7 @@ int run_frame_command(const CommandTable& table, int argc, char** argv, const ch
     std::string summary, error;
     if (!draw(parsed, &out, &summary, &error) || !commit_output(&out, &error))
         return fault(table.name, "%s", error.c_str());
-    std::fprintf(report, "Wrote %s%s\n", printable(arguments.output).c_str(), summary.c_str());
+    if (written == WrittenLine::reported || parsed.has("--verbose"))
+        std::fprintf(report, "Wrote %s%s\n", printable(arguments.output).c_str(), summary.c_str());
     return 0;
 }

@@ -42,6 +42,19 @@ struct FrameArguments {
 // The table entries the frame commands share (with output_option, cli.h).
 OptionEntry env_option();
 OptionEntry wireframe_option(const char* help);
+// --yaw, --pitch and --distance: the view to draw from instead of the first
+// view of File / Open.
+OptionEntry yaw_option();
+OptionEntry pitch_option();
+OptionEntry distance_option();
+// What the help says of them.
+constexpr const char* VIEW_OPTIONS_NOTE =
+    "Angles are brought into range as the viewer's controls do: one turn of 360\n"
+    "is taken off (or added) and what still lies beyond -360..360 is reduced\n"
+    "modulo 360, keeping its sign (so 400 is 40 and 900 is 180).\n";
+// Sets the view from those options where given, the angles brought into
+// range as the viewer's controls bring them.
+void apply_view_options(const CommandTable& table, const ParsedCommand& parsed);
 
 // Takes the shared arguments from what parse_command_line found: one
 // OBJECT.plg, then (when takes_output) an output as "OBJECT.plg OUTPUT" or
@@ -65,8 +78,12 @@ using DrawIntoOutput = bool (*)(const ParsedCommand& parsed, OutputFile* out, st
 
 // The one shape of render, turntable and thumbnail: the command line read
 // by the table, the object and the output opened, `draw`, the output put
-// in place, "Wrote OUTPUT..." reported. An output not named is the default
-// of the table's output option (render's out.png); without one the command
-// ends with the usage error `missing_output`.
-int run_frame_command(const CommandTable& table, int argc, char** argv, const char* missing_output,
-                      DrawIntoOutput draw);
+// in place, "Wrote OUTPUT..." reported (only with --verbose when `written`
+// is on_verbose: the thumbnailer's log keeps everything a thumbnailer
+// prints). An output not named is the default of the table's output option
+// (render's out.png); without one the command ends with the usage error
+// `missing_output`. `format` is the picture format written ("PNG"), so an
+// output named for another one is refused (output_name_fits_format).
+enum class WrittenLine { reported, on_verbose };
+int run_frame_command(const CommandTable& table, int argc, char** argv, const char* format, const char* missing_output,
+                      DrawIntoOutput draw, WrittenLine written = WrittenLine::reported);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display_surface.h"
+#include "model/mesh.h"
 #include "model/plg_reader.h"
 #include "render/frame_driver.h"
 #include "render/framing.h"
@@ -61,6 +62,12 @@ std::vector<uint8_t> scale_frame(const uint8_t* pixels, const uint8_t palette[76
 }
 
 bool draw_thumbnail(const ParsedCommand& parsed, OutputFile* out, std::string* summary, std::string* error) {
+    // A picture with nothing in it would be cached as the file's thumbnail;
+    // without one the file manager shows its own icon for the file.
+    if (g_mesh.triangle_count == 0) {
+        *error = parsed.operands[0] + ": no triangles to draw, so no thumbnail";
+        return false;
+    }
     const int32_t size = parsed.number(thumbnail_table(), "--size");
     // Every object fills the picture as far as the margin lets it, seen
     // from the first view's direction: a small one comes nearer, one the
@@ -92,12 +99,16 @@ const CommandTable& thumbnail_table() {
             "PNG whose background is transparent: only the object is drawn, so the\n"
             "thumbnail sits on whatever the file manager shows behind it. The object\n"
             "is seen from the first view's direction, from the nearest distance that\n"
-            "shows all of it with a margin, so it fills the picture.\n",
+            "shows all of it with a margin, so it fills the picture. An object with no\n"
+            "triangles makes no picture: the command fails, so the file manager shows\n"
+            "its own icon. Nothing is printed unless something fails (or --verbose is\n"
+            "given).\n",
         .options =
             {
                 number_option("--size", "N", "the largest side in pixels", 1, LARGEST_SIZE, DEFAULT_SIZE),
                 output_option("the PNG to write, instead of OUTPUT.png ('-' for standard output)"),
                 env_option(),
+                {.name = "--verbose", .help = "say what was written: the picture's size and the distance it shows"},
             },
         .notes =
             "An OUTPUT.png that exists and is empty (as thumbnailers create it, often\n"
@@ -109,7 +120,9 @@ const CommandTable& thumbnail_table() {
 
 int command_thumbnail(int argc, char** argv) {
     // File managers run thumbnailers on every file they show and keep what
-    // they print: a line per object of the file says nothing there.
+    // they print: a line per object of the file, or one for the picture
+    // written, says nothing there. Only a fault is reported.
     g_plg_progress_lines = false;
-    return run_frame_command(thumbnail_table(), argc, argv, "which OUTPUT.png?", draw_thumbnail);
+    return run_frame_command(thumbnail_table(), argc, argv, "PNG", "which OUTPUT.png?", draw_thumbnail,
+                             WrittenLine::on_verbose);
 }

@@ -138,6 +138,8 @@ bool draw_turntable(const ParsedCommand& parsed, OutputFile* out, std::string* s
     options.frames = parsed.number(table, "--frames");
     options.step = parsed.number(table, "--step");
     options.delay = parsed.number(table, "--delay");
+    // The turn starts from the view given, as render draws it.
+    apply_view_options(table, parsed);
     std::string why;
     if (!write_turntable(options, out, &why)) {
         // A write error has its own reason; giflib's message is only "failed
@@ -162,8 +164,9 @@ const CommandTable& turntable_table() {
         .forms = {"OBJECT.plg spin.gif", "OBJECT.plg -o spin.gif"},
         .description =
             "Writes a looping animated GIF of the viewer's frames, on the display\n"
-            "palette, starting at the initial view of File / Open and turning the yaw\n"
-            "by the step after every frame, as the arrow keys do.\n",
+            "palette, starting at the initial view of File / Open (or the view that\n"
+            "--yaw, --pitch and --distance give, as for glint render) and turning the\n"
+            "yaw by the step after every frame, as the arrow keys do.\n",
         .options =
             {
                 output_option("the GIF to write, instead of spin.gif (one of the two is required)"),
@@ -171,13 +174,17 @@ const CommandTable& turntable_table() {
                 number_option("--step", "DEGREES", "yaw change per frame", -360, 360, DEFAULT_STEP),
                 number_option("--delay", "CS", "time per frame in hundredths of a second", 1, 1000, DEFAULT_DELAY),
                 env_option(),
+                yaw_option(),
+                pitch_option(),
+                distance_option(),
                 wireframe_option("wireframe frames instead of filled ones"),
             },
+        .notes = VIEW_OPTIONS_NOTE,
     };
     return table;
 }
 
 int command_turntable(int argc, char** argv) {
-    return run_frame_command(turntable_table(), argc, argv, "which spin.gif? (OBJECT.plg spin.gif or -o spin.gif)",
-                             draw_turntable);
+    return run_frame_command(turntable_table(), argc, argv, "GIF",
+                             "which spin.gif? (OBJECT.plg spin.gif or -o spin.gif)", draw_turntable);
 }

@@ -39,7 +39,9 @@ const CommandTable& check_table() {
             "Reads OBJECT.plg as the viewer's File / Open does (same reader, same\n"
             "preparation) and reports the number of objects, vertices and triangles and\n"
             "the extent, or the first fault with its message and line number. Warns\n"
-            "about vertices no triangle uses, used vertices whose normal sum has zero\n"
+            "about a file with no triangles, object headers whose counts are not\n"
+            "numbers (a line starting with # is an object's header, not a comment),\n"
+            "vertices no triangle uses, used vertices whose normal sum has zero\n"
             "length, triangles without area, four-point polygons kept as one\n"
             "triangle because their fourth point repeats one of the first three, and\n"
             "triangles so large that the viewer's 32-bit facing value can wrap at some\n"
@@ -157,26 +159,46 @@ struct Warning {
     int32_t value = 0;  // a number the sentence gives besides the count
 };
 
-constexpr int MAX_WARNING_KINDS = 8;
+constexpr int MAX_WARNING_KINDS = 10;
 
-int32_t recorded_quad_lines() {
-    const int32_t n = g_plg_report.collapsed_quads;
-    return n < PLG_REPORTED_QUAD_LINES ? n : PLG_REPORTED_QUAD_LINES;
+int32_t recorded_lines(int32_t count) { return count < PLG_REPORTED_QUAD_LINES ? count : PLG_REPORTED_QUAD_LINES; }
+
+// What the reader makes of a line starting with '#', said where it matters.
+constexpr const char* HASH_NOTE =
+    "PLG files have no comment lines, so a line starting with # is the header of an object named #";
+
+// The sentence for headers whose counts are not numbers; with the note
+// when one of them is such a line.
+const char* wordy_header_text() {
+    const int64_t hash = g_plg_report.hash_header_line;
+    bool hash_is_wordy = false;
+    for (int32_t i = 0; i < recorded_lines(g_plg_report.wordy_headers); ++i)
+        hash_is_wordy = hash_is_wordy || g_plg_report.wordy_header_lines[i] == hash;
+    static char text[256];
+    std::snprintf(text, sizeof text,
+                  "%%d object %%s counts that are not numbers (read as their leading digits, or 0%s%s)",
+                  hash_is_wordy ? "; " : "", hash_is_wordy ? HASH_NOTE : "");
+    return text;
 }
 
 // The warnings that apply, in a fixed order; returns how many.
 int collect_warnings(Warning (&out)[MAX_WARNING_KINDS]) {
     const Findings& f = g_findings;
     const int32_t quads = g_plg_report.collapsed_quads;
+    const int32_t wordy = g_plg_report.wordy_headers;
     const InwardShells& inward = find_inward_shells(g_mesh);
     const Warning all[MAX_WARNING_KINDS] = {
+        {"no_triangles", "triangles", nullptr, 0, g_mesh.triangle_count == 0 ? 1 : 0, "", "",
+         "the file has no triangles: the viewer shows an empty frame and thumbnail makes no picture", ""},
+        {"wordy_headers", "lines", g_plg_report.wordy_header_lines, recorded_lines(wordy), wordy, "header has",
+         "headers have", wordy_header_text(), wordy == 1 ? ", on line " : ", on lines "},
         {"unused_vertices", "vertices", f.unused, f.unused_count, f.unused_count, "vertex is", "vertices are",
          "%d %s used by no triangle", ": "},
         {"zero_normals", "vertices", f.zero_normal, f.zero_normal_count, f.zero_normal_count, "used vertex has",
          "used vertices have", "%d %s a zero-length normal sum (drawn with the normal 0, 0, 0)", ": "},
         {"flat_triangles", "triangles", f.flat, f.flat_count, f.flat_count, "triangle has", "triangles have",
          "%d %s no area (a zero face normal)", ": "},
-        {"collapsed_quads", "lines", g_plg_report.collapsed_quad_lines, recorded_quad_lines(), quads, "polygon",
+        {"collapsed_quads", "lines", g_plg_report.collapsed_quad_lines, recorded_lines(quads), quads, "polygon",
          "polygons", "%d four-point %s kept as one triangle (the fourth point repeats one of the first three)",
          plural(quads, ", on line ", ", on lines ")},
         {"wrapped_face_normals", "triangles", f.wide_face, f.wide_face_count, f.wide_face_count, "triangle has",
@@ -216,7 +238,8 @@ void print_text_warnings(const char* path) {
         for (int32_t i = 0; i < shown; ++i) {
             std::printf("%s%lld", i == 0 ? "" : ", ", static_cast<long long>(warning.items[i]));
         }
-        if (warning.total > shown) std::printf(" (and %d more)", static_cast<int>(warning.total - shown));
+        if (warning.items != nullptr && warning.total > shown)
+            std::printf(" (and %d more)", static_cast<int>(warning.total - shown));
         std::printf("\n");
     }
 }
@@ -366,8 +389,11 @@ int check_file(const char* path, bool json) {
         // The reader leaves the stream open on a fault.
         std::fclose(stream);
         if (json) print_json_report(path, result);
-        return fault(COMMAND, "%s:%lld: %s", path, static_cast<long long>(g_plg_report.line),
-                     plg_result_message(result));
+        fault(COMMAND, "%s:%lld: %s", path, static_cast<long long>(g_plg_report.line), plg_result_message(result));
+        // The likelier cause, when a header so far was such a line.
+        if (g_plg_report.hash_header_line != 0)
+            fault(COMMAND, "%s:%lld: note: %s", path, static_cast<long long>(g_plg_report.hash_header_line), HASH_NOTE);
+        return 1;
     }
     find_warnings();
     if (json) {
