@@ -129,7 +129,7 @@ TEST_F(ViewerOpenTest, UnderADecimalCommaLocaleCoordinatesWithAPointStillRead) {
     start_viewer({"objects/decimal.plg"}, {{"LOCPATH", locales}, {"LC_ALL", "de_DE.UTF-8"}});
     const Window window = wait_for_window(OBJECT_TITLE);
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
-    EXPECT_EQ(x_.window_title(window), object_title("objects/decimal.plg"));
+    EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/decimal.plg")));
     EXPECT_EQ(mismatches(window, TORUS_START), 0u);
     close_expecting_status_zero(window);
 }

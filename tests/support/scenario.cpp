@@ -22,7 +22,7 @@ const char* const VERB_NAMES[] = {
     "copy",   "drop",        "key",          "hold",       "drag",        "drag-out",   "click",       "move",
     "wheel",  "menubar",     "about",        "options",    "field-shows", "field-type", "dialog",      "refused",
     "box",    "running",     "no-window",    "no-windows", "ended",       "view",       "mark",        "exit",
-    "output", "output-once", "stdout", "stderr",     "notice",
+    "output", "output-once", "stdout",       "stderr",     "notice",
 };
 static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::NOTICE) + 1);
 

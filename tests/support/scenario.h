@@ -43,9 +43,9 @@ enum class ScenarioVerb {
     EXIT,         // name: menu | close
     OUTPUT,       // output TEXT
     OUTPUT_ONCE,  // output once TEXT
-    STDOUT,  // stdout empty, stdout starts TEXT: name the check, text
-    STDERR,  // stderr has|starts TEXT, stderr one-line|clean|empty: name the check, text
-    NOTICE,  // notice TEXT
+    STDOUT,       // stdout empty, stdout starts TEXT: name the check, text
+    STDERR,       // stderr has|starts TEXT, stderr one-line|clean|empty: name the check, text
+    NOTICE,       // notice TEXT
 };
 
 // The three editions, as a scenario names them.
