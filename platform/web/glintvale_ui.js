@@ -13,7 +13,10 @@
 //   onTitle(text)    the window title changed
 //   onPresent()      a frame reached the canvas
 //   onNotice(text)   a line to show under the canvas ('' clears it)
-//   onModel(files)   files of a model of another format were chosen or dropped
+//   onConvert(path, { readFile, numbers })  converts the model at path in the
+//                    working folder (with the files it names, by readFile)
+//                    into PLG text: a promise of { kind: 'done', plg }, of
+//                    { kind: 'failed', reason } or of { kind: 'cancelled' }
 //   onEnd(status)    the viewer has ended
 
 var GV = (function () {
@@ -31,8 +34,10 @@ var GV = (function () {
     EVENT_CHOOSER_DONE = GV_NUMBERS.EVENT_CHOOSER_DONE,
     EVENT_OPEN_FILE = GV_NUMBERS.EVENT_OPEN_FILE,
     EVENT_WHEEL = GV_NUMBERS.EVENT_WHEEL,
-    EVENT_MODEL_REFUSED = GV_NUMBERS.EVENT_MODEL_REFUSED;
-  const CMD_OPEN_MODEL = GV_NUMBERS.CMD_OPEN_MODEL;
+    EVENT_CONVERSION_DONE = GV_NUMBERS.EVENT_CONVERSION_DONE;
+  const CONVERSION_MADE = GV_NUMBERS.CONVERSION_MADE,
+    CONVERSION_CANCELLED = GV_NUMBERS.CONVERSION_CANCELLED,
+    CONVERSION_REFUSED = GV_NUMBERS.CONVERSION_REFUSED;
   const MOUSE_MOVE = GV_NUMBERS.MOUSE_MOVE,
     MOUSE_PRESS = GV_NUMBERS.MOUSE_PRESS,
     MOUSE_RELEASE = GV_NUMBERS.MOUSE_RELEASE;
@@ -211,11 +216,7 @@ var GV = (function () {
   function choose(item) {
     if (over || modalOpen()) return;
     closeMenus(true);
-    const command = Number(item.dataset.command);
-    // The page converts models itself (page.onModel), in its own time: the
-    // viewer sees only the object that comes of it.
-    if (command === CMD_OPEN_MODEL && page.onModel) chooseModel();
-    else post(EVENT_COMMAND, 0, command, 0);
+    post(EVENT_COMMAND, 0, Number(item.dataset.command), 0);
   }
 
   function focusMenubar() {
@@ -524,11 +525,23 @@ var GV = (function () {
     return name;
   }
 
-  function openChooser(accept) {
+  // Several files chosen or dropped together, all copied; the name of main.
+  async function storeFiles(files, main) {
+    let name = '';
+    for (const file of files) {
+      const stored = await storeFile(file);
+      if (file === main) name = stored;
+    }
+    return name;
+  }
+
+  function openChooser(accept, several) {
     const token = nextToken++;
     const input = document.createElement('input');
     input.type = 'file';
-    input.accept = accept;
+    // The files a model names come with it; the filter would hide them.
+    input.accept = several ? '' : accept;
+    input.multiple = several === true;
     input.hidden = true;
     document.body.append(input);
     modals.set(token, { element: input, chooser: true });
@@ -544,12 +557,19 @@ var GV = (function () {
       answer(false);
     });
     input.addEventListener('change', function () {
-      const file = input.files && input.files[0];
-      if (!file) {
+      const files = Array.from(input.files || []);
+      if (files.length === 0) {
         answer(false);
         return;
       }
-      storeFile(file).then(
+      const file = mainOf(files);
+      const tooLarge = modelSizeRefusal(file.name, totalSize(files));
+      if (tooLarge !== '') {
+        notice(tooLarge);
+        answer(false);
+        return;
+      }
+      storeFiles(files, file).then(
         function (name) {
           chosenFile = name;
           answer(true);
@@ -572,42 +592,102 @@ var GV = (function () {
     return token;
   }
 
-  // The formats of the page's model importer (assimp) that people meet:
-  // a drop of anything else is not handed to it.
-  const MODEL_FILE =
-    /\.(obj|stl|ply|off|gltf|glb|3ds|dae|fbx|3mf|x|ase|lwo|lws|md2|md3|md5mesh|mdl|ac|ms3d|nff|cob|smd|b3d|amf|dxf|xgl|zgl|ogex|blend)$/i;
-
-  // File / Open Model...: the browser's chooser, in answer to the click or
-  // key that chose the item; the model and the files beside it (an OBJ's
-  // .mtl, a glTF's .bin) may be chosen together.
-  function chooseModel() {
-    const input = document.createElement('input');
-    input.type = 'file';
-    input.multiple = true;
-    input.hidden = true;
-    document.body.append(input);
-    const done = function () {
-      input.remove();
-      focusViewer();
-    };
-    input.addEventListener('cancel', done);
-    input.addEventListener('change', function () {
-      const files = Array.from(input.files || []);
-      done();
-      if (files.length > 0) page.onModel(files);
+  // A model of a format the converter reads, by its name's ending (the
+  // endings resources/file_kinds.h lists, shared at build time).
+  function isModel(name) {
+    const lower = String(name).toLowerCase();
+    return GV_MODEL_ENDINGS.some(function (ending) {
+      return lower.endsWith('.' + ending) && lower.length > ending.length + 1;
     });
-    input.click();
   }
 
-  // The page could not open a model: the viewer shows its box with why,
-  // and keeps the object it shows.
-  let modelRefusalText = '';
-  function refuseModel(text) {
-    modelRefusalText = String(text);
-    post(EVENT_MODEL_REFUSED, 0, 0, 0);
+  // Models larger than the page takes are refused before they are read
+  // (their files in all, as the page's limit says): the line that says so,
+  // or '' for files the page takes.
+  const MB = 1024 * 1024;
+  function modelSizeRefusal(name, bytes) {
+    if (!isModel(name) || bytes <= GV_NUMBERS.PAGE_MODEL_MAX_MB * MB) return '';
+    return (
+      name +
+      ' was not opened: its files are ' +
+      (bytes / MB).toFixed(1) +
+      ' MB, more than the ' +
+      GV_NUMBERS.PAGE_MODEL_MAX_MB +
+      ' MB the page reads for one model (glint convert takes larger ones).'
+    );
   }
-  function modelRefusal() {
-    return modelRefusalText;
+
+  function totalSize(files) {
+    return files.reduce(function (sum, file) {
+      return sum + file.size;
+    }, 0);
+  }
+
+  // Of files chosen or dropped together, the one to open: the first model
+  // among them (the others are what it names, an OBJ's .mtl, a glTF's
+  // .bin), else the first.
+  function mainOf(files) {
+    return (
+      files.find(function (file) {
+        return isModel(file.name);
+      }) || files[0]
+    );
+  }
+
+  // ---- models, converted by the page ---------------------------------------
+
+  // Open Model's conversion, for web_platform.cpp: the page (page.onConvert,
+  // which loads the importer the first time) converts the model at path in
+  // the working folder; its answer is EVENT_CONVERSION_DONE for the token,
+  // with the PLG file's path, or why it was refused, in conversionText().
+  let conversionAnswer = '';
+  function convertModel(path) {
+    const token = nextToken++;
+    const done = function (result, text) {
+      conversionAnswer = String(text || '');
+      post(EVENT_CONVERSION_DONE, token, result, 0);
+    };
+    if (!page.onConvert) {
+      done(CONVERSION_REFUSED, path + ': this page has no model importer.');
+      return token;
+    }
+    const readFile = function (name) {
+      try {
+        return FS.readFile(WORK_FOLDER + '/' + name);
+      } catch (error) {
+        return null;
+      }
+    };
+    page.onConvert(path, { readFile: readFile, numbers: GV_NUMBERS }).then(
+      function (answer) {
+        if (answer.kind === 'done') {
+          const made = WORK_FOLDER + '/.converted/' + safeName(path.slice(path.lastIndexOf('/') + 1)) + '.plg';
+          FS.mkdirTree(WORK_FOLDER + '/.converted');
+          FS.writeFile(made, answer.plg);
+          done(CONVERSION_MADE, made);
+        } else if (answer.kind === 'failed') {
+          done(CONVERSION_REFUSED, answer.reason);
+        } else {
+          done(CONVERSION_CANCELLED, '');
+        }
+      },
+      function (error) {
+        done(CONVERSION_REFUSED, path + ': the importer failed: ' + error);
+      },
+    );
+    return token;
+  }
+
+  function conversionText() {
+    return conversionAnswer;
+  }
+
+  function discardFile(path) {
+    try {
+      FS.unlink(path);
+    } catch (error) {
+      // Gone already.
+    }
   }
 
   function chosenName() {
@@ -625,26 +705,26 @@ var GV = (function () {
     if (!event.dataTransfer || event.dataTransfer.files.length === 0) return;
     event.preventDefault();
     if (over || modalOpen()) return;
-    const file = event.dataTransfer.files[0];
-    if (!/\.plg$/i.test(file.name)) {
-      const files = Array.from(event.dataTransfer.files);
-      const models =
-        page.onModel &&
-        files.some(function (f) {
-          return MODEL_FILE.test(f.name);
-        });
-      if (models) page.onModel(files);
-      else
-        notice(
-          file.name +
-            ' was not opened: only .plg files' +
-            (page.onModel ? ' and models' : '') +
-            ' can be dropped here.',
-        );
-      return;
+    const files = Array.from(event.dataTransfer.files);
+    let file = files[0];
+    if (/\.plg$/i.test(file.name)) {
+      files.length = 1;
+    } else {
+      // A model opens with the files dropped with it.
+      file = mainOf(files);
+      if (!isModel(file.name) || !page.onConvert) {
+        const kinds = page.onConvert ? '.plg files and models' : '.plg files';
+        notice(files[0].name + ' was not opened: only ' + kinds + ' can be dropped here.');
+        return;
+      }
+      const tooLarge = modelSizeRefusal(file.name, totalSize(files));
+      if (tooLarge !== '') {
+        notice(tooLarge);
+        return;
+      }
     }
     notice('');
-    storeFile(file).then(
+    storeFiles(files, file).then(
       function (name) {
         if (over || modalOpen()) return;
         chosenFile = name;
@@ -659,12 +739,18 @@ var GV = (function () {
   // An object named in the page's address keeps its path below the working
   // folder, so the title names it as the address does.
   function openPath(path, bytes) {
+    chosenFile = storePath(path, bytes);
+    post(EVENT_OPEN_FILE, 0, 0, 0);
+  }
+
+  // A file of the address stored under its path (a model's companion); the
+  // name it has in the working folder.
+  function storePath(path, bytes) {
     const segments = String(path).split('/').map(safeName);
     const name = segments.join('/');
     if (segments.length > 1) FS.mkdirTree(WORK_FOLDER + '/' + segments.slice(0, -1).join('/'));
     FS.writeFile(WORK_FOLDER + '/' + name, bytes);
-    chosenFile = name;
-    post(EVENT_OPEN_FILE, 0, 0, 0);
+    return name;
   }
 
   // An object the page could not or would not fetch opens as a file that is
@@ -782,9 +868,12 @@ var GV = (function () {
     focusViewer: focusViewer,
     openPath: openPath,
     openMissing: openMissing,
-    refuseModel: refuseModel,
-    modelRefusal: modelRefusal,
-    numbers: GV_NUMBERS,
+    storePath: storePath,
+    modelSizeRefusal: modelSizeRefusal,
+    isModel: isModel,
+    convertModel: convertModel,
+    conversionText: conversionText,
+    discardFile: discardFile,
     end: end,
     dispose: dispose,
     WORK_FOLDER: WORK_FOLDER,

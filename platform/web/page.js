@@ -57,8 +57,10 @@
       envMap: envMap,
       onPresent: null,
       onNotice: notice,
-      onModel: function (files) {
-        openModel(files);
+      onConvert: function (path, hooks) {
+        return loadModelOpener().then(function (opener) {
+          return opener.convert(path, Object.assign({ notice: notice }, hooks));
+        });
       },
       onEnd: function (status) {
         endLine.textContent = 'Glintvale has ended (exit status ' + status + '). Reload to start again.';
@@ -176,7 +178,10 @@
   // fetched opens as a file that is not there, so the viewer gives its own
   // message for it. A model of another format is converted first.
   async function openObject(modulePromise, object) {
-    if (!/\.plg$/i.test(object.name) && !object.refused) return openModelObject(modulePromise, object);
+    // A PLG object is fetched while the module loads, as ever; whether
+    // another name is a model the module knows.
+    if (!object.refused && !/\.plg$/i.test(object.name) && (await modulePromise).glintvale.isModel(object.name))
+      return openModelObject(modulePromise, object);
     const [module, bytes] = await Promise.all([modulePromise, fetchObject(object)]);
     if (bytes === null) module.glintvale.openMissing(object.name);
     else module.glintvale.openPath(object.name, bytes);
@@ -206,33 +211,35 @@
     return modelOpener;
   }
 
-  function openModel(files) {
-    const viewer = current;
-    loadModelOpener().then(
-      function (opener) {
-        if (viewer !== null && viewer === current) opener.open(files, { glintvale: viewer.glintvale, notice: notice });
-      },
-      function (error) {
-        notice(files[0].name + ' was not opened: ' + error.message);
-      },
-    );
-  }
-
-  // A model named in the address, with the files it names beside it; the
-  // opener fetches them by the rules of the address (objectOfAddress).
+  // A model named in the address, with the files it names beside it (the
+  // opener knows which), fetched by the rules of the address and put in the
+  // working folder; the viewer then opens it as a dropped model.
   async function openModelObject(modulePromise, object) {
     const [module, bytes] = await Promise.all([modulePromise, fetchObject(object)]);
+    const viewer = module.glintvale;
     if (bytes === null) {
-      module.glintvale.openMissing(object.name);
+      viewer.openMissing(object.name);
       return module;
     }
+    const files = [];
     const opener = await loadModelOpener();
-    await opener.openFromAddress(object.name, bytes, {
-      glintvale: module.glintvale,
-      notice: notice,
-      fetchObject: fetchObject,
-      objectOfAddress: objectOfAddress,
-    });
+    for (const name of opener.companionNames(object.name, bytes)) {
+      const companion = objectOfAddress(new URLSearchParams({ object: name }));
+      if (companion.refused) continue;
+      const more = await fetchObject(companion);
+      if (more !== null) files.push({ name: name, bytes: more });
+    }
+    const total = files.reduce(function (sum, file) {
+      return sum + file.bytes.length;
+    }, bytes.length);
+    const tooLarge = viewer.modelSizeRefusal(object.name, total);
+    if (tooLarge !== '') {
+      notice(tooLarge);
+      return module;
+    }
+    notice('');
+    for (const file of files) viewer.storePath(file.name, file.bytes);
+    viewer.openPath(object.name, bytes);
     return module;
   }
 

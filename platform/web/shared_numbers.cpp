@@ -1,6 +1,7 @@
 // Writes the numbers the page's scripts share with the C++ side (event
 // kinds, control kinds and styles, dialog answers, key codes, the frame
-// size) as a script, GV_NUMBERS, taken from the headers that define them.
+// size) as a script, GV_NUMBERS, taken from the headers that define them,
+// and the endings of the model formats as GV_MODEL_ENDINGS.
 // The build runs it (compiled for node) and joins its output to the module
 // ahead of the page's own scripts, so the page keeps no copy of its own.
 //
@@ -12,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/web/importer/page_limits.h"
 #include "platform/web/web_events.h"
+#include "resources/file_kinds.h"
 #include "resources/resources.h"
 
 namespace {
@@ -35,8 +37,10 @@ constexpr SharedNumber NUMBERS[] = {
     SHARED(EVENT_CHOOSER_DONE),
     SHARED(EVENT_OPEN_FILE),
     SHARED(EVENT_WHEEL),
-    SHARED(EVENT_MODEL_REFUSED),
-    SHARED(CMD_OPEN_MODEL),
+    SHARED(EVENT_CONVERSION_DONE),
+    SHARED(CONVERSION_MADE),
+    SHARED(CONVERSION_CANCELLED),
+    SHARED(CONVERSION_REFUSED),
     SHARED(IMPORT_BASE_SECONDS),
     SHARED(IMPORT_SECONDS_PER_MB),
     SHARED(PAGE_MODEL_MAX_MB),
@@ -83,6 +87,12 @@ int main(int argc, char** argv) {
     for (const SharedNumber& number : NUMBERS)
         std::fprintf(output, "  %s: %lld,\n", number.name, static_cast<long long>(number.value));
     std::fprintf(output, "});\n");
+    // The endings of the models the converter reads, as the open commands
+    // know them (resources/file_kinds.h).
+    std::fprintf(output, "var GV_MODEL_ENDINGS = Object.freeze([");
+    for (size_t i = 0; i < MODEL_ENDING_COUNT; ++i)
+        std::fprintf(output, "%s'%s'", i == 0 ? "" : ", ", MODEL_ENDINGS[i]);
+    std::fprintf(output, "]);\n");
     if (std::fclose(output) != 0) {
         std::perror(argv[1]);
         return 1;

@@ -6,17 +6,17 @@
 #include <cstdint>
 
 enum WebEventKind : int32_t {
-    EVENT_KEY = 1,             // wparam: key code
-    EVENT_MOUSE = 2,           // wparam: a MouseAction; lparam: packed point
-    EVENT_COMMAND = 3,         // wparam: menu item id
-    EVENT_CLOSE = 4,           // the main window's close was asked for
-    EVENT_PAINT = 5,           // the main window needs painting
-    EVENT_CONTROL = 6,         // target: dialog token; wparam: control id
-    EVENT_BOX_DONE = 7,        // target: box token
-    EVENT_CHOOSER_DONE = 8,    // target: chooser token; wparam: 1 chosen, 0 cancelled
-    EVENT_OPEN_FILE = 9,       // a file (dropped, or named in the address) is waiting in the file system
-    EVENT_WHEEL = 10,          // wparam: wheel delta in 120ths of a notch, positive away from the user
-    EVENT_MODEL_REFUSED = 11,  // a model could not be opened; the page holds the reason
+    EVENT_KEY = 1,               // wparam: key code
+    EVENT_MOUSE = 2,             // wparam: a MouseAction; lparam: packed point
+    EVENT_COMMAND = 3,           // wparam: menu item id
+    EVENT_CLOSE = 4,             // the main window's close was asked for
+    EVENT_PAINT = 5,             // the main window needs painting
+    EVENT_CONTROL = 6,           // target: dialog token; wparam: control id
+    EVENT_BOX_DONE = 7,          // target: box token
+    EVENT_CHOOSER_DONE = 8,      // target: chooser token; wparam: 1 chosen, 0 cancelled
+    EVENT_OPEN_FILE = 9,         // a file (dropped, or named in the address) is waiting in the file system
+    EVENT_WHEEL = 10,            // wparam: wheel delta in 120ths of a notch, positive away from the user
+    EVENT_CONVERSION_DONE = 11,  // target: conversion token; wparam: its ConversionResult
 };
 
 enum MouseAction : int32_t {

@@ -27,6 +27,7 @@
 #include "platform/common/window_class.h"
 #include "platform/platform.h"
 #include "platform/web/web_events.h"
+#include "resources/file_kinds.h"
 #include "resources/resources.h"
 
 struct PlatformInstance {
@@ -90,7 +91,8 @@ EM_JS(void, web_set_item_text, (int32_t token, int32_t id, const char* text),
       { GV.setItemText(token, id, UTF8ToString(text)); });
 EM_JS(int32_t, web_get_item_text, (int32_t token, int32_t id, char* buffer, int32_t max_count),
       { return stringToUTF8(GV.getItemText(token, id), buffer, max_count); });
-EM_JS(int32_t, web_open_chooser, (const char* pattern), { return GV.openChooser(UTF8ToString(pattern)); });
+EM_JS(int32_t, web_open_chooser, (const char* pattern, int32_t several),
+      { return GV.openChooser(UTF8ToString(pattern), several != 0); });
 // The chosen file's name in the working directory: its length in bytes,
 // written (with a NUL) only when it fits in capacity.
 EM_JS(int32_t, web_chosen_name, (char* buffer, int32_t capacity), {
@@ -100,9 +102,14 @@ EM_JS(int32_t, web_chosen_name, (char* buffer, int32_t capacity), {
     return length;
 });
 EM_JS(void, web_focus_viewer, (), { GV.focusViewer(); });
-// Why the page could not open a model, cut (at a character) to capacity.
-EM_JS(void, web_model_refusal, (char* buffer, int32_t capacity),
-      { stringToUTF8(GV.modelRefusal(), buffer, capacity); });
+// The page converts a model of the working folder in its importer; the
+// answer is an EVENT_CONVERSION_DONE for the token returned.
+EM_JS(int32_t, web_convert_model, (const char* path), { return GV.convertModel(UTF8ToString(path)); });
+// What the last conversion made (the PLG file's path) or, refused, why; cut
+// (at a character) to capacity.
+EM_JS(void, web_conversion_text, (char* buffer, int32_t capacity),
+      { stringToUTF8(GV.conversionText(), buffer, capacity); });
+EM_JS(void, web_discard_file, (const char* path), { GV.discardFile(UTF8ToString(path)); });
 
 namespace {
 
@@ -142,21 +149,15 @@ bool copy_chosen_name(char* path, size_t capacity) {
 // A dropped file, or one named in the page's address, is in the file system:
 // it opens through the open command, whose chooser takes it as the pending
 // open instead of showing the browser's own.
+// A model goes to Open Model, which converts it; anything else to the open
+// command, which reads it as PLG (and says so when it is none).
 void open_waiting_file(WindowHandle window) {
     char name[PENDING_OPEN_CAPACITY];
     if (!copy_chosen_name(name, sizeof name)) return;
     set_pending_open(name);
-    deliver(window, MSG_COMMAND, CMD_OPEN, 0);
+    deliver(window, MSG_COMMAND, file_kind_of_name(name) == FileKind::model ? CMD_OPEN_MODEL : CMD_OPEN, 0);
     // A command that did not ask for a file leaves nothing waiting.
     clear_pending_open();
-}
-
-// A model the page could not convert gets the viewer's own box, and the
-// object that was open stays.
-void show_model_refusal(WindowHandle window) {
-    static char reason[4096];
-    web_model_refusal(reason, static_cast<int32_t>(sizeof reason));
-    platform_message_box(window, reason, "Open Model", MESSAGE_BOX_STOP);
 }
 
 // One event of the main loop, for the main window.
@@ -173,7 +174,6 @@ void dispatch_to_main_window(const WebEvent& event) {
         case EVENT_PAINT: deliver(window, MSG_PAINT, 0, 0); break;
         case EVENT_WHEEL: deliver(window, MSG_MOUSE_WHEEL, static_cast<uint32_t>(event.wparam), 0); break;
         case EVENT_OPEN_FILE: open_waiting_file(window); break;
-        case EVENT_MODEL_REFUSED: show_model_refusal(window); break;
         default: break;
     }
 }
@@ -355,20 +355,38 @@ bool backend_choose_open_file(WindowHandle owner, const char*, const char* patte
                               size_t capacity) {
     // The page copies the chosen file into the working directory of the
     // in-memory file system before it answers.
-    const int32_t token = web_open_chooser(accept_of(pattern));
+    // A model may come with files it names (an OBJ's .mtl, a glTF's .bin),
+    // chosen with it.
+    const int32_t token = web_open_chooser(accept_of(pattern), std::strcmp(pattern, model_chooser_pattern()) == 0);
     WebEvent answer;
     const bool chosen = wait_for_modal_event(EVENT_CHOOSER_DONE, token, &answer) && answer.wparam == 1;
     reactivate(owner);
     return chosen && copy_chosen_name(path, capacity);
 }
 
-// The page reads PLG objects and env.map files itself; for a model or a
-// picture it says what to run instead.
-ConversionResult backend_convert_file(WindowHandle, ConversionKind kind, const char* input, char*, size_t,
-                                      char* message, size_t message_capacity) {
-    return write_no_converter_message(kind, input, message, message_capacity);
+// A model is converted by the page's importer (glint convert's steps, built
+// for the browser), with its progress and Cancel under the canvas; the
+// window keeps painting meanwhile. For a picture the page says what to run
+// instead.
+ConversionResult backend_convert_file(WindowHandle owner, ConversionKind kind, const char* input, char* output,
+                                      size_t output_capacity, char* message, size_t message_capacity) {
+    if (kind != CONVERT_MODEL) return write_no_converter_message(kind, input, message, message_capacity);
+    if (output_capacity > 0) output[0] = '\0';
+    if (message_capacity > 0) message[0] = '\0';
+    const int32_t token = web_convert_model(input);
+    WebEvent answer;
+    const bool answered = wait_for_modal_event(EVENT_CONVERSION_DONE, token, &answer);
+    reactivate(owner);
+    const ConversionResult result = answered ? static_cast<ConversionResult>(answer.wparam) : CONVERSION_CANCELLED;
+    if (result == CONVERSION_MADE) {
+        web_conversion_text(output, static_cast<int32_t>(output_capacity));
+    } else if (result == CONVERSION_REFUSED) {
+        web_conversion_text(message, static_cast<int32_t>(message_capacity));
+    }
+    return result;
 }
-void platform_discard_converted_file(const char*) {}
+
+void platform_discard_converted_file(const char* output) { web_discard_file(output); }
 
 void backend_set_window_title(WindowHandle window, const char* title) {
     if (window == &g_main_window && !window->destroyed) web_set_title(title);

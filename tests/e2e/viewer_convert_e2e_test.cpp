@@ -162,6 +162,20 @@ protected:
         xdotool("sleep 0.1 key Return");
     }
 
+    // Right turns the object by one step from view, and the frame follows.
+    void expect_turn_right(Window window, const std::string& object, View view, const std::string& env = "env.map") {
+        xdotool("key Right");
+        view.yaw += 2;
+        EXPECT_EQ(mismatches(window, object, view, env), 0u) << "after Right";
+    }
+
+    // A box of this title is up; Enter dismisses it.
+    void dismiss_box(const std::string& title_regex) {
+        ASSERT_NE(wait_for_window(title_regex), 0u) << "no box " << title_regex;
+        xdotool("key Return");
+        ASSERT_TRUE(x_.wait_until_gone(title_regex, WINDOW_TIMEOUT_MS));
+    }
+
     // Nothing the conversions made is left in the private temporary folder.
     void expect_no_temporaries() {
         std::vector<std::string> left;
@@ -194,10 +208,7 @@ TEST_F(ViewerConvertTest, AModelOpensAsGlintConvertThenRenderShowsIt) {
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
     EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/torus.obj")));
     EXPECT_EQ(mismatches(window, "from_obj.plg", FIRST_VIEW), 0u);
-    xdotool("key Right");
-    View turned = FIRST_VIEW;
-    turned.yaw = 2;
-    EXPECT_EQ(mismatches(window, "from_obj.plg", turned), 0u);
+    expect_turn_right(window, "from_obj.plg", FIRST_VIEW);
     expect_no_temporaries();
 
     drop(window, folder_.file("objects/torus.ply"));
@@ -221,15 +232,10 @@ TEST_F(ViewerConvertTest, ARefusedModelShowsABoxAndKeepsTheObjectThatWasOpen) {
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
     ASSERT_EQ(mismatches(window, "torus.plg", TORUS_START), 0u);
     drop(window, folder_.file("objects/broken.ply"));
-    ASSERT_NE(wait_for_window("^Open Model$"), 0u) << "no box for the refused model";
-    xdotool("key Return");
-    ASSERT_TRUE(x_.wait_until_gone("^Open Model$", WINDOW_TIMEOUT_MS));
+    dismiss_box("^Open Model$");
     EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/torus.plg")));
     EXPECT_EQ(mismatches(window, "torus.plg", TORUS_START), 0u);
-    xdotool("key Right");
-    View turned = TORUS_START;
-    turned.yaw = 2;
-    EXPECT_EQ(mismatches(window, "torus.plg", turned), 0u);
+    expect_turn_right(window, "torus.plg", TORUS_START);
     expect_no_temporaries();
     close_expecting_status_zero(window);
 }
@@ -320,10 +326,9 @@ TEST_F(ViewerConvertTest, APictureAsTheEnvironmentGivesTheFramesOfPackThenRender
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
     choose_from_file_menu("e", folder_.file("studio.png"));
     EXPECT_EQ(mismatches(window, "torus.plg", TORUS_START, "studio.map"), 0u);
-    xdotool("key Right");
+    expect_turn_right(window, "torus.plg", TORUS_START, "studio.map");
     View turned = TORUS_START;
     turned.yaw = 2;
-    EXPECT_EQ(mismatches(window, "torus.plg", turned, "studio.map"), 0u);
     drop(window, folder_.file("wide.png"));
     EXPECT_EQ(mismatches(window, "torus.plg", turned, "wide.map"), 0u);
     EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/torus.plg")));
@@ -347,9 +352,7 @@ TEST_F(ViewerConvertTest, AnEnvMapReplacesTheEnvironmentAndADamagedOneKeepsIt) {
     drop(window, folder_.file("turned.map"));
     EXPECT_EQ(mismatches(window, "torus.plg", TORUS_START, "turned.map"), 0u);
     drop(window, folder_.file("cut.map"));
-    ASSERT_NE(wait_for_window("^Open Environment$"), 0u) << "no box for the damaged env.map";
-    xdotool("key Return");
-    ASSERT_TRUE(x_.wait_until_gone("^Open Environment$", WINDOW_TIMEOUT_MS));
+    dismiss_box("^Open Environment$");
     EXPECT_EQ(mismatches(window, "torus.plg", TORUS_START, "turned.map"), 0u);
     drop(window, folder_.file("objects/torus.obj"));
     ASSERT_NE(x_.wait_for_window("torus\\.obj\\)$", WINDOW_TIMEOUT_MS), 0u);

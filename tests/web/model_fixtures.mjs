@@ -323,6 +323,24 @@ function collada() {
 
 export const MODELS = [obj(), stlText(), stlBinary(), ply(), off(), gltf(), unnamedGltf(), glb(), threeDs(), collada()];
 
+// A torus with ridges along it, rings x segments quads, as OBJ: a model
+// over the viewer's store when large.
+export function ridgedTorus(rings, segments) {
+  const lines = ['o ridges'];
+  for (let i = 0; i < rings; ++i) {
+    for (let j = 0; j < segments; ++j) {
+      const u = (2 * Math.PI * i) / rings;
+      const v = (2 * Math.PI * j) / segments;
+      const r = 0.3 + 0.02 * Math.sin(9 * u) * Math.cos(5 * v);
+      lines.push(`v ${(1 + r * Math.cos(v)) * Math.cos(u)} ${r * Math.sin(v)} ${(1 + r * Math.cos(v)) * Math.sin(u)}`);
+    }
+  }
+  const at = (i, j) => (i % rings) * segments + (j % segments) + 1;
+  for (let i = 0; i < rings; ++i)
+    for (let j = 0; j < segments; ++j) lines.push(`f ${at(i, j)} ${at(i, j + 1)} ${at(i + 1, j + 1)} ${at(i + 1, j)}`);
+  return lines.join('\n') + '\n';
+}
+
 // A binary STL whose header promises more facets than the file holds.
 export function cutShortStl() {
   const bytes = new Uint8Array(84 + 50);

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveFolder } from '../../platform/web/serve.mjs';
 import { launchBrowser } from './browser.mjs';
-import { MODELS, cutShortStl, endlessPlyHeader } from './model_fixtures.mjs';
+import { MODELS, cutShortStl, endlessPlyHeader, ridgedTorus } from './model_fixtures.mjs';
 import {
   TITLE_PREFIX,
   WAIT,
@@ -61,11 +61,13 @@ async function openModelPage(url = address(server)) {
   page.on('request', (request) => page.requested.push(new URL(request.url()).pathname));
   await page.evaluateOnNewDocument(() => {
     window.modelAnswers = [];
+    window.modelProgress = [];
     const PageWorker = window.Worker;
     window.Worker = function (url, options) {
       const worker = new PageWorker(url, options);
       worker.addEventListener('message', (event) => {
         if (event.data.kind !== 'progress') window.modelAnswers.push(event.data);
+        else window.modelProgress.push(event.data);
       });
       return worker;
     };
@@ -164,6 +166,15 @@ describe('models of other formats in the page', () => {
       await expectConverted(page, fixture, model, 'a drop');
     }
     assert.ok(page.requested.some((path) => path.endsWith('/importer/assimpjs.wasm')));
+    // The importer's load was told in shares of its size, up to the whole.
+    const loading = await page.evaluate(() =>
+      window.modelProgress.filter((p) => p.stage === 'loading the model importer (assimp)').map((p) => p.percent),
+    );
+    assert.equal(loading[loading.length - 1], 100, `progress ${loading}`);
+    assert.ok(
+      loading.some((percent) => percent >= 0 && percent < 100),
+      `progress ${loading}`,
+    );
     assert.deepEqual(page.faults, []);
     await page.close();
   });
@@ -187,6 +198,30 @@ describe('models of other formats in the page', () => {
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
+  });
+
+  // The simplifier is the npm package's build, so the object is not glint
+  // convert's to the vertex (README has the difference), but it fits.
+  test('a model over the store opens simplified until it fits', async () => {
+    const page = await openModelPage();
+    const path = join(scratch, 'ridges.obj');
+    writeFileSync(path, ridgedTorus(120, 100));
+    await chooseModel(page, [path]);
+    await page.waitForFunction(() => window.modelAnswers.length > 0, FIRST_MODEL);
+    await waitForTitle(page, `${TITLE_PREFIX}(ridges.obj)`);
+    const answer = await lastAnswer(page);
+    assert.equal(answer.kind, 'done');
+    assert.match(
+      answer.summary,
+      /^ridges\.obj: 1 mesh, 12000 vertices, 24000 triangles\nsimplified to fit 15000 vertices and 15000 triangles\n/,
+    );
+    const [vertices, triangles] = answer.plg.split('\n')[0].split(' ').slice(1).map(Number);
+    assert.ok(
+      vertices <= 15000 && triangles <= 15000 && triangles > 14000,
+      `${vertices} vertices, ${triangles} triangles`,
+    );
+    assert.deepEqual(page.faults, []);
+    await page.close();
   });
 
   // A damaged model gets the viewer's box with the reason; the object that
@@ -213,6 +248,48 @@ describe('models of other formats in the page', () => {
       await page.close();
     });
   }
+
+  // The importer's module is held back on its way, so the first open is
+  // caught while it loads.
+  test('the first model says what it loads, with its progress, and Cancel stops it, keeping the object', async () => {
+    const page = await openModelPage();
+    await openThroughChooser(page, torus);
+    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (request.url().endsWith('/importer/assimpjs.wasm')) held.then(() => request.continue());
+      else request.continue();
+    });
+    const fixture = MODELS[0];
+    writeModel(fixture, join(scratch, 'cancelled'));
+    await chooseModel(
+      page,
+      fixture.files.map((file) => join(scratch, 'cancelled', file.name)),
+    );
+    await page
+      .waitForFunction(
+        () =>
+          /loading the model importer \(assimp\)/.test(document.getElementById('model-progress')?.textContent || ''),
+        WAIT,
+      )
+      .catch(async (error) => {
+        const line = await page.evaluate(() => document.getElementById('model-progress')?.textContent);
+        throw new Error(`${error.message}; the progress line: ${line}; asked for ${page.requested.join(' ')}`);
+      });
+    await (await button(page, page, 'Cancel')).click();
+    await page.waitForFunction(() => document.getElementById('model-progress').hidden, WAIT);
+    assert.equal(await noticeText(page), `Opening ${fixture.files[0].name} was cancelled.`);
+    release();
+    assert.equal(await page.title(), `${TITLE_PREFIX}(torus.plg)`);
+    await expectFrame(page, scratch, torus, {}, 'after a cancelled model');
+    // The viewer takes keys again.
+    await page.keyboard.press('ArrowRight');
+    await expectFrame(page, scratch, torus, { yaw: 2 }, 'a key after a cancelled model');
+    assert.deepEqual(page.faults, []);
+    await page.close();
+  });
 
   test("a model over the page's limit is refused with a line before it is read, keeping the object", async () => {
     const page = await openModelPage();

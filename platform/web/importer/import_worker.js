@@ -21,6 +21,7 @@ function postProgress(stage, percent) {
 
 // The bytes at url, with the share received so far as progress.
 async function fetchWithProgress(url, stage) {
+  postProgress(stage, -1);
   const response = await fetch(url);
   if (!response.ok) throw new Error(url + ': the server answered ' + response.status);
   const total = Number(response.headers.get('Content-Length')) || 0;

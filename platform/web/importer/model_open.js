@@ -1,24 +1,22 @@
-// Opening a model of another format than PLG in the page, loaded by page.js
-// the first time one is opened (so a page that only shows PLG files never
-// fetches it, nor the importer). The model's files go to the importer's
-// worker (import_worker.js), which answers with the PLG text glint convert
-// would write; the viewer then opens that as File / Open would, under the
-// model's own name. While it works a line under the canvas says what it is
-// doing, with its progress and a Cancel button.
+// Converting a model of another format than PLG for the viewer's Open
+// Model, loaded by page.js the first time one is opened (so a page that
+// only shows PLG files never fetches it, nor the importer). The model and
+// the files it names go to the importer's worker (import_worker.js), which
+// answers with the PLG text glint convert would write; the viewer opens
+// that as its desktop editions open what glint convert made. While it works
+// a line under the canvas says what it is doing, with its progress and a
+// Cancel button.
 //
-// Limits, so a model cannot freeze or exhaust the tab: the files of one
-// model are at most PAGE_MODEL_MAX_MB in all (refused before they are
-// read), and reading takes at most glint convert's default time (seconds:
-// IMPORT_BASE_SECONDS plus IMPORT_SECONDS_PER_MB for each megabyte), after
-// which the worker is stopped. The worker's memory is its own: assimp's
-// build stops at its 2 GB, which ends the read as a failure.
+// Limits, so a model cannot freeze or exhaust the tab: its files are at
+// most PAGE_MODEL_MAX_MB in all (refused by the viewer's page code before
+// they are read), and reading takes at most glint convert's default time
+// (seconds: IMPORT_BASE_SECONDS plus IMPORT_SECONDS_PER_MB for each
+// megabyte), after which the worker is stopped. The worker's memory is its
+// own: assimp's build stops at its 2 GB, which ends the read as a failure.
 window.GlintvaleModels = (function () {
   'use strict';
 
   const MB = 1024 * 1024;
-  // Files that come with a model rather than being one: an OBJ's materials,
-  // a glTF's buffers, textures.
-  const COMPANION = /\.(mtl|bin|png|jpe?g|tga|bmp|gif|webp|ktx2?|dds|tiff?)$/i;
 
   let worker = null;
   let running = null; // { name, line, timer, hooks }
@@ -69,94 +67,84 @@ window.GlintvaleModels = (function () {
     worker = null;
     finish(job);
     job.hooks.notice(why);
+    job.resolve({ kind: 'cancelled' });
   }
 
   function sizeText(bytes) {
     return (bytes / MB).toFixed(1) + ' MB';
   }
 
-  // The model among the files: the first one that is not a companion.
-  function mainFirst(files) {
-    const at = files.findIndex(function (file) {
-      return !COMPANION.test(file.name);
-    });
-    if (at < 0) return null;
-    return [files[at]].concat(files.slice(0, at), files.slice(at + 1));
+  function baseName(name) {
+    return name.slice(name.lastIndexOf('/') + 1);
   }
 
-  // files: File objects (chosen or dropped) or { name, bytes } (fetched);
-  // hooks: { glintvale (the viewer's GV), notice(text) }.
-  async function open(files, hooks) {
-    const numbers = hooks.glintvale.numbers;
-    const ordered = mainFirst(Array.from(files));
-    if (ordered === null) {
-      hooks.notice(files[0].name + ' was not opened: it is no model, only a file that comes with one.');
-      return;
-    }
-    const name = ordered[0].name;
-    const total = ordered.reduce(function (sum, file) {
-      return sum + (file instanceof Blob ? file.size : file.bytes.length);
-    }, 0);
-    if (total > numbers.PAGE_MODEL_MAX_MB * MB) {
-      hooks.notice(
-        name +
-          ' was not opened: its files are ' +
-          sizeText(total) +
-          ', more than the ' +
-          numbers.PAGE_MODEL_MAX_MB +
-          ' MB the page reads for one model (glint convert takes larger ones).',
-      );
-      return;
-    }
-    if (running !== null) stop(running, '');
-    hooks.notice('');
-    const job = { name: name, timer: 0, hooks: hooks };
-    running = job;
-    showProgress(job, 'reading the files', -1);
-    const request = { model: name, output: name.replace(/\.[^./]*$/, '') + '.plg', files: [] };
-    for (const file of ordered) {
-      const bytes = file instanceof Blob ? new Uint8Array(await file.arrayBuffer()) : file.bytes;
-      request.files.push({ name: file.name, bytes: bytes });
-    }
-    if (running !== job) return;
-    const seconds = numbers.IMPORT_BASE_SECONDS + numbers.IMPORT_SECONDS_PER_MB * Math.ceil(total / MB);
-    if (worker === null) worker = new Worker('importer/import_worker.js');
-    worker.onmessage = function (event) {
-      if (running !== job) return;
-      const answer = event.data;
-      if (answer.kind === 'progress') {
-        showProgress(job, answer.stage, answer.percent);
-        // The time runs from the read itself, not from loading the importer.
-        if (job.timer === 0 && /^reading /.test(answer.stage)) {
-          job.timer = setTimeout(function () {
-            stop(
-              job,
-              name +
-                ' was not opened: reading it took more than the ' +
-                seconds +
-                ' seconds the page gives a model of ' +
-                sizeText(total) +
-                '.',
-            );
-          }, seconds * 1000);
-        }
+  // Converts the model at path in the viewer's working folder, with the
+  // files it names beside it; hooks: { readFile(name) (bytes or null),
+  // numbers (the shared numbers), notice(text) }. A promise of the worker's
+  // answer ({ kind: 'done', plg, summary } or { kind: 'failed', reason }),
+  // or of { kind: 'cancelled' } when the user cancelled or the time ran out
+  // (the line under the canvas says which).
+  function convert(path, hooks) {
+    return new Promise(function (resolve) {
+      const numbers = hooks.numbers;
+      const bytes = hooks.readFile(path);
+      if (bytes === null) {
+        resolve({ kind: 'failed', reason: path + ': the file cannot be read.' });
         return;
       }
-      finish(job);
-      if (answer.kind === 'done') {
-        hooks.notice(answer.summary.trim().split('\n').join(' · '));
-        hooks.glintvale.openPath(name, new TextEncoder().encode(answer.plg));
-      } else {
-        hooks.glintvale.refuseModel(answer.reason);
+      const files = [{ name: baseName(path), bytes: bytes }];
+      const folder = path.slice(0, path.lastIndexOf('/') + 1);
+      for (const companion of companionNames(baseName(path), bytes)) {
+        const more = hooks.readFile(folder + companion);
+        if (more !== null) files.push({ name: companion, bytes: more });
       }
-    };
-    worker.onerror = function (event) {
-      if (running !== job) return;
-      event.preventDefault();
-      stop(job, '');
-      hooks.glintvale.refuseModel(name + ': the importer failed: ' + (event.message || 'it could not be loaded'));
-    };
-    worker.postMessage(request);
+      const total = files.reduce(function (sum, file) {
+        return sum + file.bytes.length;
+      }, 0);
+      const name = baseName(path);
+      if (running !== null) stop(running, '');
+      hooks.notice('');
+      const job = { name: name, timer: 0, hooks: hooks, resolve: resolve };
+      running = job;
+      showProgress(job, 'starting', -1);
+      const seconds = numbers.IMPORT_BASE_SECONDS + numbers.IMPORT_SECONDS_PER_MB * Math.ceil(total / MB);
+      if (worker === null) worker = new Worker('importer/import_worker.js');
+      worker.onmessage = function (event) {
+        if (running !== job) return;
+        const answer = event.data;
+        if (answer.kind === 'progress') {
+          showProgress(job, answer.stage, answer.percent);
+          // The time runs from the read itself, not from loading the importer.
+          if (job.timer === 0 && /^reading /.test(answer.stage)) {
+            job.timer = setTimeout(function () {
+              stop(
+                job,
+                name +
+                  ' was not opened: reading it took more than the ' +
+                  seconds +
+                  ' seconds the page gives a model of ' +
+                  sizeText(total) +
+                  '.',
+              );
+            }, seconds * 1000);
+          }
+          return;
+        }
+        finish(job);
+        if (answer.kind === 'done') hooks.notice(answer.summary.trim().split('\n').join(' · '));
+        resolve(answer);
+      };
+      worker.onerror = function (event) {
+        if (running !== job) return;
+        event.preventDefault();
+        stop(job, '');
+        resolve({
+          kind: 'failed',
+          reason: name + ': the importer failed: ' + (event.message || 'it could not be loaded'),
+        });
+      };
+      worker.postMessage({ model: name, output: name.replace(/\.[^.]*$/, '') + '.plg', files: files });
+    });
   }
 
   // The files a model in the page's folder names beside it, fetched with
@@ -191,18 +179,5 @@ window.GlintvaleModels = (function () {
       });
   }
 
-  // A model named in the page's address (?object=), already fetched;
-  // hooks as for open, with the page's fetchObject and objectOfAddress.
-  async function openFromAddress(name, bytes, hooks) {
-    const files = [{ name: name, bytes: bytes }];
-    for (const companion of companionNames(name, bytes)) {
-      const object = hooks.objectOfAddress(new URLSearchParams({ object: companion }));
-      if (object.refused) continue;
-      const more = await hooks.fetchObject(object);
-      if (more !== null) files.push({ name: companion, bytes: more });
-    }
-    await open(files, hooks);
-  }
-
-  return { open: open, openFromAddress: openFromAddress };
+  return { convert: convert, companionNames: companionNames };
 })();

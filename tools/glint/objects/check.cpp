@@ -191,7 +191,7 @@ int collect_warnings(Warning (&out)[MAX_WARNING_KINDS]) {
         {"no_triangles", "triangles", nullptr, 0, g_mesh.triangle_count == 0 ? 1 : 0, "", "",
          "the file has no triangles: the viewer shows an empty frame and thumbnail makes no picture", ""},
         {"wordy_headers", "lines", g_plg_report.wordy_header_lines, recorded_lines(wordy), wordy, "header has",
-         "headers have", wordy_header_text(), wordy == 1 ? ", on line " : ", on lines "},
+         "headers have", wordy_header_text(), plural(wordy, ", on line ", ", on lines ")},
         {"unused_vertices", "vertices", f.unused, f.unused_count, f.unused_count, "vertex is", "vertices are",
          "%d %s used by no triangle", ": "},
         {"zero_normals", "vertices", f.zero_normal, f.zero_normal_count, f.zero_normal_count, "used vertex has",
