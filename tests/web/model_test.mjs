@@ -24,6 +24,7 @@ import {
   modal,
   openThroughChooser,
   openViewer,
+  recordImporterAnswers,
   source,
   waitForTitle,
   waitForViewer,
@@ -51,29 +52,26 @@ after(async () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-// A tab that keeps every answer of the importer's worker (window.modelAnswers)
-// and every address it asked for (page.requested).
+// A tab that keeps every answer of the importer's worker (window.modelAnswers,
+// its progress in window.modelProgress) and every address it asked for
+// (page.requested).
 async function openModelPage(url = address(server)) {
   const page = await browser.newPage();
   page.faults = [];
   page.requested = [];
   page.on('pageerror', (error) => page.faults.push(error.message));
   page.on('request', (request) => page.requested.push(new URL(request.url()).pathname));
-  await page.evaluateOnNewDocument(() => {
-    window.modelAnswers = [];
-    window.modelProgress = [];
-    const PageWorker = window.Worker;
-    window.Worker = function (url, options) {
-      const worker = new PageWorker(url, options);
-      worker.addEventListener('message', (event) => {
-        if (event.data.kind !== 'progress') window.modelAnswers.push(event.data);
-        else window.modelProgress.push(event.data);
-      });
-      return worker;
-    };
-  });
+  await recordImporterAnswers(page);
   await page.goto(url);
   await waitForViewer(page);
+  return page;
+}
+
+// The same, with the test torus open.
+async function openTorusPage() {
+  const page = await openModelPage();
+  await openThroughChooser(page, torus);
+  await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
   return page;
 }
 
@@ -136,9 +134,7 @@ async function expectConverted(page, fixture, model, how) {
 
 describe('models of other formats in the page', () => {
   test('a page that opens only PLG files never fetches the importer', async () => {
-    const page = await openModelPage();
-    await openThroughChooser(page, torus);
-    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    const page = await openTorusPage();
     assert.deepEqual(
       page.requested.filter((path) => path.includes('/importer/')),
       [],
@@ -200,6 +196,33 @@ describe('models of other formats in the page', () => {
     }
   });
 
+  // A buffer named outside the page's folder is not fetched, though the
+  // server has it: the importer misses it, and the viewer's box says so.
+  test('a buffer a glTF of the address names outside its folder is not fetched', async () => {
+    const fixture = MODELS.find((model) => model.format.startsWith('glTF'));
+    const folder = join(webFolder, 'test-models');
+    const json = JSON.parse(new TextDecoder().decode(fixture.files[0].bytes));
+    json.buffers[0].uri = '../outside.bin';
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'reaching.gltf'), JSON.stringify(json));
+    writeFileSync(join(webFolder, 'outside.bin'), fixture.files[1].bytes);
+    try {
+      const page = await openModelPage(address(server, 'index.html?object=test-models/reaching.gltf'));
+      const box = await modal(page, 'alertdialog', 'Open Model').catch(() => null);
+      assert.ok(box !== null, `no box; the importer said ${JSON.stringify(await lastAnswer(page))}`);
+      assert.match(
+        await box.evaluate((element) => element.textContent),
+        /reaching\.gltf: the importer \(assimp\) cannot read it/,
+      );
+      assert.ok(!page.requested.includes('/outside.bin'), page.requested.join(' '));
+      assert.equal(await page.title(), 'Glintvale');
+      await page.close();
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+      rmSync(join(webFolder, 'outside.bin'), { force: true });
+    }
+  });
+
   // The simplifier is the npm package's build, so the object is not glint
   // convert's to the vertex (README has the difference), but it fits.
   test('a model over the store opens simplified until it fits', async () => {
@@ -231,9 +254,7 @@ describe('models of other formats in the page', () => {
     ['a PLY header that never ends', endlessPlyHeader(), /end_header/],
   ]) {
     test(`${what} is refused with the viewer's box, keeping the object`, async () => {
-      const page = await openModelPage();
-      await openThroughChooser(page, torus);
-      await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+      const page = await openTorusPage();
       const path = join(scratch, file.name);
       writeFileSync(path, file.bytes);
       await chooseModel(page, [path]);
@@ -252,9 +273,7 @@ describe('models of other formats in the page', () => {
   // The importer's module is held back on its way, so the first open is
   // caught while it loads.
   test('the first model says what it loads, with its progress, and Cancel stops it, keeping the object', async () => {
-    const page = await openModelPage();
-    await openThroughChooser(page, torus);
-    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    const page = await openTorusPage();
     let release;
     const held = new Promise((resolve) => (release = resolve));
     await page.setRequestInterception(true);
@@ -292,9 +311,7 @@ describe('models of other formats in the page', () => {
   });
 
   test("a model over the page's limit is refused with a line before it is read, keeping the object", async () => {
-    const page = await openModelPage();
-    await openThroughChooser(page, torus);
-    await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    const page = await openTorusPage();
     const limit = Number(
       /PAGE_MODEL_MAX_MB = (\d+);/.exec(readFileSync(join(source, 'platform/web/importer/page_limits.h'), 'utf8'))[1],
     );

@@ -13,7 +13,7 @@ import { serveFolder } from '../../platform/web/serve.mjs';
 import { launchBrowser } from './browser.mjs';
 import { ridgedTorus } from './model_fixtures.mjs';
 import { readPng } from './png.mjs';
-import { WAIT, address, glint, envMap, menu, waitForViewer, webFolder } from './viewer_page.mjs';
+import { WAIT, address, envMap, glint, menu, recordImporterAnswers, waitForViewer, webFolder } from './viewer_page.mjs';
 
 const MODELS = [
   { name: 'ridges-40k.obj', text: ridgedTorus(200, 100) },
@@ -49,17 +49,7 @@ try {
     execFileSync(glint, ['convert', path, '-o', desktop], { stdio: 'ignore' });
 
     const page = await browser.newPage();
-    await page.evaluateOnNewDocument(() => {
-      window.modelAnswers = [];
-      const PageWorker = window.Worker;
-      window.Worker = function (url, options) {
-        const worker = new PageWorker(url, options);
-        worker.addEventListener('message', (event) => {
-          if (event.data.kind !== 'progress') window.modelAnswers.push(event.data);
-        });
-        return worker;
-      };
-    });
+    await recordImporterAnswers(page);
     await page.goto(address(server));
     await waitForViewer(page);
     const [chooser] = await Promise.all([page.waitForFileChooser(WAIT), menu(page, 'File', 'Open Model...')]);

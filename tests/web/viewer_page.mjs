@@ -32,6 +32,25 @@ export async function openViewer(browser, url) {
   return page;
 }
 
+// Keeps, in the page, every answer of the model importer's worker
+// (window.modelAnswers) and its progress (window.modelProgress), from the
+// next load on.
+export async function recordImporterAnswers(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.modelAnswers = [];
+    window.modelProgress = [];
+    const PageWorker = window.Worker;
+    window.Worker = function (url, options) {
+      const worker = new PageWorker(url, options);
+      worker.addEventListener('message', (event) => {
+        if (event.data.kind !== 'progress') window.modelAnswers.push(event.data);
+        else window.modelProgress.push(event.data);
+      });
+      return worker;
+    };
+  });
+}
+
 export async function waitForViewer(page) {
   await page.waitForSelector('aria/File[role="menuitem"]', WAIT);
 }
