@@ -250,41 +250,76 @@
 
   // The canvas is shown at a whole number of device pixels per frame pixel,
   // so every frame pixel is the same square of device pixels: the most that
-  // fit in its own 600 x 400 CSS pixels and in the screen's width (at device
-  // scale 1 or 2 that is 600 x 400; at 1.25 or 1.5, one device pixel each).
-  // Only a screen narrower than the frame's own pixels shrinks it smoothly.
+  // fit in its own 600 x 400 CSS pixels (at device scale 1 or 2 that is
+  // 600 x 400; at 1.25 or 1.5, one device pixel each). A page narrower than
+  // that (a phone) fills its width instead: with whole device pixels per
+  // frame pixel where they fill it, else by the nearest device pixel, each
+  // frame pixel one colour, two or one device pixels wide, whichever shows
+  // the frame larger. Only fewer device pixels than frame pixels shrink it
+  // smoothly.
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
+    canvas.style.transform = '';
+    // The canvas's start does not depend on its size: placed first, so the
+    // room right of it counts the move too.
+    const moved = alignWindow(ratio);
     const bodyMargins = 2 * parseFloat(getComputedStyle(document.body).marginLeft);
     const borders = frameWindow.offsetWidth - frameWindow.clientWidth;
-    const room = Math.min(canvas.width, document.documentElement.clientWidth - bodyMargins - borders);
-    const deviceRoom = Math.floor(room * ratio);
-    const whole = Math.floor(deviceRoom / canvas.width);
+    const pageRoom = document.documentElement.clientWidth - bodyMargins - borders - moved;
+    const room = Math.min(canvas.width, pageRoom);
+    const deviceRoom = Math.floor(room * ratio + 1e-6);
+    const whole = Math.floor(deviceRoom / canvas.width) * canvas.width;
     // Device widths in steps of 3 keep the height a whole number too.
-    const device = whole >= 1 ? whole * canvas.width : Math.max(3, deviceRoom - (deviceRoom % 3));
-    const width = device / ratio;
-    canvas.style.width = width + 'px';
-    canvas.style.height = (width * canvas.height) / canvas.width + 'px';
-    canvas.classList.toggle('gv-smooth', whole < 1);
-    alignCanvas(ratio);
+    const nearest = Math.max(3, deviceRoom - (deviceRoom % 3));
+    const narrowPage = pageRoom < canvas.width;
+    const device = whole >= canvas.width && !(narrowPage && nearest > whole) ? whole : nearest;
+    canvas.style.width = device / ratio + 'px';
+    canvas.style.height = (device * canvas.height) / canvas.width / ratio + 'px';
+    canvas.classList.toggle('gv-smooth', device < canvas.width);
+    snapCanvas(ratio, device, (device * canvas.height) / canvas.width);
   }
 
   // At device scales such as 1.25 the canvas can start between two device
   // pixels, and its edge column is blended with what lies beside it. The
-  // window is moved by the fraction, so the canvas starts on a device pixel.
-  // (Layout keeps positions in 64ths of a pixel; the browser snaps what is
-  // left over.)
-  function alignCanvas(ratio) {
+  // window is moved by the fraction, so the canvas starts (within what
+  // layout can place, below) on a device pixel; returns the move to the
+  // right in CSS pixels.
+  function alignWindow(ratio) {
     frameWindow.style.left = '0px';
     frameWindow.style.top = '0px';
     const box = canvas.getBoundingClientRect();
     const shift = function (position) {
-      const device = (position + (position === box.left ? window.scrollX : window.scrollY)) * ratio;
+      const device = position * ratio;
       const fraction = device - Math.floor(device);
       return fraction < 0.001 || fraction > 0.999 ? 0 : (1 - fraction) / ratio;
     };
-    frameWindow.style.left = shift(box.left) + 'px';
-    frameWindow.style.top = shift(box.top) + 'px';
+    const left = shift(box.left + window.scrollX);
+    frameWindow.style.left = left + 'px';
+    frameWindow.style.top = shift(box.top + window.scrollY) + 'px';
+    return left;
+  }
+
+  // Layout keeps positions and sizes in 64ths of a CSS pixel: the canvas's
+  // start lands up to a 64th beside the device pixel asked for (21.992 at
+  // 1.25), and at 1.5 its 400 device pixels of height are 266.666... CSS
+  // pixels, which layout cuts to 399.98. A transform is not held to that
+  // grid, so the last fraction is made up by one: the canvas moved onto the
+  // nearest device pixel and stretched to its whole device pixels, every
+  // edge exact.
+  function snapCanvas(ratio, deviceWidth, deviceHeight) {
+    const box = canvas.getBoundingClientRect();
+    const x = (box.left + window.scrollX) * ratio;
+    const y = (box.top + window.scrollY) * ratio;
+    const moveX = (Math.round(x) - x) / ratio;
+    const moveY = (Math.round(y) - y) / ratio;
+    const scaleX = deviceWidth / (box.width * ratio);
+    const scaleY = deviceHeight / (box.height * ratio);
+    const exact = function (value, target) {
+      return Math.abs(value - target) < 1e-9;
+    };
+    if (exact(moveX, 0) && exact(moveY, 0) && exact(scaleX, 1) && exact(scaleY, 1)) return;
+    canvas.style.transformOrigin = '0 0';
+    canvas.style.transform = `translate(${moveX}px, ${moveY}px) scale(${scaleX}, ${scaleY})`;
   }
 
   function keepCanvasFitted() {

@@ -355,75 +355,109 @@ describe('modal dialogs', () => {
 
 describe('narrow and scaled screens', () => {
   // A phone's 390 pixels: the page is laid out at the screen's width (the
-  // viewport tag), and the canvas fits it, at a whole number of device
-  // pixels per frame pixel where one fits.
+  // viewport tag), and the canvas fills it: at a whole number of device
+  // pixels per frame pixel where that fills it, else by the nearest device
+  // pixel, whichever is larger; smoothly only below one device pixel each.
   const phones = [
     { deviceScaleFactor: 1, smooth: true },
+    { deviceScaleFactor: 2, smooth: false },
     { deviceScaleFactor: 3, smooth: false },
   ];
   for (const phone of phones) {
-    test(`fits a 390 pixel wide screen at device scale ${phone.deviceScaleFactor}`, async () => {
+    test(`fills a 390 pixel wide screen at device scale ${phone.deviceScaleFactor}`, async () => {
       const page = await browser.newPage();
       page.faults = [];
       page.on('pageerror', (error) => page.faults.push(error.message));
       await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, ...phone });
       await page.goto(address(server, 'index.html?object=objects/cube.plg'));
       await waitForTitle(page, `${TITLE_PREFIX}(objects/cube.plg)`);
-      const layout = await page.evaluate(() => {
-        const box = document.getElementById('client').getBoundingClientRect();
-        return {
-          width: document.documentElement.clientWidth,
-          scrollWidth: document.documentElement.scrollWidth,
-          left: box.left,
-          right: box.right,
-          canvasWidth: box.width,
-          canvasHeight: box.height,
-          smooth: document.getElementById('client').classList.contains('gv-smooth'),
-        };
-      });
-      assert.equal(layout.width, 390, 'laid out at the screen width');
+      const layout = await canvasLayout(page);
+      assert.equal(layout.pageWidth, 390, 'laid out at the screen width');
       assert.ok(layout.scrollWidth <= 390, `the page scrolls sideways: ${layout.scrollWidth}`);
-      assert.ok(layout.left >= 0 && layout.right <= 390, `the canvas does not fit: ${JSON.stringify(layout)}`);
-      const ratio = phone.deviceScaleFactor;
-      assert.ok(
-        Math.abs(layout.canvasWidth * ratio * 2 - layout.canvasHeight * ratio * 3) < 0.2,
-        'the frame keeps its shape',
-      );
+      assert.ok(layout.x >= 0 && layout.x + layout.width <= 390, `the canvas does not fit: ${JSON.stringify(layout)}`);
       assert.equal(layout.smooth, phone.smooth);
-      // One device pixel per frame pixel where that fits; smooth only below.
-      if (!phone.smooth) assert.equal(layout.canvasWidth * phone.deviceScaleFactor, 600);
+      const ratio = phone.deviceScaleFactor;
+      const device = layout.width * ratio;
+      if (phone.smooth) {
+        assert.ok(device < 600, 'smooth only with fewer device pixels than frame pixels');
+      } else {
+        // Larger than the whole-pixel size (600 device pixels), within a few
+        // device pixels of the room, on the device grid, keeping its shape.
+        expectOnDevicePixels(layout, ratio);
+        assert.ok(device > 600, `no larger than one device pixel each: ${device}`);
+        assert.ok(layout.room * ratio - device < 3 * 9, `does not fill the width: ${device} of ${layout.room * ratio}`);
+        assert.ok(Math.abs(device * 2 - layout.height * ratio * 3) < 1e-3, 'the frame keeps its shape');
+      }
       await closeClean(page);
     });
   }
 
-  // At 1.25 and 1.5 the canvas is one device pixel per frame pixel, and it
-  // starts on a device pixel, so no edge column or row is blended with the
-  // border or the menu bar beside it. (Chromium's screenshots of a clip at
-  // these scales sample its edges themselves, so the layout is checked.)
-  for (const deviceScaleFactor of [1.25, 1.5]) {
-    test(`the canvas lies on whole device pixels at device scale ${deviceScaleFactor}`, async () => {
-      const page = await browser.newPage();
-      await page.setViewport({ width: 900, height: 700, deviceScaleFactor });
-      await page.goto(address(server));
-      await waitForViewer(page);
+  // On a desktop at 1.25 and 1.5 the canvas is one device pixel per frame
+  // pixel, and its edges lie exactly on device pixels, so no edge column or
+  // row is blended with the border or the menu bar beside it; also after the
+  // window is resized and the page zoomed. (Chromium's screenshots of a
+  // clip at these scales sample its edges themselves, so the layout is
+  // checked.)
+  test('the canvas lies on whole device pixels at device scales 1.25 and 1.5, resized and zoomed', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 900, height: 700, deviceScaleFactor: 1.25 });
+    await page.goto(address(server));
+    await waitForViewer(page);
+    // Resized at one scale, then zoomed as a browser zooms: the scale grows
+    // and the page's width in CSS pixels shrinks with it.
+    for (const [width, deviceScaleFactor] of [
+      [900, 1.25],
+      [853, 1.25],
+      [711, 1.5],
+      [901, 1.5],
+      [1081, 1.25],
+    ]) {
+      await page.setViewport({ width, height: 700, deviceScaleFactor });
       await settle(page);
-      const box = await page.evaluate(() => {
-        const r = document.getElementById('client').getBoundingClientRect();
-        return { x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height };
-      });
-      const device = Object.fromEntries(Object.entries(box).map(([name, value]) => [name, value * deviceScaleFactor]));
-      for (const [name, value] of Object.entries(device)) {
-        assert.ok(Math.abs(value - Math.round(value)) < 0.02, `${name} ${value} is not on a device pixel`);
-      }
+      await settle(page);
+      const layout = await canvasLayout(page);
+      assert.equal(layout.ratio, deviceScaleFactor, 'the scale the page sees');
+      expectOnDevicePixels(layout, deviceScaleFactor, `${width} at ${deviceScaleFactor}`);
       assert.deepEqual(
-        [Math.round(device.width), Math.round(device.height)],
+        [Math.round(layout.width * deviceScaleFactor), Math.round(layout.height * deviceScaleFactor)],
         [600, 400],
-        'device pixels per frame pixel',
+        'one device pixel per frame pixel',
       );
-      await page.close();
-    });
-  }
+    }
+    await page.close();
+  });
 });
+
+// Where the canvas lies, in CSS pixels of the page, and the room the page
+// leaves it.
+async function canvasLayout(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('client');
+    const box = canvas.getBoundingClientRect();
+    const frame = document.getElementById('window');
+    const margins = 2 * parseFloat(getComputedStyle(document.body).marginLeft);
+    return {
+      x: box.left + window.scrollX,
+      y: box.top + window.scrollY,
+      width: box.width,
+      height: box.height,
+      pageWidth: document.documentElement.clientWidth,
+      scrollWidth: document.documentElement.scrollWidth,
+      room: document.documentElement.clientWidth - margins - (frame.offsetWidth - frame.clientWidth),
+      smooth: canvas.classList.contains('gv-smooth'),
+      ratio: window.devicePixelRatio,
+    };
+  });
+}
+
+// Each edge of the canvas exactly on a device pixel.
+function expectOnDevicePixels(layout, ratio, where = '') {
+  const edges = { left: layout.x, top: layout.y, right: layout.x + layout.width, bottom: layout.y + layout.height };
+  for (const [name, value] of Object.entries(edges)) {
+    const device = value * ratio;
+    assert.ok(Math.abs(device - Math.round(device)) < 1e-4, `${where} ${name} at device ${device}`);
+  }
+}
 
 function solidImage(width, height, rgb) {
   const pixels = new Uint8Array(width * height * 3);
