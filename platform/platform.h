@@ -54,12 +54,14 @@ constexpr int32_t WHEEL_NOTCH = 120;
 // Key codes as the key-down message carries them.
 enum : uint32_t {
     KEY_SPACE = 32,
+    KEY_HOME = 36,
     KEY_LEFT = 37,
     KEY_UP = 38,
     KEY_RIGHT = 39,
     KEY_DOWN = 40,
     KEY_V = 86,
     KEY_W = 87,
+    KEY_F1 = 112,
 };
 
 // Control ids every dialog understands: OK / Enter and Cancel / Esc / close box.

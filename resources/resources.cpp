@@ -20,13 +20,14 @@ constexpr MenuItem OPTIONS_ITEMS[] = {
 };
 
 constexpr MenuItem HELP_ITEMS[] = {
+    {CMD_KEYS, "&Keys..."},
     {CMD_ABOUT, "&About..."},
 };
 
 constexpr MenuPopup PLG_MENU_POPUPS[] = {
     {"File", FILE_ITEMS, static_cast<int32_t>(std::size(FILE_ITEMS))},
     {"Options", OPTIONS_ITEMS, 3},
-    {"&Help", HELP_ITEMS, 1},
+    {"&Help", HELP_ITEMS, 2},
 };
 
 constexpr MenuTemplate PLG_MENU = {"PlgMenu", PLG_MENU_POPUPS, 3};
@@ -60,6 +61,24 @@ constexpr DialogTemplate DIALOGS[] = {
 };
 
 }  // namespace
+
+const KeyHelpRow KEY_HELP_ROWS[] = {
+    {"Left, Right arrows", "turn the object about its upright axis"},
+    {"Up, Down arrows", "turn it over, towards you or away"},
+    {"Left-button drag", "turn it with the mouse, 3 pixels a degree"},
+    {"SPACE, V", "nearer, farther by the Zoom step"},
+    {"Mouse wheel", "nearer, farther by a tenth, at least a Zoom step"},
+    {"Home", "the whole object in view, from the same side"},
+    {"W", "the wireframe picture, or the solid one again"},
+    {"Drop a file", "open it as the File menu would"},
+    {"File / Open PLG...", "open a PLG object"},
+    {"File / Open Model...", "a model of another format (OBJ, STL, glTF, ...)"},
+    {"File / Open Environment...", "reflect another env.map for this session"},
+    {"Options", "the steps of the arrows and of SPACE and V"},
+    {"F10 or Alt", "the menu bar from the keyboard"},
+    {"F1", "this list"},
+};
+const int32_t KEY_HELP_ROW_COUNT = sizeof KEY_HELP_ROWS / sizeof KEY_HELP_ROWS[0];
 
 const MenuTemplate* find_menu_template(const char* name) {
     if (name != nullptr && std::strcmp(name, PLG_MENU.name) == 0) return &PLG_MENU;

@@ -15,6 +15,7 @@ enum : int32_t {
     CMD_STEP_LEFT_RIGHT = 106,
     CMD_STEP_UP_DOWN = 107,
     CMD_STEP_ZOOM = 108,
+    CMD_KEYS = 901,
     CMD_ABOUT = 900,
 };
 
@@ -78,6 +79,18 @@ struct DialogTemplate {
     const DialogControl* controls;  // template order is tab order
     int32_t control_count;
 };
+
+// The controls, one row each, as the Keys box (F1, Help / Keys...) lists
+// them in every edition. README, glintvale(1) and the Windows README.txt
+// list the same rows; a test holds them to this table.
+struct KeyHelpRow {
+    const char* control;
+    const char* action;
+};
+
+extern const KeyHelpRow KEY_HELP_ROWS[];
+extern const int32_t KEY_HELP_ROW_COUNT;
+constexpr const char* KEY_HELP_CAPTION = "Keys";
 
 // nullptr when there is no template of that name.
 const MenuTemplate* find_menu_template(const char* name);

@@ -1,13 +1,15 @@
 // What the user touches once the window is up: keys, the left-button drag,
-// the menu commands, the step dialog and the About box.
+// the menu commands, the step dialog, the Keys box and the About box.
 #include "shell/controls.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "base/arith.h"
 #include "base/atoi_digits.h"
 #include "render/frame_driver.h"
+#include "render/framing.h"
 #include "resources/resources.h"
 #include "shell/converted_opens.h"
 #include "shell/open_command.h"
@@ -39,7 +41,40 @@ bool parse_step(const char* text, int32_t* value) {
     return true;
 }
 
+// The Keys box's text, a line for each row of the table, made once into
+// static storage (the table is fixed, so every later call finds it made).
+const char* key_help_text() {
+    static char text[2048];
+    if (text[0] != '\0') return text;
+    size_t used = 0;
+    for (int32_t i = 0; i < KEY_HELP_ROW_COUNT && used < sizeof text; ++i) {
+        const int written = std::snprintf(text + used, sizeof text - used, "%s%s: %s", i == 0 ? "" : "\n",
+                                          KEY_HELP_ROWS[i].control, KEY_HELP_ROWS[i].action);
+        if (written < 0) break;
+        used += static_cast<size_t>(written);
+    }
+    return text;
+}
+
+// One notch of the wheel moves a tenth of the way to the centre, or out by a
+// ninth of the distance, so that a notch out undoes a notch in; never by
+// less than the zoom step. Towards the screen is SPACE's way and away V's,
+// so a negative step reverses the wheel as it reverses the keys. Unlike a
+// key, a notch stops at the ends of the 32-bit range instead of wrapping:
+// a long spin must not throw the eye from far behind to far in front.
+int32_t distance_after_notch(int32_t distance, int32_t step, bool towards_screen) {
+    const int64_t d = distance, s = step;
+    const bool nearer = towards_screen == (s >= 0);
+    const int64_t share = (d < 0 ? -d : d) / (nearer ? 10 : 9);
+    const int64_t move = std::max(share, s < 0 ? -s : s);
+    return static_cast<int32_t>(std::clamp<int64_t>(nearer ? d - move : d + move, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
+
+void show_key_help(WindowHandle window) {
+    platform_message_box(window, key_help_text(), KEY_HELP_CAPTION, MESSAGE_BOX_OK);
+}
 
 void apply_key(uint32_t key) {
     switch (key) {
@@ -50,6 +85,8 @@ void apply_key(uint32_t key) {
         case KEY_DOWN: g_view.pitch = add_low_32(g_view.pitch, g_view.step_up_down); break;
         case KEY_V: g_view.distance = add_low_32(g_view.distance, g_view.step_zoom); break;
         case KEY_W: g_view.wireframe = g_view.wireframe == 0 ? 1 : 0; break;
+        // The steps stay: Home only chooses the distance.
+        case KEY_HOME: g_view.distance = framing_distance(); break;
         default: break;
     }
     // Every key, even one without a function, ends with the angles put back
@@ -58,9 +95,12 @@ void apply_key(uint32_t key) {
     g_view.pitch = keep_angle_in_range(g_view.pitch);
 }
 
+// F1 changes no view: its frame comes first, as every key's does, and the
+// box then stands over it.
 intptr_t handle_key_down(WindowHandle window, uint32_t key) {
     apply_key(key);
     draw_frame(window);
+    if (key == KEY_F1) show_key_help(window);
     return 0;
 }
 
@@ -73,6 +113,7 @@ intptr_t handle_command(WindowHandle window, uintptr_t wparam, intptr_t lparam) 
         case CMD_STEP_LEFT_RIGHT: ask_integer(window, "New Left/Right Step value :", &g_view.step_left_right); return 0;
         case CMD_STEP_UP_DOWN: ask_integer(window, "New Up/Down Step value :", &g_view.step_up_down); return 0;
         case CMD_STEP_ZOOM: ask_integer(window, "New Zoom In/Out Step value :", &g_view.step_zoom); return 0;
+        case CMD_KEYS: show_key_help(window); return 0;
         case CMD_ABOUT: platform_dialog_box(instance_handle, "AboutBox", window, about_box_procedure, 0); return 0;
         default: return platform_default_procedure(window, MSG_COMMAND, wparam, lparam);
     }
@@ -112,14 +153,16 @@ intptr_t handle_mouse_wheel(WindowHandle window, int32_t delta) {
     const int64_t notches = turned / WHEEL_NOTCH;
     g_wheel_remainder = static_cast<int32_t>(turned % WHEEL_NOTCH);
     if (notches == 0) return 0;
-    // n presses of SPACE or V move the distance by n zoom steps, each in the
-    // low 32 bits: one press with a step n times as large, so a window
-    // system's odd delta of millions of notches costs no more than a press.
-    const uint32_t presses = static_cast<uint32_t>(notches < 0 ? -notches : notches);
-    const int32_t step = g_view.step_zoom;
-    g_view.step_zoom = static_cast<int32_t>(static_cast<uint32_t>(step) * presses);
-    apply_key(notches > 0 ? KEY_SPACE : KEY_V);
-    g_view.step_zoom = step;
+    // Each notch moves from where the last one left the eye. The distance
+    // only runs one way until it stops at an end of the range, so a window
+    // system's odd delta of millions of notches is done in a few hundred.
+    const int64_t count = notches < 0 ? -notches : notches;
+    for (int64_t n = 0; n < count; ++n) {
+        const int32_t next = distance_after_notch(g_view.distance, g_view.step_zoom, notches > 0);
+        if (next == g_view.distance) break;
+        g_view.distance = next;
+    }
+    apply_key(0);  // the angles kept in range, as after every key
     draw_frame(window);
     return 0;
 }

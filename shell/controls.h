@@ -13,14 +13,19 @@ intptr_t handle_command(WindowHandle window, uintptr_t wparam, intptr_t lparam);
 intptr_t handle_button_down(WindowHandle window, int32_t x, int32_t y);
 intptr_t handle_mouse_move(WindowHandle window, int32_t x, int32_t y);
 intptr_t handle_button_up(WindowHandle window, int32_t x, int32_t y);
-// Each whole notch of the wheel acts as SPACE (towards the screen) or V
-// with the current zoom step, then one frame; parts of a notch are kept for
+// Each whole notch of the wheel moves nearer (towards the screen) by a
+// tenth of the distance, or farther by as much as that takes back, never by
+// less than the zoom step; then one frame. Parts of a notch are kept for
 // the next turn.
 intptr_t handle_mouse_wheel(WindowHandle window, int32_t delta);
 // A new main window starts with no part of a notch kept.
 void forget_wheel_turn();
 
 void apply_drag(int32_t x, int32_t y);
+
+// The Keys box: every control of the viewer, one line each, from the table
+// of resources/ (F1 and Help / Keys...).
+void show_key_help(WindowHandle window);
 
 // Runs "IntInput" over the window to edit *field; 1 after OK, 0 after Cancel.
 int ask_integer(WindowHandle window, const char* prompt, int32_t* field);

@@ -178,7 +178,13 @@ TEST_P(WindowFrameTest, MainWindowMinimisesOnlyAndBoxesNeitherResizeNorMaximise)
 
     expect_fixed_frame(wait_for("^Glintvale$"), true, "the main window");
 
+    // Help's first item is Keys..., a message box like the others.
     xdotool("key alt+h sleep 0.15 key Return");
+    expect_fixed_frame(wait_for("^Keys$"), dialogs_minimise, "the Keys box");
+    xdotool("key Return");
+    ASSERT_TRUE(x_.wait_until_gone("^Keys$", WINDOW_TIMEOUT_MS));
+
+    xdotool("key alt+h sleep 0.15 key a");
     expect_fixed_frame(wait_for("^Information$"), dialogs_minimise, "the About box");
     xdotool("key Return");
     ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));

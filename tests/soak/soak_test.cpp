@@ -178,10 +178,11 @@ protected:
     }
 
     // `count` presses of the viewer's keys and of others, in a fixed
-    // pseudo-random order, sent in batches.
+    // pseudo-random order, sent in batches. F1 is not among them: its box
+    // would take the keys that follow it.
     void key_storm(int count, uint32_t seed) {
         static const char* const KEYS[] = {"Left",  "Right", "Up",     "Down",   "space", "v",        "w",    "Left",
-                                           "Right", "Up",    "Down",   "a",      "1",     "F1",       "Home", "shift",
+                                           "Right", "Up",    "Down",   "a",      "1",     "F2",       "Home", "shift",
                                            "Tab",   "x",     "Escape", "Return", "ctrl",  "Page_Down"};
         uint32_t state = seed;
         for (int sent = 0; sent < count;) {

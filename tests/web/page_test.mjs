@@ -235,16 +235,17 @@ describe('the page', () => {
 });
 
 describe('the wheel and the pointer', () => {
-  // One notch toward the screen is SPACE, away V; parts of a notch add up.
+  // One notch toward the screen moves a tenth of the distance nearer, away a
+  // ninth farther; parts of a notch add up.
   test('the wheel over the canvas steps the distance by whole notches, keeping the rest', async () => {
     const page = await openTorus();
     const view = { ...TORUS_VIEW };
     await page.mouse.move(...(await canvasPoint(page, 300, 200)));
     const steps = [
       // deltaY in pixels (100 a notch), the distance after it
-      [-100, 595],
-      [250, 605], // two and a half notches away: 60 units wait
-      [50, 610], // the other half makes the third
+      [-100, 540],
+      [250, 666], // two and a half notches away (600, 666): 60 units wait
+      [50, 740], // the other half makes the third
     ];
     for (const [deltaY, distance] of steps) {
       await page.mouse.wheel({ deltaY });
@@ -268,7 +269,7 @@ describe('the wheel and the pointer', () => {
     await page.mouse.wheel({ deltaY: -100 });
     await page.keyboard.up('Control');
     await settle(page);
-    view.distance = 595;
+    view.distance = 540;
     await expectFrame(page, scratch, torus, view, 'a touchpad pinch');
     assert.equal(await page.evaluate(() => window.visualViewport.scale), 1, 'the page was zoomed');
 
@@ -296,7 +297,7 @@ describe('the wheel and the pointer', () => {
     }
     await touch('touchEnd', []);
     await settle(page);
-    view.distance = 585;
+    view.distance = 438; // 540, 486, 438
     await expectFrame(page, scratch, torus, view, 'a two-finger pinch');
     await closeClean(page);
   });
