@@ -10,7 +10,9 @@
 // an HTML page), platform/scripted (headless, for the shell tests) and
 // platform/offscreen (glint: a window that is only an image). What they
 // share before their own part lives in platform/common: the calls below
-// that take strings are settled there once (backend_calls.h).
+// that take strings are settled there once (backend_calls.h), and the head
+// of the record behind every WindowHandle with what is done with it alike
+// (window_head.h).
 #pragma once
 
 #include <cstddef>

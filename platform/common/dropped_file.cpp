@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/common/file_commands.h"
+
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -39,10 +41,6 @@ bool first_address(const char* list, size_t length, const char** start, size_t* 
     return false;
 }
 
-bool ends_in_plg(const char* path, size_t length) {
-    return length >= 4 && same_without_case(path + length - 4, 4, ".plg");
-}
-
 // The escapes of the path as the bytes they stand for; false on a NUL, a
 // malformed escape, a query or fragment, or a path that does not fit.
 bool decode_path(const char* text, size_t length, char* path, size_t capacity) {
@@ -75,7 +73,7 @@ bool names_this_host(const char* host, size_t host_length, const char* this_host
 
 bool dropped_plg_path(const char* list, size_t length, const char* this_host, char* path, size_t capacity) {
     if (!dropped_local_path(list, length, this_host, path, capacity)) return false;
-    if (ends_in_plg(path, std::strlen(path))) return true;
+    if (opens_when_dropped(path)) return true;
     path[0] = '\0';
     return false;
 }

@@ -17,9 +17,9 @@ bool names_this_host(const char* host, size_t host_length, const char* this_host
 // LF, lines starting with '#' are comments) into `path`, NUL-terminated,
 // and returns true when it is a local .plg file: the scheme "file", a host
 // that names_this_host accepts, a path with no NUL byte (%00), no query or
-// fragment and no malformed escape, ending in ".plg" in any case, and
-// shorter than `capacity`. Returns false (path empty) for anything else,
-// which the window ignores.
+// fragment and no malformed escape, that opens when dropped (window_head.h:
+// ".plg" in any case), and shorter than `capacity`. Returns false (path
+// empty) for anything else, which the window ignores.
 bool dropped_plg_path(const char* list, size_t length, const char* this_host, char* path, size_t capacity);
 
 // The same for a local file of any name: what the window then makes of it

@@ -15,3 +15,8 @@ int32_t command_for_dropped_file(const char* path);
 // File / Open for a file of any other kind, which then reports what is
 // wrong with it as File / Open always has.
 int32_t command_for_named_file(const char* path);
+
+// Whether a dropped file opens where a drop takes PLG objects only (the
+// Windows edition, the page, which asks this of the module): a PLG object
+// by its name. Anything else is left alone.
+bool opens_when_dropped(const char* path);

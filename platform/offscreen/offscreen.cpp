@@ -4,34 +4,30 @@
 
 #include "platform/common/backend_calls.h"
 #include "platform/common/no_converter.h"
+#include "platform/common/window_head.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-struct PlatformWindow {
-    WindowProcedure procedure;
+// Behind the common head (platform/common/window_head.h).
+struct OffscreenWindow : PlatformWindow {
     DrawingTarget target;
 };
 
 namespace {
 
 uint32_t g_offscreen_pixels[FRAME_PIXELS];
-PlatformWindow g_the_window = {nullptr, {g_offscreen_pixels, FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH}};
+OffscreenWindow g_the_window = {{}, {g_offscreen_pixels, FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH}};
 WindowClass g_class;
 bool g_quit_posted = false;
 int g_quit_code = 0;
-
-intptr_t deliver(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    if (window == nullptr || window->procedure == nullptr) return 0;
-    return window->procedure(window, message, wparam, lparam);
-}
 
 }  // namespace
 
 WindowHandle offscreen_window() { return &g_the_window; }
 
-const DrawingTarget* offscreen_target(WindowHandle window) { return &window->target; }
+const DrawingTarget* offscreen_target(WindowHandle window) { return &static_cast<OffscreenWindow*>(window)->target; }
 
 uint16_t platform_register_class(const WindowClass* window_class) {
     if (window_class == nullptr || window_class->procedure == nullptr) return 0;
@@ -75,7 +71,6 @@ int32_t platform_get_item_text(WindowHandle, int32_t, char* buffer, int32_t max_
     if (buffer != nullptr && max_count > 0) buffer[0] = '\0';
     return 0;
 }
-void platform_end_dialog(WindowHandle, intptr_t) {}
 
 bool backend_choose_open_file(WindowHandle, const char*, const char*, const char*, char*, size_t) { return false; }
 
@@ -94,7 +89,7 @@ void platform_paint_now(WindowHandle window) { deliver(window, MSG_PAINT, 0, 0);
 int32_t platform_display_palette_size() { return 0; }
 
 DrawingTarget* platform_acquire_drawing_target(WindowHandle window) {
-    return window != nullptr ? &window->target : &g_the_window.target;
+    return window != nullptr ? &static_cast<OffscreenWindow*>(window)->target : &g_the_window.target;
 }
 void platform_release_drawing_target(WindowHandle, DrawingTarget*) {}
 

@@ -4,8 +4,6 @@
 #include <QPalette>
 #include <QVariant>
 
-#include "platform/common/pending_open.h"
-
 namespace qt_backend {
 
 namespace {
@@ -15,11 +13,6 @@ const char* const WINDOW_PROPERTY = "glintvale_window";
 }  // namespace
 
 WindowHandle g_focus_fallback = nullptr;
-
-intptr_t deliver(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    if (window == nullptr || window->destroyed || window->procedure == nullptr) return 0;
-    return window->procedure(window, message, wparam, lparam);
-}
 
 void tag_widget(QWidget* widget, WindowHandle window) {
     widget->setProperty(WINDOW_PROPERTY, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(window)));
@@ -38,7 +31,7 @@ WindowHandle window_of(QWidget* widget) {
 
 QWidget* widget_of(WindowHandle window) {
     if (window == nullptr || window->destroyed) return nullptr;
-    return window->widget.data();
+    return qt_window(window)->widget.data();
 }
 
 // Even without a window manager to hand the keyboard over, it goes back to
@@ -51,15 +44,13 @@ void reactivate(WindowHandle owner) {
     if (widget == nullptr || !widget->isVisible()) return;
     g_focus_fallback = owner;
     widget->activateWindow();
-    if (owner->client != nullptr) owner->client->update();
+    if (QWidget* client = qt_window(owner)->client) client->update();
 }
 
 void destroy_window(WindowHandle window) {
-    if (window == nullptr || window->destroyed) return;
-    deliver(window, MSG_DESTROY, 0, 0);
-    window->destroyed = true;
+    if (!deliver_destroy(window)) return;
     if (g_focus_fallback == window) g_focus_fallback = nullptr;
-    if (QWidget* widget = window->widget.data()) {
+    if (QWidget* widget = qt_window(window)->widget.data()) {
         widget->hide();
         widget->deleteLater();
     }
@@ -69,15 +60,9 @@ void destroy_window(WindowHandle window) {
 
 QColor button_face_colour() { return QApplication::palette().color(QPalette::Active, QPalette::Button); }
 
-void open_through_command(WindowHandle window, const QByteArray& path, int32_t command) {
+void queue_open_through_command(WindowHandle window, const QByteArray& path, int32_t command) {
     QMetaObject::invokeMethod(
-        qApp,
-        [window, path, command] {
-            set_pending_open(path.constData());
-            deliver(window, MSG_COMMAND, static_cast<uintptr_t>(command), 0);
-            // Whatever the command did, no later chooser may answer with it.
-            clear_pending_open();
-        },
+        qApp, [window, path, command] { open_through_command(window, path.constData(), command); },
         Qt::QueuedConnection);
 }
 

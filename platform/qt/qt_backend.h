@@ -1,6 +1,6 @@
-// What every part of the Qt backend shares: the record behind each window
-// handle and the helpers that pass messages to the shell's procedures.
-// Internal to platform/qt; the shell sees only platform.h.
+// What every part of the Qt backend shares: its part of the record behind
+// each window handle and the helpers around it. Internal to platform/qt;
+// the shell sees only platform.h.
 #pragma once
 
 #include <QColor>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/common/window_head.h"
 #include "platform/platform.h"
 
 class QMenuBar;
@@ -24,11 +25,9 @@ struct DialogItem {
     QWidget* widget;
 };
 
-struct PlatformWindow {
-    QPointer<QWidget> widget;             // the top-level widget: main window or dialog
-    WindowProcedure procedure = nullptr;  // window or dialog procedure
-    bool is_dialog = false;
-    bool destroyed = false;  // MSG_DESTROY delivered; nothing more reaches the procedure
+// Behind the common head (platform/common/window_head.h).
+struct QtWindow : PlatformWindow {
+    QPointer<QWidget> widget;  // the top-level widget: main window or dialog
 
     // Main window.
     QWidget* client = nullptr;  // the client area of qt_window_widgets
@@ -39,14 +38,12 @@ struct PlatformWindow {
     // Dialog.
     std::vector<DialogItem> items;  // template order
     int32_t default_id = ID_OK;
-    bool ended = false;
-    intptr_t result = 0;
 };
 
 namespace qt_backend {
 
-// The procedure's answer to a message; nothing reaches a destroyed window.
-intptr_t deliver(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// The Qt record of a handle this backend made.
+inline QtWindow* qt_window(WindowHandle window) { return static_cast<QtWindow*>(window); }
 
 // Marks a top-level widget as the one of window, for window_of.
 void tag_widget(QWidget* widget, WindowHandle window);
@@ -76,9 +73,9 @@ QColor button_face_colour();
 
 // Opens path in window through the menu command (File / Open, Open Model
 // or Open Environment: platform/common/file_commands.h) as if path had been
-// chosen in its chooser (platform/common/pending_open.h). Queued, like a
-// menu command, so whatever delivered the file (a drop, the start-up) has
-// finished before the command shows its boxes.
-void open_through_command(WindowHandle window, const QByteArray& path, int32_t command);
+// chosen in its chooser (window_head.h). Queued, like a menu command, so
+// whatever delivered the file (a drop, the start-up) has finished before
+// the command shows its boxes.
+void queue_open_through_command(WindowHandle window, const QByteArray& path, int32_t command);
 
 }  // namespace qt_backend

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_keys.h"
 
+#include "platform/common/key_codes.h"
 #include "platform/platform.h"
 
 namespace qt_backend {
@@ -11,30 +12,30 @@ uint32_t key_code_of(const QKeyEvent* event) {
     const int key = event->key();
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint32_t>(key);  // 65..90, as VK_A..VK_Z
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint32_t>(key);  // 48..57
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112u + static_cast<uint32_t>(key - Qt::Key_F1);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return KEY_F1 + static_cast<uint32_t>(key - Qt::Key_F1);
     switch (key) {
         case Qt::Key_Space: return KEY_SPACE;
         case Qt::Key_Left: return KEY_LEFT;
         case Qt::Key_Up: return KEY_UP;
         case Qt::Key_Right: return KEY_RIGHT;
         case Qt::Key_Down: return KEY_DOWN;
-        case Qt::Key_Backspace: return 8;
+        case Qt::Key_Backspace: return KEY_BACKSPACE;
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: return 9;
+        case Qt::Key_Backtab: return KEY_TAB;
         case Qt::Key_Return:
-        case Qt::Key_Enter: return 13;
-        case Qt::Key_Shift: return 16;
-        case Qt::Key_Control: return 17;
-        case Qt::Key_Pause: return 19;
-        case Qt::Key_CapsLock: return 20;
-        case Qt::Key_Escape: return 27;
-        case Qt::Key_PageUp: return 33;
-        case Qt::Key_PageDown: return 34;
-        case Qt::Key_End: return 35;
-        case Qt::Key_Home: return 36;
-        case Qt::Key_Insert: return 45;
-        case Qt::Key_Delete: return 46;
-        default: return 0xFF;  // a code no handler knows
+        case Qt::Key_Enter: return KEY_ENTER;
+        case Qt::Key_Shift: return KEY_SHIFT;
+        case Qt::Key_Control: return KEY_CONTROL;
+        case Qt::Key_Pause: return KEY_PAUSE;
+        case Qt::Key_CapsLock: return KEY_CAPS_LOCK;
+        case Qt::Key_Escape: return KEY_ESCAPE;
+        case Qt::Key_PageUp: return KEY_PAGE_UP;
+        case Qt::Key_PageDown: return KEY_PAGE_DOWN;
+        case Qt::Key_End: return KEY_END;
+        case Qt::Key_Home: return KEY_HOME;
+        case Qt::Key_Insert: return KEY_INSERT;
+        case Qt::Key_Delete: return KEY_DELETE;
+        default: return KEY_UNKNOWN;
     }
 }
 

@@ -30,6 +30,7 @@
 #include "platform/common/backend_calls.h"
 #include "platform/common/file_commands.h"
 #include "platform/common/window_class.h"
+#include "platform/common/window_head.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_standard_dialogs.h"
 #include "platform/qt/qt_template_dialog.h"
@@ -47,14 +48,9 @@ KeptWindowClass g_class = {};
 bool g_quit_posted = false;
 int g_quit_code = 0;
 
-// The command line's file, until the main window is first shown.
-QByteArray g_open_after_start;
-
 }  // namespace
 
 InstanceHandle qt_instance() { return &g_instance; }
-
-void qt_open_after_start(const char* path) { g_open_after_start = QByteArray(path != nullptr ? path : ""); }
 
 QIcon glintvale_window_icon() {
     // Every size the build rendered from the one SVG; Qt picks the nearest
@@ -76,7 +72,7 @@ WindowHandle backend_create_window(const char* class_name, const char* title, in
     if (!is_kept_window_class(g_class, class_name)) return nullptr;
     if (client_width <= 0 || client_height <= 0 || qApp == nullptr) return nullptr;
 
-    auto* window = new PlatformWindow;
+    auto* window = new QtWindow;
     window->procedure = g_class.procedure;
     window->image = QImage(client_width, client_height, QImage::Format_RGB32);
     // Until a frame covers it the client area shows the button face.
@@ -101,14 +97,13 @@ void platform_show_window(WindowHandle window) {
     widget->raise();
     widget->activateWindow();
     g_focus_fallback = window;
-    if (window->client != nullptr) window->client->setFocus(Qt::ActiveWindowFocusReason);
+    if (QWidget* client = qt_window(window)->client) client->setFocus(Qt::ActiveWindowFocusReason);
     // The first paint happens now, as the window appears.
     deliver(window, MSG_PAINT, 0, 0);
     // Then, from the message loop, the file the viewer was started with.
-    if (!window->is_dialog && !g_open_after_start.isEmpty()) {
-        open_through_command(window, g_open_after_start, command_for_named_file(g_open_after_start.constData()));
-        g_open_after_start.clear();
-    }
+    if (window->is_dialog) return;
+    if (const char* file = take_file_to_open_after_start())
+        queue_open_through_command(window, QByteArray(file), command_for_named_file(file));
 }
 
 int platform_run_message_loop() {
@@ -194,12 +189,6 @@ int32_t platform_get_item_text(WindowHandle dialog, int32_t control_id, char* bu
     return count;
 }
 
-void platform_end_dialog(WindowHandle dialog, intptr_t result) {
-    if (dialog == nullptr || !dialog->is_dialog) return;
-    dialog->ended = true;
-    dialog->result = result;
-}
-
 bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
                               const char* initial_folder, char* path, size_t capacity) {
     // Qt's own dialog, not the desktop's: it behaves the same everywhere,
@@ -249,13 +238,14 @@ int32_t platform_display_palette_size() {
 }
 
 DrawingTarget* platform_acquire_drawing_target(WindowHandle window) {
-    if (window == nullptr || window->is_dialog || window->destroyed || window->image.isNull()) return nullptr;
-    return &window->target;
+    if (window == nullptr || window->is_dialog || window->destroyed || qt_window(window)->image.isNull())
+        return nullptr;
+    return &qt_window(window)->target;
 }
 
 void platform_release_drawing_target(WindowHandle window, DrawingTarget*) {
-    if (window == nullptr || window->destroyed || window->client == nullptr) return;
-    show_presented_image(window);
+    if (window == nullptr || window->destroyed || qt_window(window)->client == nullptr) return;
+    show_presented_image(qt_window(window));
 }
 
 void platform_exit_process(int status) {

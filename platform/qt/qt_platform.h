@@ -8,10 +8,6 @@
 // The one program instance, handed to the entry routine.
 InstanceHandle qt_instance();
 
-// The file named on the command line: opened through the open command once
-// the main window has been shown, as if chosen in File / Open.
-void qt_open_after_start(const char* path);
-
 // The window icon: assets/glintvale.svg as the build rendered it, in every
 // size (PNG resources, so no image plugin is needed).
 QIcon glintvale_window_icon();

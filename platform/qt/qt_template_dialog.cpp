@@ -21,7 +21,7 @@ namespace {
 // control ids, Enter, Esc and the close box included.
 class TemplateDialog : public QDialog {
 public:
-    TemplateDialog(WindowHandle window, QWidget* owner)
+    TemplateDialog(QtWindow* window, QWidget* owner)
         : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                              Qt::WindowCloseButtonHint),
           window_(window) {}
@@ -77,7 +77,7 @@ private:
         return nullptr;
     }
 
-    WindowHandle window_;
+    QtWindow* window_;
 };
 
 // Dialog base units of the template's font, as the dialog manager computes
@@ -99,7 +99,7 @@ DialogUnits dialog_units_of(const QFont& font) {
     return units;
 }
 
-QWidget* make_control(const DialogControl& control, TemplateDialog* dialog, WindowHandle window) {
+QWidget* make_control(const DialogControl& control, TemplateDialog* dialog, QtWindow* window) {
     const QString text = QString::fromUtf8(control.text != nullptr ? control.text : "");
     switch (control.kind) {
         case CONTROL_BUTTON: {
@@ -138,7 +138,7 @@ QWidget* make_control(const DialogControl& control, TemplateDialog* dialog, Wind
     return new QWidget(dialog);  // a kind this backend does not know: an empty place
 }
 
-void set_tab_order(WindowHandle window, const DialogTemplate* dialog_template) {
+void set_tab_order(QtWindow* window, const DialogTemplate* dialog_template) {
     QWidget* previous = nullptr;
     for (int32_t i = 0; i < dialog_template->control_count; ++i) {
         QWidget* widget = window->items[static_cast<size_t>(i)].widget;
@@ -158,7 +158,7 @@ void set_tab_order(WindowHandle window, const DialogTemplate* dialog_template) {
     }
 }
 
-void focus_first_tab_stop(WindowHandle window, const DialogTemplate* dialog_template) {
+void focus_first_tab_stop(QtWindow* window, const DialogTemplate* dialog_template) {
     for (int32_t i = 0; i < dialog_template->control_count; ++i) {
         if (dialog_template->controls[i].style & STYLE_TAB_STOP) {
             window->items[static_cast<size_t>(i)].widget->setFocus(Qt::OtherFocusReason);
@@ -169,7 +169,7 @@ void focus_first_tab_stop(WindowHandle window, const DialogTemplate* dialog_temp
 
 // The top left corner of a window's client area on the screen; dialogs are
 // placed relative to it.
-QPoint client_origin(QWidget* owner, WindowHandle owner_window) {
+QPoint client_origin(QWidget* owner, QtWindow* owner_window) {
     if (owner == nullptr) return QPoint(0, 0);
     QWidget* client = owner;
     if (owner_window != nullptr && !owner_window->is_dialog && owner_window->client != nullptr)
@@ -183,7 +183,7 @@ intptr_t run_template_dialog(const DialogTemplate* dialog_template, WindowHandle
                              intptr_t init_param) {
     QWidget* owner_widget = widget_of(owner);
 
-    PlatformWindow window;
+    QtWindow window;
     window.procedure = procedure;
     window.is_dialog = true;
     TemplateDialog dialog(&window, owner_widget);
@@ -210,7 +210,8 @@ intptr_t run_template_dialog(const DialogTemplate* dialog_template, WindowHandle
     }
     set_tab_order(&window, dialog_template);
     dialog.setFixedSize(units.x(dialog_template->width), units.y(dialog_template->height));
-    dialog.move(client_origin(owner_widget, owner) + QPoint(units.x(dialog_template->x), units.y(dialog_template->y)));
+    dialog.move(client_origin(owner_widget, qt_window(owner)) +
+                QPoint(units.x(dialog_template->x), units.y(dialog_template->y)));
 
     if (deliver(&window, MSG_INIT_DIALOG, 0, init_param) != 0) focus_first_tab_stop(&window, dialog_template);
     if (!window.ended) dialog.exec();
@@ -222,7 +223,7 @@ intptr_t run_template_dialog(const DialogTemplate* dialog_template, WindowHandle
 
 QWidget* dialog_item_widget(WindowHandle dialog, int32_t control_id) {
     if (dialog == nullptr || !dialog->is_dialog || dialog->destroyed) return nullptr;
-    for (const DialogItem& item : dialog->items) {
+    for (const DialogItem& item : qt_window(dialog)->items) {
         if (item.id == control_id) return item.widget;
     }
     return nullptr;

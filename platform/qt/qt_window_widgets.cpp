@@ -30,7 +30,7 @@ namespace qt_backend {
 
 namespace {
 
-void open_menu_bar(WindowHandle window) {
+void open_menu_bar(QtWindow* window) {
     if (window == nullptr || window->menu_bar == nullptr || window->menu_bar->actions().isEmpty()) return;
     window->menu_bar->setActiveAction(window->menu_bar->actions().first());
 }
@@ -38,7 +38,7 @@ void open_menu_bar(WindowHandle window) {
 // The client area: shows the window's image and turns input into messages.
 class ClientArea : public QWidget {
 public:
-    ClientArea(WindowHandle window, int width, int height, QWidget* parent) : QWidget(parent), window_(window) {
+    ClientArea(QtWindow* window, int width, int height, QWidget* parent) : QWidget(parent), window_(window) {
         setFixedSize(width, height);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
@@ -133,7 +133,7 @@ private:
         deliver(window_, message, 0, pack_point(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
     }
 
-    WindowHandle window_;
+    QtWindow* window_;
     bool painting_ = false;
     bool own_update_pending_ = false;
 };
@@ -162,7 +162,7 @@ QByteArray dropped_file(const QMimeData* data, int32_t* command) {
 // The top-level main window: the menu bar over the client area, fixed size.
 class MainWindowWidget : public QWidget {
 public:
-    explicit MainWindowWidget(WindowHandle window)
+    explicit MainWindowWidget(QtWindow* window)
         : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
           window_(window) {
@@ -193,7 +193,7 @@ protected:
         }
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        open_through_command(window_, path, command);
+        queue_open_through_command(window_, path, command);
     }
 
     // The close box and Alt+F4 ask the procedure; its default handling
@@ -216,10 +216,10 @@ protected:
     }
 
 private:
-    WindowHandle window_;
+    QtWindow* window_;
 };
 
-void build_menu_bar(QMenuBar* bar, const MenuTemplate* menu, WindowHandle window) {
+void build_menu_bar(QMenuBar* bar, const MenuTemplate* menu, QtWindow* window) {
     for (int32_t p = 0; p < menu->popup_count; ++p) {
         const MenuPopup& popup = menu->popups[p];
         QMenu* qmenu = bar->addMenu(QString::fromUtf8(popup.text));
@@ -245,7 +245,7 @@ void build_menu_bar(QMenuBar* bar, const MenuTemplate* menu, WindowHandle window
 
 }  // namespace
 
-void build_main_window_widgets(WindowHandle window, const char* title, int32_t client_width, int32_t client_height,
+void build_main_window_widgets(QtWindow* window, const char* title, int32_t client_width, int32_t client_height,
                                const MenuTemplate* menu) {
     auto* widget = new MainWindowWidget(window);
     window->widget = widget;
@@ -266,6 +266,6 @@ void build_main_window_widgets(WindowHandle window, const char* title, int32_t c
     widget->setFocusProxy(window->client);
 }
 
-void show_presented_image(WindowHandle window) { static_cast<ClientArea*>(window->client)->show_presented_image(); }
+void show_presented_image(QtWindow* window) { static_cast<ClientArea*>(window->client)->show_presented_image(); }
 
 }  // namespace qt_backend

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 
 struct MenuTemplate;
+struct QtWindow;
 
 namespace qt_backend {
 
@@ -16,11 +17,11 @@ namespace qt_backend {
 // client area of client_width x client_height logical pixels showing
 // window->image. Sets
 // window->widget, window->menu_bar and window->client.
-void build_main_window_widgets(WindowHandle window, const char* title, int32_t client_width, int32_t client_height,
+void build_main_window_widgets(QtWindow* window, const char* title, int32_t client_width, int32_t client_height,
                                const MenuTemplate* menu);
 
 // What platform_release_drawing_target does: the client area shows what was
 // just presented into the window's image.
-void show_presented_image(WindowHandle window);
+void show_presented_image(QtWindow* window);
 
 }  // namespace qt_backend

@@ -4,20 +4,17 @@
 
 #include "platform/common/backend_calls.h"
 #include "platform/common/pending_open.h"
+#include "platform/common/window_head.h"
 
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
 
-struct PlatformWindow {
-    bool is_dialog;
-    WindowProcedure procedure;  // the main window's
-    DialogProcedure dialog_procedure;
-    std::string template_name;
+// Behind the common head (platform/common/window_head.h).
+struct ScriptedWindow : PlatformWindow {
+    std::string template_name;  // dialogs
     std::map<int32_t, std::string> item_texts;
-    bool ended;
-    intptr_t result;
 };
 
 struct PlatformInstance {
@@ -56,7 +53,7 @@ struct State {
     WindowClass window_class{};
     std::string class_name;
     std::string menu_name;
-    PlatformWindow main_window{};
+    ScriptedWindow main_window{};
     bool main_exists = false;
     bool shown = false;
     bool destroyed = false;
@@ -66,7 +63,7 @@ struct State {
     std::deque<ChooserAnswer> chooser_answers;
     std::deque<DialogAction> dialog_actions;
     std::deque<PostedMessage> posted;
-    std::vector<PlatformWindow*> open_dialogs;
+    std::vector<ScriptedWindow*> open_dialogs;
     std::vector<ScriptedMessageBox> message_boxes;
     std::vector<ScriptedDialog> dialogs;
     std::vector<ScriptedChooserCall> chooser_calls;
@@ -92,7 +89,7 @@ bool is_main(WindowHandle window) { return g_state.main_exists && window == &g_s
 ScriptedOwner owner_of(WindowHandle window, std::string* template_name) {
     if (window == nullptr) return ScriptedOwner::none;
     if (is_main(window)) return ScriptedOwner::main_window;
-    for (PlatformWindow* dialog : g_state.open_dialogs) {
+    for (ScriptedWindow* dialog : g_state.open_dialogs) {
         if (dialog == window) {
             if (template_name != nullptr) *template_name = dialog->template_name;
             return ScriptedOwner::dialog;
@@ -102,8 +99,8 @@ ScriptedOwner owner_of(WindowHandle window, std::string* template_name) {
 }
 
 intptr_t deliver_to_main(uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    if (!g_state.main_exists || g_state.main_window.procedure == nullptr) return 0;
-    return g_state.main_window.procedure(&g_state.main_window, message, wparam, lparam);
+    if (!g_state.main_exists) return 0;
+    return deliver(&g_state.main_window, message, wparam, lparam);
 }
 
 uintptr_t command_id_of(DialogButton button) {
@@ -120,7 +117,7 @@ uintptr_t command_id_of(DialogButton button) {
 // Keeps the stack of open dialogs right when a procedure throws (a scripted
 // exit from inside a dialog).
 struct OpenDialogGuard {
-    explicit OpenDialogGuard(PlatformWindow* dialog) { g_state.open_dialogs.push_back(dialog); }
+    explicit OpenDialogGuard(ScriptedWindow* dialog) { g_state.open_dialogs.push_back(dialog); }
     ~OpenDialogGuard() { g_state.open_dialogs.pop_back(); }
     OpenDialogGuard(const OpenDialogGuard&) = delete;
     OpenDialogGuard& operator=(const OpenDialogGuard&) = delete;
@@ -202,7 +199,7 @@ uint16_t platform_register_class(const WindowClass* window_class) {
 WindowHandle backend_create_window(const char* class_name, const char* title, int32_t client_width,
                                    int32_t client_height) {
     if (!g_state.class_registered || class_name == nullptr || g_state.class_name != class_name) return nullptr;
-    g_state.main_window = PlatformWindow{};
+    g_state.main_window = ScriptedWindow{};
     g_state.main_window.procedure = g_state.window_class.procedure;
     g_state.main_exists = true;
     g_state.destroyed = false;
@@ -244,7 +241,7 @@ void platform_post_close(WindowHandle window) {
 intptr_t platform_default_procedure(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t) {
     g_state.default_handled.emplace_back(message, wparam);
     if (message == MSG_CLOSE && is_main(window)) {
-        deliver_to_main(MSG_DESTROY, 0, 0);
+        deliver_destroy(window);
         g_state.main_exists = false;
         g_state.destroyed = true;
         g_state.shown = false;
@@ -271,16 +268,16 @@ void backend_message_box(WindowHandle owner, const char* text, const char* capti
 intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHandle owner, DialogProcedure procedure,
                              intptr_t init_param) {
     if (procedure == nullptr || template_name == nullptr) return -1;
-    PlatformWindow dialog{};
+    ScriptedWindow dialog{};
     dialog.is_dialog = true;
-    dialog.dialog_procedure = procedure;
+    dialog.procedure = procedure;
     dialog.template_name = template_name;
     ScriptedDialog record{};
     record.template_name = template_name;
     record.owner = owner_of(owner, nullptr);
 
     OpenDialogGuard guard(&dialog);
-    procedure(&dialog, MSG_INIT_DIALOG, 0, init_param);
+    deliver(&dialog, MSG_INIT_DIALOG, 0, init_param);
     record.texts_after_init = dialog.item_texts;
     while (!dialog.ended) {
         if (g_state.dialog_actions.empty())
@@ -292,7 +289,7 @@ intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHa
             continue;
         }
         ++record.commands;
-        procedure(&dialog, MSG_COMMAND, command_id_of(action.button), 0);
+        deliver(&dialog, MSG_COMMAND, command_id_of(action.button), 0);
     }
     record.texts_at_end = dialog.item_texts;
     record.result = dialog.result;
@@ -302,26 +299,21 @@ intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHa
 
 void backend_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
     if (dialog == nullptr) return;
-    dialog->item_texts[control_id] = text;
+    static_cast<ScriptedWindow*>(dialog)->item_texts[control_id] = text;
 }
 
 int32_t platform_get_item_text(WindowHandle dialog, int32_t control_id, char* buffer, int32_t max_count) {
     if (buffer == nullptr || max_count <= 0) return 0;
     buffer[0] = '\0';
     if (dialog == nullptr) return 0;
-    const auto found = dialog->item_texts.find(control_id);
-    if (found == dialog->item_texts.end()) return 0;
+    const std::map<int32_t, std::string>& texts = static_cast<ScriptedWindow*>(dialog)->item_texts;
+    const auto found = texts.find(control_id);
+    if (found == texts.end()) return 0;
     const size_t room = static_cast<size_t>(max_count) - 1;
     const size_t count = found->second.size() < room ? found->second.size() : room;
     std::memcpy(buffer, found->second.data(), count);
     buffer[count] = '\0';
     return static_cast<int32_t>(count);
-}
-
-void platform_end_dialog(WindowHandle dialog, intptr_t result) {
-    if (dialog == nullptr || !dialog->is_dialog) return;
-    dialog->ended = true;
-    dialog->result = result;
 }
 
 bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "display/display_surface.h"
+#include "platform/common/key_codes.h"
 #include "platform/platform.h"
 #include "platform/web/importer/page_limits.h"
 #include "platform/web/web_events.h"
@@ -63,6 +64,22 @@ constexpr SharedNumber NUMBERS[] = {
     SHARED(KEY_UP),
     SHARED(KEY_RIGHT),
     SHARED(KEY_DOWN),
+    SHARED(KEY_BACKSPACE),
+    SHARED(KEY_TAB),
+    SHARED(KEY_ENTER),
+    SHARED(KEY_SHIFT),
+    SHARED(KEY_CONTROL),
+    SHARED(KEY_PAUSE),
+    SHARED(KEY_CAPS_LOCK),
+    SHARED(KEY_ESCAPE),
+    SHARED(KEY_PAGE_UP),
+    SHARED(KEY_PAGE_DOWN),
+    SHARED(KEY_END),
+    SHARED(KEY_HOME),
+    SHARED(KEY_INSERT),
+    SHARED(KEY_DELETE),
+    SHARED(KEY_F1),
+    SHARED(KEY_UNKNOWN),
     SHARED(FRAME_WIDTH),
     SHARED(FRAME_HEIGHT),
     SHARED(WHEEL_NOTCH),

@@ -1,9 +1,9 @@
 // The browser backend: platform.h on a web page, compiled to WebAssembly.
 //
-// The page (glintvale_ui.js, which runs inside the module) owns the DOM: the
-// menu bar, the canvas, dialogs and message boxes. It turns what the user
-// does into events in one queue; this file waits for them and delivers them
-// to the procedures as the desktop backends do. The shell's calls that block
+// The page (glintvale_ui.js and its parts, which run inside the module) owns
+// the DOM: the menu bar, the canvas, dialogs and message boxes. It turns
+// what the user does into events in one queue; this file waits for them and
+// delivers them to the procedures as the desktop backends do. The shell's calls that block
 // on the desktop (the message loop, message boxes, dialogs, the chooser)
 // block here too: waiting for the next event suspends the whole WebAssembly
 // stack through Asyncify and resumes it when the page posts one, so the
@@ -22,9 +22,11 @@
 
 #include "display/display_surface.h"
 #include "platform/common/backend_calls.h"
+#include "platform/common/file_commands.h"
 #include "platform/common/no_converter.h"
 #include "platform/common/pending_open.h"
 #include "platform/common/window_class.h"
+#include "platform/common/window_head.h"
 #include "platform/platform.h"
 #include "platform/web/web_events.h"
 #include "resources/file_kinds.h"
@@ -34,21 +36,16 @@ struct PlatformInstance {
     int unused;
 };
 
-struct PlatformWindow {
-    WindowProcedure procedure = nullptr;
-    bool is_dialog = false;
+// Behind the common head (platform/common/window_head.h).
+struct WebWindow : PlatformWindow {
     bool created = false;
-    bool destroyed = false;  // MSG_DESTROY delivered; nothing more reaches the procedure
-    // Dialogs: the page's number for the <dialog>, and how it ended.
-    int32_t token = 0;
-    bool ended = false;
-    intptr_t result = 0;
+    int32_t token = 0;  // dialogs: the page's number for the <dialog>
 };
 
 namespace {
 
 PlatformInstance g_instance = {0};
-PlatformWindow g_main_window;
+WebWindow g_main_window;
 
 KeptWindowClass g_class = {};
 
@@ -113,18 +110,7 @@ EM_JS(void, web_discard_file, (const char* path), { GV.discardFile(UTF8ToString(
 
 namespace {
 
-intptr_t deliver(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    if (window == nullptr || window->destroyed || window->procedure == nullptr) return 0;
-    return window->procedure(window, message, wparam, lparam);
-}
-
 WindowHandle live_main_window() { return g_main_window.created && !g_main_window.destroyed ? &g_main_window : nullptr; }
-
-void destroy_window(WindowHandle window) {
-    if (window == nullptr || window->destroyed) return;
-    deliver(window, MSG_DESTROY, 0, 0);
-    window->destroyed = true;
-}
 
 void deliver_mouse(WindowHandle window, int32_t action, intptr_t point) {
     switch (action) {
@@ -153,11 +139,8 @@ bool copy_chosen_name(char* path, size_t capacity) {
 // command, which reads it as PLG (and says so when it is none).
 void open_waiting_file(WindowHandle window) {
     char name[PENDING_OPEN_CAPACITY];
-    if (!copy_chosen_name(name, sizeof name)) return;
-    set_pending_open(name);
-    deliver(window, MSG_COMMAND, file_kind_of_name(name) == FileKind::model ? CMD_OPEN_MODEL : CMD_OPEN, 0);
-    // A command that did not ask for a file leaves nothing waiting.
-    clear_pending_open();
+    if (copy_chosen_name(name, sizeof name))
+        open_through_command(window, name, file_kind_of_name(name) == FileKind::model ? CMD_OPEN_MODEL : CMD_OPEN);
 }
 
 // One event of the main loop, for the main window.
@@ -274,7 +257,7 @@ void platform_post_close(WindowHandle window) {
 }
 
 intptr_t platform_default_procedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
-    if (message == MSG_CLOSE && window != nullptr && !window->is_dialog) destroy_window(window);
+    if (message == MSG_CLOSE && window != nullptr && !window->is_dialog) deliver_destroy(window);
     return 0;
 }
 
@@ -302,7 +285,7 @@ intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHa
     const DialogTemplate* dialog_template = find_dialog_template(template_name);
     if (dialog_template == nullptr || procedure == nullptr) return -1;
 
-    PlatformWindow dialog;
+    WebWindow dialog;
     dialog.procedure = procedure;
     dialog.is_dialog = true;
     dialog.created = true;
@@ -334,7 +317,7 @@ intptr_t platform_dialog_box(InstanceHandle, const char* template_name, WindowHa
 
 void backend_set_item_text(WindowHandle dialog, int32_t control_id, const char* text) {
     if (dialog == nullptr || !dialog->is_dialog || dialog->destroyed) return;
-    web_set_item_text(dialog->token, control_id, text);
+    web_set_item_text(static_cast<WebWindow*>(dialog)->token, control_id, text);
 }
 
 int32_t platform_get_item_text(WindowHandle dialog, int32_t control_id, char* buffer, int32_t max_count) {
@@ -342,13 +325,7 @@ int32_t platform_get_item_text(WindowHandle dialog, int32_t control_id, char* bu
     buffer[0] = '\0';
     if (dialog == nullptr || !dialog->is_dialog || dialog->destroyed) return 0;
     // The page stops short of a character that would not fit whole.
-    return web_get_item_text(dialog->token, control_id, buffer, max_count);
-}
-
-void platform_end_dialog(WindowHandle dialog, intptr_t result) {
-    if (dialog == nullptr || !dialog->is_dialog) return;
-    dialog->ended = true;
-    dialog->result = result;
+    return web_get_item_text(static_cast<WebWindow*>(dialog)->token, control_id, buffer, max_count);
 }
 
 bool backend_choose_open_file(WindowHandle owner, const char*, const char* pattern, const char*, char* path,
@@ -418,3 +395,9 @@ void platform_exit_process(int status) {
 }
 
 InstanceHandle web_instance() { return &g_instance; }
+
+// The page asks before it copies a dropped file in, so the rule of which
+// files open when dropped is the Windows edition's (file_commands.h).
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t glintvale_opens_when_dropped(const char* name) {
+    return opens_when_dropped(name) ? 1 : 0;
+}

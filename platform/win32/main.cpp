@@ -1,6 +1,7 @@
 // The Windows viewer's entry: the command line read as UTF-8 and checked
 // (refused, or its one file kept for the open after start-up), the start
-// folder, then the shell's entry routine with the module instance.
+// folder, then the shell's entry routine with the module instance. The Qt
+// viewer's main.cpp reads alike.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -12,6 +13,8 @@
 
 #include "display/environment_map.h"
 #include "platform/common/start_folder.h"
+#include "platform/common/viewer_arguments.h"
+#include "platform/common/window_head.h"
 #include "platform/win32/win32_entry.h"
 #include "shell/main_window.h"
 
@@ -90,11 +93,44 @@ void read_command_line(CommandLine* line) {
     LocalFree(words);
 }
 
+// Returned by take_command_line when the viewer goes on to start.
+constexpr int START_THE_VIEWER = -1;
+
+// The command line as platform/common's check reads it: a refusal is one
+// line and a box before any window, --help and --version their answer,
+// each with the status the viewer ends with; the one file waits to open once
+// the main window is up, through the File / Open command.
+int take_command_line(const CommandLine& line) {
+    const ViewerArguments checked = check_viewer_arguments(line.count, line.words);
+    if (checked.start == ViewerStart::refused) {
+        // Standard error for a console that started it; the box, captioned
+        // like the other refusal before the window, for everyone else.
+        std::fprintf(stderr, "%s\n", checked.message);
+        std::fflush(stderr);
+        win32_show_error_box(checked.message, "Fatal Error");
+        return VIEWER_USAGE_STATUS;
+    }
+    if (checked.start == ViewerStart::answered) {
+        // Standard output for a console that started it (which a windowed
+        // program does not share), and a box for everyone else.
+        std::fputs(checked.message, stdout);
+        std::fflush(stdout);
+        // Captioned with the command line it answers.
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "glintvale %s", line.words[1]);
+        win32_show_information_box(checked.message, caption);
+        return 0;
+    }
+    if (checked.start == ViewerStart::open_file) open_after_start(checked.path);
+    return START_THE_VIEWER;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     read_command_line(&g_command_line);
-    win32_take_arguments(g_command_line.count, g_command_line.words);
+    const int status = take_command_line(g_command_line);
+    if (status != START_THE_VIEWER) return status;
     move_to_data_folder_without_env_map(executable_folder());
     set_fatal_message_notice(show_fatal_message);
     return glintvale_entry(reinterpret_cast<InstanceHandle>(instance), nullptr, "", show_command);

@@ -55,4 +55,19 @@ TEST(NoConverter, TheLineSaysWhatToRunOnTheFileByItsName) {
     EXPECT_EQ(std::string(small).size(), sizeof small - 1);
 }
 
+TEST(OpensWhenDropped, TakesPlgObjectsInAnyCaseAndNothingElse) {
+    struct Case {
+        const char* name;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"torus.plg", true},      {"TORUS.PLG", true},      {"/home/a b/x.Plg", true}, {"C:\\objects\\v.pLg", true},
+        {"plg", false},           {"torus.plgx", false},    {"torus.pl", false},       {"torus_plg", false},
+        {"torus.plg.txt", false}, {"objects.plg/x", false}, {"env.map", false},        {"", false},
+        {"torus.obj", false},     {"sky.png", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(opens_when_dropped(c.name), c.opens) << c.name;
+    EXPECT_FALSE(opens_when_dropped(nullptr));
+}
+
 }  // namespace

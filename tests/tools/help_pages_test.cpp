@@ -56,6 +56,24 @@ TEST(ManPage, RendersWithoutWarningsAndDescribesEveryCommand) {
     EXPECT_NE(text.find("--size N"), std::string::npos);
 }
 
+// Every hyphen in the page's source is written \- (a minus, which man
+// shows as the ASCII hyphen a reader can copy into a shell); a bare "-"
+// is a typographic hyphen that some devices and pagers show otherwise,
+// and "--size" then no longer pastes as an option.
+TEST(ManPage, EveryHyphenIsEscaped) {
+    const std::string page = shell_output("cat '" + std::string(GLINT_BINARY_DIR) + "/packaging/glint.1'");
+    ASSERT_NE(page.find("\\-\\-size"), std::string::npos);
+    size_t line = 1;
+    for (size_t i = 0; i < page.size(); ++i) {
+        if (page[i] == '\n') ++line;
+        if (page[i] == '\\') {
+            ++i;  // the escaped character, "\\-" or "\\e" among them
+            continue;
+        }
+        EXPECT_NE(page[i], '-') << "line " << line << " holds a bare '-'";
+    }
+}
+
 // What bash offers for the words of a command line, the last one being
 // completed: the completion's answer, one word a line.
 std::string completions(const std::string& line) {
@@ -204,17 +222,34 @@ TEST(BashCompletion, EveryWordItOffersIsAcceptedByGlint) {
 // the completion offers nothing of its own and leaves bash's file-name
 // completion (complete -o default) on, which `compopt +o default` would
 // turn off.
-TEST(BashCompletion, OffersFileNamesAfterEveryFileOption) {
+// The completion's answer for `line` with its calls of compopt shown.
+std::string completions_and_compopt(const std::string& line) {
     const std::string script = std::string(GLINT_BINARY_DIR) + "/packaging/glint.bash";
+    const std::string program = "source '" + script + "'; compopt() { echo \"compopt $*\"; }; COMP_WORDS=(" + line +
+                                "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _glint; printf '%s\\n' "
+                                "\"${COMPREPLY[@]}\"";
+    return shell_output("bash -c \"$(cat <<'END'\n" + program + "\nEND\n)\" 2>&1");
+}
+
+TEST(BashCompletion, OffersFileNamesAfterEveryFileOption) {
     for (const char* line :
          {"glint render a.plg --output pic", "glint render a.plg -o pic", "glint render a.plg --output = pic",
           "glint envmap pack --panorama pic", "glint thumbnail a.plg --env pic", "glint render -- -pic",
           "glint convert m.obj -o x.plg --output pic"}) {
-        const std::string program = "source '" + script + "'; compopt() { echo \"compopt $*\"; }; COMP_WORDS=(" + line +
-                                    "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _glint; printf '%s\\n' "
-                                    "\"${COMPREPLY[@]}\"";
-        EXPECT_EQ(shell_output("bash -c \"$(cat <<'END'\n" + program + "\nEND\n)\" 2>&1"), "\n") << line;
+        EXPECT_EQ(completions_and_compopt(line), "\n") << line;
     }
+}
+
+// After "--" every word is a file name, as glint reads it: no option, no
+// kind, whatever the word starts with and wherever the "--" stands.
+TEST(BashCompletion, OffersOnlyFileNamesAfterDoubleDash) {
+    for (const char* line : {"glint render -- --e", "glint render -- -", "glint render a.plg -- b.plg --w",
+                             "glint render --wireframe -- --yaw", "glint shape -- c", "glint shape -- ''",
+                             "glint envmap pack -- --pa", "glint envmap info -- -- --h", "glint thumbnail -- --size"}) {
+        EXPECT_EQ(completions_and_compopt(line), "\n") << line;
+    }
+    // "--" being completed is an option's start, not the end of them.
+    EXPECT_NE(completions(std::string("glint render --")).find("--env\n"), std::string::npos);
 }
 
 TEST(ManPage, EveryExampleIsACommandLineGlintAccepts) {

@@ -124,4 +124,29 @@ TEST(OutputSync, TheTemporaryIsSyncedAfterItsLastWriteAndBeforeTheRename) {
     }
 }
 
+// An empty file (a thumbnailer's) is written in place, with no temporary
+// to rename: the file itself is synced after its last write, before the
+// writer reports it written and stops cutting it back on a signal.
+TEST(OutputSync, AFileWrittenInPlaceIsSyncedAfterItsLastWrite) {
+    const fs::path path = tool_support::scratch_folder("sync_in_place") / "empty.png";
+    tool_support::write_file(path, "");
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const std::vector<Call> calls = calls_writing(path, "", 300000);
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino) << "not written in place";
+    size_t last_write = calls.size();
+    size_t last_sync = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_NE(calls[i].kind, Call::rename) << calls[i].where;
+        if (calls[i].file != before.st_ino) continue;
+        if (calls[i].kind == Call::write) last_write = i;
+        if (calls[i].kind == Call::sync) last_sync = i;
+    }
+    ASSERT_LT(last_write, calls.size()) << "nothing written into the file";
+    ASSERT_LT(last_sync, calls.size()) << "the file is never synced";
+    EXPECT_GT(last_sync, last_write) << "a write follows the last sync";
+}
+
 }  // namespace

@@ -161,14 +161,25 @@ TEST(PictureInput, APictureTooLongOnOneSideIsRefusedForThatSide) {
         int width, height;
         const char* expected;
     };
+    // Up to the limit itself a side is read (null: no message).
     for (const Case& c :
          {Case{100000, 1, "a picture of 100000 x 1 pixels is wider than the 65535 pixels glint decodes"},
-          Case{1, 70000, "a picture of 1 x 70000 pixels is higher than the 65535 pixels glint decodes"}}) {
+          Case{1, 70000, "a picture of 1 x 70000 pixels is higher than the 65535 pixels glint decodes"},
+          Case{65536, 1, "a picture of 65536 x 1 pixels is wider than the 65535 pixels glint decodes"},
+          Case{2, 65536, "a picture of 2 x 65536 pixels is higher than the 65535 pixels glint decodes"},
+          Case{65535, 1, nullptr}, Case{2, 65535, nullptr}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         const fs::path path = folder / "long.png";
         const std::vector<uint8_t> rgb(static_cast<size_t>(c.width) * c.height * 3, 200);
         std::string error;
         ASSERT_TRUE(write_rgb_png(path.c_str(), rgb.data(), c.width, c.height, &error)) << error;
         RgbPicture picture;
+        if (c.expected == nullptr) {
+            ASSERT_TRUE(read_picture(path.c_str(), &picture, &error)) << error;
+            EXPECT_EQ(picture.width, c.width);
+            EXPECT_EQ(picture.height, c.height);
+            continue;
+        }
         EXPECT_FALSE(read_picture(path.c_str(), &picture, &error));
         EXPECT_EQ(error, path.string() + ": " + c.expected + "; scale it down first");
     }

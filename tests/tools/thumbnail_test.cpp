@@ -164,14 +164,14 @@ TEST(Thumbnail, RefusesBadArgumentsAndInputsWithoutWritingAPicture) {
     }
 }
 
-// The first view of the cube puts the eye inside it and cuts the sphere and
-// the vase off; their thumbnails show each whole, seen from the first
-// view's direction: a transparent border on all four sides, and enough of
-// the picture covered that it is the object, not a speck.
+// Every thumbnail shows its object whole and as large as the margin lets
+// it, seen from the first view's direction: a transparent border on all
+// four sides, on some side no wider than the margin, and enough of the
+// picture covered that it is the object, not a speck.
 TEST(Thumbnail, ShowsTheWholeObjectWithABorderOnAllFourSides) {
     const std::filesystem::path folder = scratch_folder("framed");
     tool_support::write_fixture_env_map(folder / "env.map");
-    for (const char* name : {"cube.plg", "sphere.plg", "vase.plg", "knot.plg"}) {
+    for (const char* name : {"cube.plg", "sphere.plg", "vase.plg", "knot.plg", "several.plg", "torus15k.plg"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(run_glint(folder, {"thumbnail", sample_object(name), "t.png"}).status, 0);
         RgbaPicture thumbnail;
@@ -189,6 +189,10 @@ TEST(Thumbnail, ShowsTheWholeObjectWithABorderOnAllFourSides) {
         EXPECT_GT(top, 0);
         EXPECT_LT(right, thumbnail.width - 1);
         EXPECT_LT(bottom, thumbnail.height - 1);
+        // As near as the margin lets it: on some side the object comes
+        // within a pixel or two of the 20 frame pixels (8.5 of these).
+        const int32_t closest = std::min({left, top, thumbnail.width - 1 - right, thumbnail.height - 1 - bottom});
+        EXPECT_LE(closest, 11);
         EXPECT_GT(opaque, thumbnail.width * thumbnail.height / 10);
         EXPECT_LT(opaque, thumbnail.width * thumbnail.height * 9 / 10);
     }

@@ -186,6 +186,11 @@ TEST(ConvertObjObjects, OnlyPlainDistinctObjectLinesBecomeGroups) {
         {"a name with a space", objects(many, "o part #"), false},
         {"two spaces", objects(many, "o  part#"), false},
         {"indented", objects(many, " o part#"), false},
+        // A keyword is read after any blanks before it, as the library reads it.
+        {"an indented group besides", objects(many, "o part#") + "  g wheel\nf 1 2 3\n", false},
+        {"a tab-indented group besides", objects(many, "o part#") + "\tg wheel\nf 1 2 3\n", false},
+        {"an indented repeat", objects(many, "o part#") + "\to part0\nf 1 2 3\n", false},
+        {"blanks before a vertex line", objects(many, "o part#") + "  v 1 1 1\n\t\tf 1 2 3\n", true},
         {"a continued line", "v 0 0 0 \\\n" + objects(many, "o part#"), false},
     };
     for (const Case& c : cases) {
@@ -339,6 +344,33 @@ TEST(ConvertObjObjects, WhatTheFastPathTakesTheLibraryReadsAlike) {
         }
         if (taken) {
             EXPECT_TRUE(scene_as_read(rewritten) == scene_as_read(c.text)) << "the turned file reads otherwise";
+        }
+    }
+}
+
+// The PLY header's end is found wherever it stands against the blocks the
+// header is read in: its line break at the end of one block and the word in
+// the next, or the word itself cut across the two. A word that does not
+// begin a line is not its end, wherever it is cut.
+TEST(ConvertPlyHeader, ItsEndIsFoundAcrossABlocksEdge) {
+    ScratchFolder scratch;
+    const std::string start = "ply\nformat ascii 1.0\ncomment ";
+    for (const char* before : {"\n", "\r", "x", " "}) {
+        const std::string line = std::string(before) + "end_header\n";
+        // k bytes of the line in the first block, the rest in the next.
+        for (size_t k = 0; k <= line.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "'"
+                                            << (before[0] == '\n'   ? "LF"
+                                                : before[0] == '\r' ? "CR"
+                                                                    : before)
+                                            << "' then end_header, " << k << " bytes of it in the first block");
+            std::string text = start + std::string(PLY_HEADER_CHUNK - k - start.size(), 'c') + line;
+            text += "element vertex 0\n";
+            const std::string path = scratch.file("edge.ply");
+            write_text(path, text);
+            std::string error;
+            const bool ends = before[0] == '\n' || before[0] == '\r';
+            EXPECT_EQ(check_model_structure(path.c_str(), &error), ends) << error;
         }
     }
 }

@@ -18,7 +18,7 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 // so that a match across two chunks is found.
 bool has_end_header_line(FILE* stream) {
     static constexpr std::string_view END = "end_header";
-    std::vector<char> buffer(1 << 20);
+    std::vector<char> buffer(PLY_HEADER_CHUNK);
     std::string window;
     for (;;) {
         const size_t got = std::fread(buffer.data(), 1, buffer.size(), stream);

@@ -4,6 +4,7 @@
 // reading of a valid file that the library takes in linear time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,10 @@
 // that begins "ply", whatever its name, as the library takes it) whose
 // header never reaches its end_header line. Anything else passes.
 bool check_model_structure(const char* path, std::string* error);
+
+// The PLY header is searched this many bytes at a time; a line that
+// straddles two of them is found all the same.
+constexpr size_t PLY_HEADER_CHUNK = size_t{1} << 20;
 
 // The library's OBJ reader looks each "o NAME" up among every object read
 // before it, so a file of many objects takes time quadratic in their
