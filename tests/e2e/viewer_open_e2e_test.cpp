@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -73,6 +74,33 @@ protected:
 
     size_t mismatches(Window window, const View& view, int scale = 1) {
         return frame_mismatches(x_, window, reference(view), scale, folder_.path(), &saved_);
+    }
+
+    // Screen pixels of the client area at a scale that differ from the frame
+    // shown by the nearest-neighbour rule (device pixel d shows frame pixel
+    // d / scale, rounded down), polled until the frame is there; on a
+    // mismatch the screen is saved.
+    size_t scaled_mismatches(Window window, const View& view, double scale) {
+        const std::vector<uint32_t> expected = reference(view);
+        const int width = static_cast<int>(CLIENT_WIDTH * scale), height = static_cast<int>(CLIENT_HEIGHT * scale);
+        size_t best = expected.size();
+        std::vector<uint32_t> actual;
+        for (int attempt = 0; attempt < 100 && best != 0; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            actual = x_.grab_client(window, width, height);
+            if (actual.empty()) continue;
+            size_t mismatches = 0;
+            for (int y = 0; y < height; ++y) {
+                const int frame_y = static_cast<int>(y / scale);
+                for (int x = 0; x < width; ++x) {
+                    mismatches += actual[static_cast<size_t>(y) * width + x] !=
+                                  expected[static_cast<size_t>(frame_y) * CLIENT_WIDTH + static_cast<int>(x / scale)];
+                }
+            }
+            best = std::min(best, mismatches);
+        }
+        if (best != 0) save_screen(actual, width, height, folder_.file("actual_" + std::to_string(++saved_) + ".png"));
+        return best;
     }
 
     void close_expecting_status_zero(Window window) {
@@ -187,8 +215,9 @@ TEST_F(ViewerOpenTest, ADroppedNameThatIsNotUtf8OpensThatFile) {
 // 600 frame pixels over 900 device pixels cannot all be the same width:
 // drawn nearest-neighbour, frame pixels are alternately two and one device
 // pixels wide (and high), each still one hard-edged colour of the frame,
-// never a blend of two. Where the client area starts on the screen (after
-// a menu bar of a fractional height) shifts the rows by half a pixel.
+// never a blend of two. The client area starts on a whole device pixel, so
+// device row r shows frame row r / 1.5 as column c shows column c / 1.5, all
+// 400 rows and 600 columns of the frame within its 900 x 600.
 TEST_F(ViewerOpenTest, OnAOneAndAHalfScaleScreenEveryScreenPixelIsOneFramePixel) {
     start_viewer({"objects/torus.plg"}, {{"QT_SCALE_FACTOR", "1.5"}});
     const Window window = wait_for_window(OBJECT_TITLE);
@@ -196,31 +225,46 @@ TEST_F(ViewerOpenTest, OnAOneAndAHalfScaleScreenEveryScreenPixelIsOneFramePixel)
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(x_.display(), window, &attributes));
     EXPECT_EQ(attributes.width, 900);
-    const int width = 900, height = 600;
-    const std::vector<uint32_t> expected = reference(TORUS_START);
-    ASSERT_EQ(expected.size(), static_cast<size_t>(CLIENT_WIDTH) * CLIENT_HEIGHT);
-    // Polled until the frame is there, like frame_mismatches.
-    size_t best = expected.size();
-    std::vector<uint32_t> actual;
-    for (int attempt = 0; attempt < 100 && best != 0; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        actual = x_.grab_client(window, width, height);
-        if (actual.empty()) continue;
-        for (const double row_shift : {0.0, 0.5}) {
-            size_t mismatches = 0;
-            for (int y = 0; y < height; ++y) {
-                const int frame_y = std::min(CLIENT_HEIGHT - 1, static_cast<int>((y + row_shift) / 1.5));
-                for (int x = 0; x < width; ++x) {
-                    mismatches += actual[static_cast<size_t>(y) * width + x] !=
-                                  expected[static_cast<size_t>(frame_y) * CLIENT_WIDTH + x * 2 / 3];
-                }
-            }
-            best = std::min(best, mismatches);
-        }
-    }
-    if (best != 0) save_screen(actual, width, height, folder_.file("actual_one_and_a_half.png"));
-    EXPECT_EQ(best, 0u);
+    EXPECT_EQ(scaled_mismatches(window, TORUS_START, 1.5), 0u);
     close_expecting_status_zero(window);
+}
+
+// A pointer maps to the frame pixel whose block of device pixels holds it,
+// in either part of the block: drags that start in one part of a block and
+// end in the other, each of which a mapping half a pixel off would turn one
+// degree more or less (three frame pixels a degree).
+TEST_F(ViewerOpenTest, OnScaledScreensAPointerIsInTheFramePixelWhoseBlockHoldsIt) {
+    for (const double scale : {2.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        start_viewer({"objects/torus.plg"}, {{"QT_SCALE_FACTOR", scale == 2.0 ? "2" : "1.5"}});
+        const Window window = wait_for_window(OBJECT_TITLE);
+        ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+        int x = 0, y = 0;
+        x_.client_origin(window, static_cast<int>(CLIENT_HEIGHT * scale), &x, &y);
+        // The device pixels of frame pixel f: from the first to the last.
+        const auto first = [&](int f) { return static_cast<int>(std::ceil(f * scale)); };
+        const auto last = [&](int f) { return static_cast<int>(std::ceil((f + 1) * scale)) - 1; };
+        const auto drag = [&](int from_x, int from_y, int to_x, int to_y) {
+            xdotool("mousemove " + std::to_string(x + from_x) + " " + std::to_string(y + from_y) +
+                    " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + std::to_string(x + to_x) + " " +
+                    std::to_string(y + to_y) + " sleep 0.05 mouseup 1 sleep 0.05");
+        };
+        View view = TORUS_START;
+        // Two frame pixels left: no turn.
+        drag(last(302), first(200), first(300), first(200));
+        EXPECT_EQ(scaled_mismatches(window, view, scale), 0u) << "two pixels, from a block's last to a first";
+        // Three frame pixels left: one degree.
+        drag(first(303), first(200), last(300), first(200));
+        view.yaw += 1;
+        EXPECT_EQ(scaled_mismatches(window, view, scale), 0u) << "three pixels, from a block's first to a last";
+        // The same upwards, for the pitch.
+        drag(first(300), last(202), first(300), first(200));
+        EXPECT_EQ(scaled_mismatches(window, view, scale), 0u) << "two rows, from a block's last to a first";
+        drag(first(300), first(203), first(300), last(200));
+        view.pitch += 1;
+        EXPECT_EQ(scaled_mismatches(window, view, scale), 0u) << "three rows, from a block's first to a last";
+        close_expecting_status_zero(window);
+    }
 }
 
 TEST_F(ViewerOpenTest, TheWindowIconIsTheSvgRenderedAtSeveralSizes) {
