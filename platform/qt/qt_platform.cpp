@@ -139,6 +139,7 @@ WindowHandle platform_focus_window() {
 }
 
 void backend_message_box(WindowHandle owner, const char* text, const char* caption, MessageBoxKind kind) {
+    wait_until_placed(widget_of(owner));
     const QMessageBox::Icon icon = kind == MESSAGE_BOX_STOP ? QMessageBox::Critical : QMessageBox::NoIcon;
     QMessageBox box(icon, QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::Ok, widget_of(owner));
     box.setTextFormat(Qt::PlainText);

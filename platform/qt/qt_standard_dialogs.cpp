@@ -1,6 +1,8 @@
 #include "platform/qt/qt_standard_dialogs.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -12,6 +14,7 @@
 #include <QSpacerItem>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -58,6 +61,18 @@ void fit_box_to_caption(QMessageBox* box) {
                                 usable_screen_size(box).width() / 2);
     grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
+}
+
+void wait_until_placed(QWidget* owner) {
+    QWindow* window = owner != nullptr ? owner->window()->windowHandle() : nullptr;
+    if (window == nullptr || !window->isVisible()) return;
+    // Exposed once mapped, which a window manager does after placing it.
+    // The user's input waits, so nothing acts before the box is up.
+    constexpr int LONGEST_WAIT_MS = 2000;
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->isExposed() && waited.elapsed() < LONGEST_WAIT_MS)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
 void size_file_chooser(QFileDialog* dialog) {

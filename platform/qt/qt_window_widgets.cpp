@@ -125,8 +125,16 @@ private:
     // Qt grabs the mouse while a button is down; positions outside the
     // client area are dropped so moves and releases there never reach the
     // procedure, as on a window system that does not capture the pointer.
+    //
+    // The position is taken in the top-level window, where the window system
+    // gives it in whole device pixels (event->position() passes through the
+    // window's place on the screen, which Qt keeps in whole logical pixels:
+    // on a scaled screen half a frame pixel off). Rounded down to a frame
+    // pixel it is the one whose block of device pixels holds the pointer, as
+    // the frame is drawn, nearest-neighbour, from the client area's whole
+    // device pixel on.
     void deliver_mouse(uint32_t message, const QMouseEvent* event) {
-        const QPointF position = event->position();
+        const QPointF position = event->scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
         const double x = std::floor(position.x());
         const double y = std::floor(position.y());
         if (x < 0 || y < 0 || x >= width() || y >= height()) return;
@@ -157,6 +165,24 @@ QByteArray dropped_file(const QMimeData* data, int32_t* command) {
     }
     *command = command_for_dropped_file(path);
     return *command != 0 ? QByteArray(path) : QByteArray();
+}
+
+// The client area lies under the menu bar. On a screen scaled by a
+// fraction, a menu bar of 23 logical pixels at 1.5 would end half-way
+// through a device pixel, and with it the client area's first row: the
+// frame would begin and end on half rows, its first row lost under the
+// menu bar. The menu bar takes the least height of at least its own that is
+// a whole number of device pixels.
+void start_client_on_a_device_pixel(QMenuBar* bar) {
+    const qreal scale = bar->devicePixelRatioF();
+    const int natural = bar->sizeHint().height();
+    for (int height = natural; height < natural + 16; ++height) {
+        const qreal device = height * scale;
+        if (std::abs(device - std::round(device)) < 1e-6) {
+            bar->setFixedHeight(height);
+            return;
+        }
+    }
 }
 
 // The top-level main window: the menu bar over the client area, fixed size.
@@ -260,6 +286,7 @@ void build_main_window_widgets(QtWindow* window, const char* title, int32_t clie
         window->menu_bar = new QMenuBar(widget);
         build_menu_bar(window->menu_bar, menu, window);
         layout->setMenuBar(window->menu_bar);
+        start_client_on_a_device_pixel(window->menu_bar);
     }
     window->client = new ClientArea(window, client_width, client_height, widget);
     layout->addWidget(window->client);

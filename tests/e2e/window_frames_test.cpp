@@ -201,6 +201,46 @@ TEST_P(WindowFrameTest, MainWindowMinimisesOnlyAndBoxesNeitherResizeNorMaximise)
     ASSERT_TRUE(x_.wait_until_gone("^Input$", WINDOW_TIMEOUT_MS));
 }
 
+// Where a window is on the screen: its centre, in root coordinates.
+struct Centre {
+    int x = 0, y = 0;
+};
+
+Centre centre_of(Display* display, Window window) {
+    XWindowAttributes attributes;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) == 0)
+        return {};
+    return {x + attributes.width / 2, y + attributes.height / 2};
+}
+
+// A file named at start-up that cannot be opened: the open command's box
+// comes up centred on the main window where the window manager placed it,
+// not where the window was before it was placed.
+TEST_P(WindowFrameTest, TheBoxForAFileNamedAtStartUpIsCentredOnTheWindowAsPlaced) {
+    ASSERT_TRUE(write_file(folder_.file("env.map"), read_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map")));
+    std::vector<std::pair<std::string, std::string>> environment = private_environment();
+    environment.push_back({"QT_QPA_PLATFORM", "xcb"});
+    ASSERT_TRUE(viewer_.start({GLINTVALE_EXE, "none.plg"}, folder_.path(), environment, folder_.file("viewer.out"),
+                              folder_.file("viewer.err")));
+    const Window box = wait_for("^Fatal Error!$");
+    ASSERT_NE(box, 0u) << "no box";
+    const Window main = x_.wait_for_window("^Glintvale$", WINDOW_TIMEOUT_MS);
+    ASSERT_NE(main, 0u);
+    // The box as it settles after being mapped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Centre window_centre = centre_of(x_.display(), main);
+    const Centre box_centre = centre_of(x_.display(), box);
+    EXPECT_NEAR(box_centre.x, window_centre.x, 40) << GetParam().name;
+    EXPECT_NEAR(box_centre.y, window_centre.y, 60) << GetParam().name;
+    xdotool("key Return");
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowFrameTest, ::testing::ValuesIn(MANAGERS),
                          [](const testing::TestParamInfo<WindowManager>& info) {
                              return std::string(info.param.name);

@@ -28,22 +28,6 @@ SourceShape octahedron_shape() {
             {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}}};
 }
 
-// As ASCII PLY, the format the octahedron of the report came in.
-void write_ply(const std::string& path, const SourceShape& shape) {
-    std::string text = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(shape.points.size()) +
-                       "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
-                       std::to_string(shape.faces.size()) + "\nproperty list uchar int vertex_indices\nend_header\n";
-    for (const Point& p : shape.points) {
-        text += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
-    }
-    for (const Face& f : shape.faces) {
-        text += std::to_string(f.size());
-        for (int i : f) text += " " + std::to_string(i);
-        text += "\n";
-    }
-    write_text(path, text);
-}
-
 RunResult convert(const ScratchFolder& scratch, const std::string& model, const std::string& plg,
                   const std::string& extent = "") {
     if (extent.empty()) return run_glint(scratch, {"convert", model, "-o", plg});
@@ -148,7 +132,8 @@ TEST(ConvertFacing, TheBoundCoversTheEyesRoundingAtTheEdge) {
 
 TEST(ConvertFacing, TheOctahedronWrappedAtTheOldDefaultAndNotAtTheExtentChosenNow) {
     ScratchFolder scratch;
-    write_ply(scratch.file("octa.ply"), octahedron_shape());
+    // As ASCII PLY, the format the octahedron of the report came in.
+    write_ply_file(scratch.file("octa.ply"), octahedron_shape(), false);
 
     // At 1000, as convert used to write it: some views wrap, and the
     // renderer then decides wrongly whether to draw a face.
