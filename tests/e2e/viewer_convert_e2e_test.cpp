@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/qt_window_test.h"
 #include "tests/e2e/viewer_session.h"
 #include "tests/e2e/x_session.h"
 #include "tests/e2e/x_transfer.h"
@@ -84,14 +85,12 @@ std::string as_ply(const Mesh& mesh) {
 
 bool process_alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-class ViewerConvertTest : public ::testing::Test {
+class ViewerConvertTest : public QtWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(std::string(GLINTVALE_EXE), "") << "the viewer is not part of this build";
-        std::string error;
-        ASSERT_TRUE(x_.start(folder_.file("xvfb.log"), &error)) << error;
-        for (const char* made : {"home", "runtime", "objects", "tmp"})
-            ASSERT_EQ(mkdir(folder_.file(made).c_str(), 0700), 0);
+        QtWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(mkdir(folder_.file("tmp").c_str(), 0700), 0);
         std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map", folder_.file("env.map"));
         install_test_object(folder_.path(), "torus.plg");
         const Mesh torus = torus_mesh();
@@ -99,15 +98,6 @@ protected:
         ASSERT_TRUE(write_file(folder_.file("objects/torus.ply"), as_ply(torus)));
         // A PLY header that never ends: convert refuses it before reading.
         ASSERT_TRUE(write_file(folder_.file("objects/broken.ply"), "ply\nformat ascii 1.0\nelement vertex 3\n"));
-    }
-
-    void TearDown() override {
-        viewer_.kill_now();
-        x_.stop();
-        if (HasFailure()) {
-            folder_.keep();
-            std::cerr << "test files kept in " << folder_.path() << "\n";
-        }
     }
 
     // The viewer (or another copy of it) in the test folder, its temporary
@@ -190,11 +180,6 @@ protected:
         ASSERT_TRUE(result.exited);
         EXPECT_EQ(result.status, 0);
     }
-
-    TempFolder folder_;
-    XServer x_;
-    ChildProcess viewer_;
-    int saved_ = 0;
 };
 
 // The argument, a drop and the menu: each shows the first frame glint

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/qt_window_test.h"
 #include "tests/e2e/viewer_session.h"
 #include "tests/e2e/x_session.h"
 #include "tests/e2e/x_transfer.h"
@@ -32,27 +33,14 @@ constexpr View TORUS_START = {0, 60, TORUS_DISTANCE, false};
 
 std::string object_title(const std::string& path) { return "3D Environment map of object: (" + path + ")"; }
 
-class ViewerOpenTest : public ::testing::Test {
+class ViewerOpenTest : public QtWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(std::string(GLINTVALE_EXE), "") << "the viewer is not part of this build";
-        std::string error;
-        ASSERT_TRUE(x_.start(folder_.file("xvfb.log"), &error)) << error;
-        ASSERT_EQ(mkdir(folder_.file("home").c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(folder_.file("runtime").c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(folder_.file("objects").c_str(), 0755), 0);
+        QtWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         // The shipped env.map: any map will do, glint renders with the same.
         std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map", folder_.file("env.map"));
         install_test_object(folder_.path(), "torus.plg");
-    }
-
-    void TearDown() override {
-        viewer_.kill_now();
-        x_.stop();
-        if (HasFailure()) {
-            folder_.keep();
-            std::cerr << "test files kept in " << folder_.path() << "\n";
-        }
     }
 
     void start_viewer(const std::vector<std::string>& arguments,
@@ -109,11 +97,6 @@ protected:
         ASSERT_TRUE(result.exited);
         EXPECT_EQ(result.status, 0);
     }
-
-    TempFolder folder_;
-    XServer x_;
-    ChildProcess viewer_;
-    int saved_ = 0;
 };
 
 // Qt hands the user's locale to the C library; under one that writes a
