@@ -34,6 +34,23 @@ protected:
         }
     }
 
+    // A window once it is shown, with the keyboard focus: keys typed before
+    // the window system has moved the focus would go elsewhere.
+    Window wait_for_window(const std::string& title_regex) {
+        const Window window = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
+        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window));
+        return window;
+    }
+
+    // The close box; the viewer ends with status 0.
+    void close_expecting_status_zero(Window window) {
+        x_.send_close_request(window);
+        const ExitResult result = viewer_.wait(10000);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
+    }
+
+    static constexpr int WINDOW_TIMEOUT_MS = 15000;
     TempFolder folder_;
     XServer x_;
     ChildProcess viewer_;

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int WINDOW_TIMEOUT_MS = 15000;
-
 // The first view as an open leaves it (glint render without --distance).
 constexpr View FIRST_VIEW = {0, 60, -1, false};
 constexpr View TORUS_START = {0, 60, TORUS_DISTANCE, false};
@@ -111,12 +109,6 @@ protected:
             viewer_.start(argv, folder_.path(), environment, folder_.file("viewer.out"), folder_.file("viewer.err")));
     }
 
-    Window wait_for_window(const std::string& title_regex) {
-        const Window window = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
-        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window));
-        return window;
-    }
-
     // What glint makes of the model, in objects/<plg>: the viewer must show
     // exactly this object.
     void convert_with_glint(const std::string& model, const std::string& plg) {
@@ -172,13 +164,6 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(folder_.file("tmp")))
             left.push_back(entry.path().filename().string());
         EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << left.front();
-    }
-
-    void close_expecting_status_zero(Window window) {
-        x_.send_close_request(window);
-        const ExitResult result = viewer_.wait(10000);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 0);
     }
 };
 

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int WINDOW_TIMEOUT_MS = 15000;
-
 class ViewerWindowTest : public QtWindowTest {
 protected:
     // The viewer with the shipped env.map, nothing else.
@@ -31,14 +29,6 @@ protected:
         add_private_qt_environment(folder_, &environment);
         ASSERT_TRUE(viewer_.start({GLINTVALE_EXE}, folder_.path(), environment, folder_.file("viewer.out"),
                                   folder_.file("viewer.err")));
-    }
-
-    // A window once it is shown, with the keyboard focus: keys typed
-    // before the window system has moved the focus would go elsewhere.
-    Window wait_for_focused(const std::string& title_regex) {
-        const Window window = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
-        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window));
-        return window;
     }
 };
 
@@ -80,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, QtScenarioTest, ::testing::ValuesIn(scenario
 
 TEST_F(ViewerWindowTest, FileExitEndsWithStatusZero) {
     start_viewer();
-    ASSERT_NE(wait_for_focused(MAIN_TITLE), 0u) << read_file(folder_.file("viewer.err"));
+    ASSERT_NE(wait_for_window(MAIN_TITLE), 0u) << read_file(folder_.file("viewer.err"));
     xdotool("key alt sleep 0.15 key Down sleep 0.15 key x");
     const ExitResult result = viewer_.wait(10000);
     ASSERT_TRUE(result.exited);
@@ -89,12 +79,12 @@ TEST_F(ViewerWindowTest, FileExitEndsWithStatusZero) {
 
 TEST_F(ViewerWindowTest, AltF4EndsWithStatusZero) {
     start_viewer();
-    const Window window = wait_for_focused(MAIN_TITLE);
+    const Window window = wait_for_window(MAIN_TITLE);
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
     // The About box answers to its button's letter alone; then Alt+F4
     // closes the main window.
     xdotool("key alt+h sleep 0.15 key a");
-    ASSERT_NE(wait_for_focused("^Information$"), 0u) << "no About box";
+    ASSERT_NE(wait_for_window("^Information$"), 0u) << "no About box";
     xdotool("sleep 0.1 key o");
     ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
     run_command("xdotool windowfocus --sync " + std::to_string(window));

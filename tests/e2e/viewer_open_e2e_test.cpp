@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int WINDOW_TIMEOUT_MS = 15000;
-
 // torus.plg opens at yaw 0, pitch 60, distance 600.
 constexpr View TORUS_START = {0, 60, TORUS_DISTANCE, false};
 
@@ -50,12 +48,6 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         ASSERT_TRUE(
             viewer_.start(argv, folder_.path(), environment, folder_.file("viewer.out"), folder_.file("viewer.err")));
-    }
-
-    Window wait_for_window(const std::string& title_regex) {
-        const Window window = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
-        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window));
-        return window;
     }
 
     std::vector<uint32_t> reference(const View& view) { return reference_frame(folder_.path(), "torus.plg", view); }
@@ -89,13 +81,6 @@ protected:
         }
         if (best != 0) save_screen(actual, width, height, folder_.file("actual_" + std::to_string(++saved_) + ".png"));
         return best;
-    }
-
-    void close_expecting_status_zero(Window window) {
-        x_.send_close_request(window);
-        const ExitResult result = viewer_.wait(10000);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 0);
     }
 };
 
