@@ -22,6 +22,7 @@ import {
   canvasMismatches,
   canvasPoint,
   dropFile,
+  dropFiles,
   endLine,
   expectFrame,
   menu,
@@ -221,6 +222,29 @@ describe('the page', () => {
     // A .plg dropped next opens, and the line goes.
     await dropFile(page, 'torus.plg', readFileSync(torus));
     await waitForTitle(page, `${TITLE_PREFIX}(torus.plg)`);
+    assert.equal(await noticeOf(page), '');
+    await closeClean(page);
+  });
+
+  // As in the other editions: of several files dropped together the first
+  // decides, by the .plg rule in any case, and only it opens.
+  test('a drop of several files opens the first when it is a .plg file in any case, and nothing else', async () => {
+    const page = await openViewer(browser, address(server));
+    await waitForViewer(page);
+    const bytes = readFileSync(torus);
+    await dropFiles(page, [
+      { name: 'notes.txt', bytes: Buffer.from('not an object') },
+      { name: 'torus.plg', bytes },
+    ]);
+    await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);
+    assert.equal(await noticeOf(page), 'notes.txt was not opened: only .plg files and models can be dropped here.');
+    assert.equal(await page.title(), 'Glintvale');
+    await dropFiles(page, [
+      { name: 'TORUS.PLG', bytes },
+      { name: 'second.Plg', bytes: Buffer.from('not an object') },
+    ]);
+    await waitForTitle(page, `${TITLE_PREFIX}(TORUS.PLG)`);
+    await expectFrame(page, scratch, torus, TORUS_VIEW, 'the first of the dropped files');
     assert.equal(await noticeOf(page), '');
     await closeClean(page);
   });

@@ -84,21 +84,26 @@ export async function endLine(page) {
   return page.$eval('#ended', (element) => element.textContent);
 }
 
-// A file dropped on the canvas, as a person drags one from a file manager.
-export async function dropFile(page, name, bytes) {
+// Files ({ name, bytes }) dropped on the canvas together, in that order,
+// as a person drags a selection from a file manager.
+export async function dropFiles(page, files) {
   await page.evaluate(
-    (fileName, content) => {
+    (list) => {
       const transfer = new DataTransfer();
-      transfer.items.add(new File([new Uint8Array(content)], fileName));
+      for (const file of list) transfer.items.add(new File([new Uint8Array(file.bytes)], file.name));
       for (const type of ['dragover', 'drop']) {
         document
           .getElementById('client')
           .dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
       }
     },
-    name,
-    [...bytes],
+    files.map((file) => ({ name: file.name, bytes: [...file.bytes] })),
   );
+}
+
+// One file dropped on the canvas.
+export async function dropFile(page, name, bytes) {
+  await dropFiles(page, [{ name, bytes }]);
 }
 
 export async function waitGone(page, role, name) {
