@@ -438,6 +438,8 @@ protected:
         return wait_for_focused(OBJECT_TITLE);
     }
 
+    void release_after_a_press_on_the_about_box(Window window);
+
     std::string torus_title() const {
         return "3D Environment map of object: (" + windows_path(file("objects/torus.plg")) + ")";
     }
@@ -647,14 +649,19 @@ TEST_F(WindowsEditionTest, TheWheelZoomsOverTheClientAreaOnly) {
 // At 192 dots per inch (200 %) every frame pixel is a 2 x 2 block of equal
 // screen pixels, and a drag is measured in frame pixels. At 144 (150 %) the
 // whole factor below, 1: the frame as on an unscaled display.
+// Where Wine keeps the display's dots per inch.
+const char* const DPI_KEY = "HKCU\\Control Panel\\Desktop";
+
+// Takes the dots per inch back to Wine's usual 96 when a case ends, so the
+// next cases run unscaled whatever happened in it.
+struct UsualDpiAfterwards {
+    WindowsEditionTest* test;
+    ~UsualDpiAfterwards() { test->run_wine({"reg", "delete", DPI_KEY, "/v", "LogPixels", "/f"}); }
+};
+
 TEST_F(WindowsEditionTest, AScaledDisplayShowsEveryPixelAsABlockOfTheWholeFactor) {
-    const std::string key = "HKCU\\Control Panel\\Desktop";
-    // The next cases run at the usual 96 whatever happens here.
-    struct Restore {
-        WindowsEditionTest* test;
-        std::string key;
-        ~Restore() { test->run_wine({"reg", "delete", key, "/v", "LogPixels", "/f"}); }
-    } restore{this, key};
+    const std::string key = DPI_KEY;
+    const UsualDpiAfterwards restore{this};
     install_environment_map();
     install_object("torus.plg");
     const View first = {0, 60, TORUS_DISTANCE, false};
@@ -704,6 +711,32 @@ TEST_F(WindowsEditionTest, ADamagedEnvironmentMapIsShownInABoxAndEndsWithStatusO
 TEST_F(WindowsEditionTest, AReleaseWithoutAPressInTheClientAreaIsNoDrag) {
     const Window window = start_on_torus();
     ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    ASSERT_NO_FATAL_FAILURE(release_after_a_press_on_the_about_box(window));
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {0, 60, TORUS_DISTANCE, true})), 0u)
+        << "the release turned the object";
+    exit_by_menu();
+}
+
+// The same after a drag of the viewer's own has ended: its release ends
+// the press too, so a later stray release is no drag either.
+TEST_F(WindowsEditionTest, AReleaseAfterADragHasEndedIsNoDragEither) {
+    const Window window = start_on_torus();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    // 30 frame pixels right and up: -10 yaw, +10 pitch.
+    xdotool("mousemove " + screen_at(window, CLIENT_HEIGHT, 300, 200) +
+            " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + screen_at(window, CLIENT_HEIGHT, 315, 185) +
+            " sleep 0.05 mousemove " + screen_at(window, CLIENT_HEIGHT, 330, 170) + " sleep 0.05 mouseup 1");
+    const View dragged = {350, 70, TORUS_DISTANCE, false};
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", dragged)), 0u) << "after the drag";
+    ASSERT_NO_FATAL_FAILURE(release_after_a_press_on_the_about_box(window));
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {350, 70, TORUS_DISTANCE, true})), 0u)
+        << "the stray release turned the object";
+    exit_by_menu();
+}
+
+// Presses the button on the About box, closes the box by Enter with the
+// button held, and lets it go over the client area, then W.
+void WindowsEditionTest::release_after_a_press_on_the_about_box(Window window) {
     xdotool("key alt+h sleep 0.2 key a");
     const Window box = wait_for_box("^Information$");
     ASSERT_NE(box, 0u) << "no About box";
@@ -721,9 +754,6 @@ TEST_F(WindowsEditionTest, AReleaseWithoutAPressInTheClientAreaIsNoDrag) {
     // W comes after the release: once the wireframe shows, the release has
     // been handled.
     xdotool("sleep 0.2 key w");
-    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {0, 60, TORUS_DISTANCE, true})), 0u)
-        << "the release turned the object";
-    exit_by_menu();
 }
 
 // A key acts when it goes down; its release does nothing. Auto-repeat is
