@@ -527,9 +527,9 @@ TEST_F(WindowsEditionTest, AReleaseAfterADragHasEndedIsNoDragEither) {
     const Window window = start_on_torus();
     ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
     // 30 frame pixels right and up: -10 yaw, +10 pitch.
-    xdotool("mousemove " + screen_at(window, CLIENT_HEIGHT, 300, 200) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " +
-            screen_at(window, CLIENT_HEIGHT, 315, 185) + " sleep 0.05 mousemove " +
-            screen_at(window, CLIENT_HEIGHT, 330, 170) + " sleep 0.05 mouseup 1");
+    xdotool("mousemove " + screen_at(window, CLIENT_HEIGHT, 300, 200) +
+            " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + screen_at(window, CLIENT_HEIGHT, 315, 185) +
+            " sleep 0.05 mousemove " + screen_at(window, CLIENT_HEIGHT, 330, 170) + " sleep 0.05 mouseup 1");
     EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {350, 70, TORUS_DISTANCE, false})), 0u)
         << "after the drag";
     ASSERT_NO_FATAL_FAILURE(release_after_a_press_on_the_about_box(window));
