@@ -243,7 +243,10 @@ describe('the page', () => {
       { name: 'torus.plg', bytes },
     ]);
     await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);
-    assert.equal(await noticeOf(page), 'notes.txt was not opened: only .plg files and models can be dropped here.');
+    assert.equal(
+      await noticeOf(page),
+      'notes.txt was not opened: only .plg files, models and env.map files can be dropped here.',
+    );
     assert.equal(await page.title(), 'Glintvale');
     await dropFiles(page, [
       { name: 'TORUS.PLG', bytes },
