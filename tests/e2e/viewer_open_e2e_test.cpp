@@ -1,7 +1,9 @@
-// The Qt viewer given a file: named on its command line, dropped on its
-// window; its wheel; and its frame on a scaled screen. Each test starts its
-// own Xvfb and the glintvale binary in a folder of its own, and compares the
-// client area with `glint render` of the same view.
+// What only the Qt edition has to show with a file named on its command
+// line (a decimal-comma locale, a screen scaled by one and a half, its
+// window icon); the scenarios of tests/scenarios hold what every edition
+// does. Each test starts its own Xvfb and the glintvale binary in a folder
+// of its own, and compares the client area with `glint render` of the same
+// view.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -43,7 +44,6 @@ protected:
         // The shipped env.map: any map will do, glint renders with the same.
         std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map", folder_.file("env.map"));
         install_test_object(folder_.path(), "torus.plg");
-        install_test_object(folder_.path(), "missing_vertex.plg");
     }
 
     void TearDown() override {
@@ -103,13 +103,6 @@ protected:
         return best;
     }
 
-    // The pointer over the client area, where the wheel turns the object.
-    void point_into_client(Window window, int scale = 1) {
-        int x = 0, y = 0;
-        x_.client_origin(window, scale * CLIENT_HEIGHT, &x, &y);
-        xdotool("mousemove " + std::to_string(x + scale * 300) + " " + std::to_string(y + scale * 200));
-    }
-
     void close_expecting_status_zero(Window window) {
         x_.send_close_request(window);
         const ExitResult result = viewer_.wait(10000);
@@ -123,23 +116,6 @@ protected:
     int saved_ = 0;
 };
 
-TEST_F(ViewerOpenTest, StartedWithAFileShowsItsFirstFrameAndThenTakesKeys) {
-    start_viewer({"objects/torus.plg"});
-    const Window window = wait_for_window(OBJECT_TITLE);
-    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
-    EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/torus.plg")));
-    EXPECT_EQ(mismatches(window, TORUS_START), 0u);
-    xdotool("key Right");
-    View turned = TORUS_START;
-    turned.yaw = 2;
-    EXPECT_EQ(mismatches(window, turned), 0u);
-    close_expecting_status_zero(window);
-    EXPECT_EQ(read_file(folder_.file("viewer.err")).find("glintvale:"), std::string::npos);
-}
-
-// The box's text cannot be read from outside on X (Qt copies a message
-// box's text only on Windows); that it is the open command's own message
-// for each of these files is the shell tests' part (named_open_test.cpp).
 // Qt hands the user's locale to the C library; under one that writes a
 // decimal comma, the reader's sscanf would stop at "399.0"'s point and the
 // file be refused. The same torus with ".0" after every coordinate shows the
@@ -186,161 +162,53 @@ TEST_F(ViewerOpenTest, UnderADecimalCommaLocaleCoordinatesWithAPointStillRead) {
     close_expecting_status_zero(window);
 }
 
-// The open command's own box, then one line naming the file and why on
-// standard error, and status 1: a file manager or a script sees the failure.
-// A name longer than the open command takes gets the same box.
-TEST_F(ViewerOpenTest, AFileItCannotReadEndsAsTheOpenCommandWouldWithStatusOne) {
-    const std::string too_long = "objects/" + std::string(4100, 'n') + ".plg";
-    const std::pair<std::string, std::string> cases[] = {
-        {"objects/none.plg", ": No such file or directory\n"},
-        {"objects", ": Is a directory\n"},
-        {"objects/missing_vertex.plg", ":3: I didn't find the correct number of vertices.\n"},
-        {too_long, ""},
-    };
-    for (const auto& [argument, reason] : cases) {
-        SCOPED_TRACE(argument.substr(0, 40));
-        start_viewer({argument});
-        // The window is up first; then the open command's own box.
-        ASSERT_NE(x_.wait_for_window(MAIN_TITLE, WINDOW_TIMEOUT_MS), 0u) << read_file(folder_.file("viewer.err"));
-        ASSERT_NE(wait_for_window("^Fatal Error!$"), 0u) << "no fatal-error box";
-        EXPECT_TRUE(viewer_.running());
-        xdotool("key Return");
-        const ExitResult result = viewer_.wait(10000);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 1);
-        const std::string err = read_file(folder_.file("viewer.err"));
-        EXPECT_EQ(err.rfind("glintvale: "), 0u) << err;
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
-        if (argument == too_long) continue;  // no path it could name
-        EXPECT_NE(err.find(folder_.file(argument)), std::string::npos) << "the whole path: " << err;
-        EXPECT_TRUE(err.size() > reason.size() && err.ends_with(reason)) << err;
-    }
+// A name longer than the open command takes gets the same box as a file it
+// cannot read (start_with_unreadable_file.txt holds those): the window is up
+// first, then the box, then one line on standard error and status 1.
+TEST_F(ViewerOpenTest, AnArgumentLongerThanTheOpenCommandTakesEndsWithItsBox) {
+    start_viewer({"objects/" + std::string(4100, 'n') + ".plg"});
+    ASSERT_NE(x_.wait_for_window(MAIN_TITLE, WINDOW_TIMEOUT_MS), 0u) << read_file(folder_.file("viewer.err"));
+    ASSERT_NE(wait_for_window("^Fatal Error!$"), 0u) << "no fatal-error box";
+    EXPECT_TRUE(viewer_.running());
+    xdotool("key Return");
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    const std::string err = read_file(folder_.file("viewer.err"));
+    EXPECT_EQ(err.rfind("glintvale: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
 }
 
-TEST_F(ViewerOpenTest, AnyOtherCommandLineIsRefusedWithStatusTwoAndNoWindow) {
-    const std::vector<std::vector<std::string>> refused = {
-        {"objects/torus.plg", "objects/torus.plg"}, {"-x"}, {"-h"}, {"--help", "objects/torus.plg"}, {"-"}, {""}};
-    for (const auto& arguments : refused) {
-        const std::string shown = arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : "");
-        start_viewer(arguments);
-        const ExitResult result = viewer_.wait(10000);
-        ASSERT_TRUE(result.exited) << shown;
-        EXPECT_EQ(result.status, 2) << shown;
-        const std::string err = read_file(folder_.file("viewer.err"));
-        EXPECT_EQ(err.rfind("glintvale: ", 0), 0u) << shown << ": " << err;
-        EXPECT_NE(err.find("usage: glintvale [FILE.plg]"), std::string::npos) << err;
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
-        EXPECT_EQ(read_file(folder_.file("viewer.out")), "") << shown;
-        EXPECT_EQ(x_.wait_for_window(".", 0), 0u) << shown;
-    }
-}
-
-// Answered on standard output with status 0, with no window and no display
-// needed.
-TEST_F(ViewerOpenTest, HelpAndVersionAreAnsweredWithStatusZeroAndNoWindow) {
-    const std::pair<const char*, const char*> answers[] = {{"--help", "usage: glintvale [FILE.plg]\n"},
-                                                           {"--version", "glintvale "}};
-    for (const auto& [option, starts] : answers) {
+// --help and --version need no display at all: answered on standard output
+// with status 0 even where no X server can be reached (help_and_version.txt
+// holds what they answer with a display).
+TEST_F(ViewerOpenTest, HelpAndVersionNeedNoDisplay) {
+    for (const char* option : {"--help", "--version"}) {
         start_viewer({option}, {{"DISPLAY", ":99999"}});
         const ExitResult result = viewer_.wait(10000);
         ASSERT_TRUE(result.exited) << option;
         EXPECT_EQ(result.status, 0) << option;
-        const std::string out = read_file(folder_.file("viewer.out"));
-        EXPECT_EQ(out.rfind(starts, 0), 0u) << option << ": " << out;
+        EXPECT_NE(read_file(folder_.file("viewer.out")), "") << option;
         EXPECT_EQ(read_file(folder_.file("viewer.err")), "") << option;
     }
 }
 
-TEST_F(ViewerOpenTest, ADroppedPlgFileOpensAsIfChosenAndOtherDropsAreIgnored) {
-    std::filesystem::copy_file(folder_.file("objects/torus.plg"), folder_.file("notes.txt"));
+// A name that is not UTF-8 arrives as the file manager escapes its bytes
+// (%FC): the drop opens that file, not one named with U+FFFD. (drop.txt
+// holds what every edition does with a drop.)
+TEST_F(ViewerOpenTest, ADroppedNameThatIsNotUtf8OpensThatFile) {
     start_viewer({});
     const Window window = wait_for_window(MAIN_TITLE);
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
     int x = 0, y = 0;
     x_.client_origin(window, CLIENT_HEIGHT, &x, &y);
-
-    // Not a .plg file, and several whose first is not one: refused.
-    for (const std::vector<std::string>& files :
-         {std::vector<std::string>{folder_.file("notes.txt")},
-          std::vector<std::string>{folder_.file("notes.txt"), folder_.file("objects/torus.plg")}}) {
-        const DropOutcome outcome = drop_files(window, x + 300, y + 200, files, 5000);
-        EXPECT_TRUE(outcome.aware);
-        EXPECT_FALSE(outcome.accepted);
-    }
-    EXPECT_EQ(x_.window_title(window), "Glintvale");
-
-    // Several files, the first a .plg one: that one opens.
-    const std::string torus = folder_.file("objects/torus.plg");
-    const DropOutcome outcome = drop_files(window, x + 300, y + 200, {torus, folder_.file("notes.txt")}, 5000);
-    EXPECT_TRUE(outcome.accepted);
-    EXPECT_TRUE(outcome.finished);
-    ASSERT_NE(x_.wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u);
-    EXPECT_EQ(x_.window_title(window), object_title(torus));
-    EXPECT_EQ(mismatches(window, TORUS_START), 0u);
-
-    // A name that is not UTF-8 arrives as the file manager escapes its
-    // bytes (%FC): it opens that file, not one named with U+FFFD.
     const std::string latin1 = folder_.file(std::string("objects/W") + '\xFC' + "rfel.plg");
-    std::filesystem::copy_file(torus, latin1);
+    std::filesystem::copy_file(folder_.file("objects/torus.plg"), latin1);
     const DropOutcome latin1_drop = drop_files(window, x + 300, y + 200, {latin1}, 5000);
     EXPECT_TRUE(latin1_drop.accepted);
     ASSERT_NE(x_.wait_for_window("rfel\\.plg\\)$", WINDOW_TIMEOUT_MS), 0u) << read_file(folder_.file("viewer.err"));
     EXPECT_TRUE(viewer_.running()) << "no fatal box for a file that is there";
     EXPECT_EQ(mismatches(window, TORUS_START), 0u);
-    close_expecting_status_zero(window);
-}
-
-TEST_F(ViewerOpenTest, ADropWhileADialogIsUpIsRefused) {
-    start_viewer({});
-    const Window window = wait_for_window(MAIN_TITLE);
-    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
-    // Help / About...: the main window takes no input until it is closed.
-    xdotool("key alt+h sleep 0.15 key a");
-    ASSERT_NE(wait_for_window("^Information$"), 0u) << "no About box";
-    int x = 0, y = 0;
-    x_.client_origin(window, CLIENT_HEIGHT, &x, &y);
-    const DropOutcome outcome = drop_files(window, x + 20, y + 380, {folder_.file("objects/torus.plg")}, 5000);
-    EXPECT_TRUE(outcome.aware);
-    EXPECT_FALSE(outcome.accepted);
-    xdotool("key o");
-    ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
-    EXPECT_EQ(x_.window_title(window), "Glintvale");
-    close_expecting_status_zero(window);
-}
-
-TEST_F(ViewerOpenTest, EachWheelNotchIsATenthOfTheDistance) {
-    start_viewer({"objects/torus.plg"});
-    const Window window = wait_for_window(OBJECT_TITLE);
-    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
-    ASSERT_EQ(mismatches(window, TORUS_START), 0u);
-    point_into_client(window);
-    // Button 4 is the wheel turned away from the person: a tenth nearer.
-    xdotool("click 4");
-    View view = TORUS_START;
-    view.distance = TORUS_DISTANCE - TORUS_DISTANCE / 10;  // 540
-    EXPECT_EQ(mismatches(window, view), 0u);
-    // Each notch back a ninth farther: 600, 666, 740.
-    xdotool("click --repeat 3 --delay 80 5");
-    view.distance = 740;
-    EXPECT_EQ(mismatches(window, view), 0u);
-    close_expecting_status_zero(window);
-}
-
-TEST_F(ViewerOpenTest, OnADoubleScaleScreenEachFramePixelIsATwoByTwoBlock) {
-    start_viewer({"objects/torus.plg"}, {{"QT_SCALE_FACTOR", "2"}});
-    const Window window = wait_for_window(OBJECT_TITLE);
-    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
-    // The logical client area is still 600 x 400: 1200 device pixels wide.
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(x_.display(), window, &attributes));
-    EXPECT_EQ(attributes.width, 2 * CLIENT_WIDTH);
-    EXPECT_EQ(mismatches(window, TORUS_START, 2), 0u);
-    // The wheel works in frame terms there too.
-    point_into_client(window, 2);
-    xdotool("click 4");
-    View view = TORUS_START;
-    view.distance = TORUS_DISTANCE - TORUS_DISTANCE / 10;
-    EXPECT_EQ(mismatches(window, view, 2), 0u);
     close_expecting_status_zero(window);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/x_session.h"
+#include "tests/support/scenario.h"
 
 constexpr int CLIENT_WIDTH = 600;
 constexpr int CLIENT_HEIGHT = 400;
@@ -25,15 +26,10 @@ inline const std::string MAIN_TITLE = "^Glintvale$";
 inline const std::string OBJECT_TITLE = "^3D Environment map of object: ";
 
 // tests/e2e/data/torus.plg: extent 400, so the first view is at distance
-// 600 (and the zoom step is 400 / 100 + 1 = 5).
+// 600.
 constexpr int TORUS_DISTANCE = 600;
 
-struct View {
-    int yaw;
-    int pitch;
-    int distance;
-    bool wireframe;
-};
+using View = ScenarioView;
 
 // Copies tests/e2e/data/<name> into <folder>/objects/.
 void install_test_object(const std::string& folder, const std::string& name);

@@ -224,6 +224,7 @@ void XServer::send_close_request(Window window) const {
 bool ChildProcess::start(const std::vector<std::string>& argv, const std::string& folder,
                          const std::vector<std::pair<std::string, std::string>>& environment,
                          const std::string& stdout_path, const std::string& stderr_path) {
+    ended_ = ExitResult{};
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);
@@ -241,9 +242,25 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
     return pid_ > 0;
 }
 
+bool ChildProcess::running() {
+    if (pid_ <= 0 || ended_.exited) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    // Kept for the wait() that asks for the status.
+    ended_.exited = true;
+    ended_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+}
+
 ExitResult ChildProcess::wait(int timeout_ms) {
     ExitResult result;
     if (pid_ <= 0) return result;
+    if (ended_.exited) {
+        result = ended_;
+        ended_ = ExitResult{};
+        pid_ = -1;
+        return result;
+    }
     const auto deadline = deadline_after(timeout_ms);
     int status = 0;
     while (true) {
@@ -263,6 +280,10 @@ ExitResult ChildProcess::wait(int timeout_ms) {
 }
 
 void ChildProcess::kill_now() {
+    if (pid_ > 0 && ended_.exited) {
+        ended_ = ExitResult{};
+        pid_ = -1;
+    }
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     int status = 0;

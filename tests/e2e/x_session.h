@@ -81,11 +81,14 @@ public:
                const std::string& stderr_path);
     // Waits for the exit; kills the process when it does not come in time.
     ExitResult wait(int timeout_ms);
-    bool running() const { return pid_ > 0; }
+    // True while the process has not ended (asked of the system, not
+    // only whether it was waited for).
+    bool running();
     void kill_now();
 
 private:
     pid_t pid_ = -1;
+    ExitResult ended_;  // an end that running() saw first
 };
 
 // Runs a shell command (bounded by `timeout`); its exit status.

@@ -4,6 +4,7 @@
 // every side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "render/frame_driver.h"
@@ -91,6 +92,32 @@ TEST_F(FramingTest, TheNearestWholeDistanceLeavesABorderOnEverySide) {
                 EXPECT_LT(c.right, FRAME_WIDTH - FRAMING_MARGIN);
                 EXPECT_LT(c.bottom, FRAME_HEIGHT - FRAMING_MARGIN);
             }
+        }
+    }
+}
+
+// The border is a twentieth of the frame's height, 20 of its 400 pixels,
+// on the sides as at the top and bottom (a twentieth of the width would
+// leave 30 at the sides and shrink every framed object): at the framing
+// distance the object comes that close to the edge on its tightest side.
+TEST_F(FramingTest, TheTightestBorderIsATwentiethOfTheHeight) {
+    ASSERT_EQ(FRAME_HEIGHT, 400);
+    const FramedView views[] = {{0, 60}, {45, 30}, {90, 0}, {200, -45}};
+    for (const std::string& object : {cube_plg(), octahedron_plg(), plate_plg(), bar_plg()}) {
+        for (const FramedView& view : views) {
+            SCOPED_TRACE(object.substr(0, object.find(' ')) + " at yaw " + std::to_string(view.yaw) + ", pitch " +
+                         std::to_string(view.pitch));
+            reset_frame();
+            ASSERT_EQ(load_object_text(object), 0);
+            g_view.yaw = view.yaw;
+            g_view.pitch = view.pitch;
+            g_view.distance = framing_distance();
+            render_frame();
+            const Cover c = covered_box();
+            ASSERT_LE(c.left, c.right) << "something is drawn";
+            const int32_t tightest = std::min({c.left, c.top, FRAME_WIDTH - 1 - c.right, FRAME_HEIGHT - 1 - c.bottom});
+            EXPECT_GE(tightest, 20);
+            EXPECT_LE(tightest, 22);
         }
     }
 }

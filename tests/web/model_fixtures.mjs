@@ -341,6 +341,20 @@ export function ridgedTorus(rings, segments) {
   return lines.join('\n') + '\n';
 }
 
+// An OBJ file of many objects, each a small triangle of its own: glint
+// convert hands the importer such a file in the form it reads in linear
+// time, and the page must too (the objects come out the same either way).
+export function manyObjectsObj(count) {
+  const lines = [];
+  for (let i = 0; i < count; ++i) {
+    const x = (i % 40) * 0.5;
+    const z = Math.floor(i / 40) * 0.5;
+    lines.push(`o part${i}`, `v ${x} 0 ${z}`, `v ${x + 0.4} 0 ${z}`, `v ${x} ${0.3 + (i % 7) * 0.05} ${z + 0.1}`);
+    lines.push(`f ${3 * i + 1} ${3 * i + 2} ${3 * i + 3}`);
+  }
+  return { name: 'parts.obj', bytes: text(lines.join('\n') + '\n') };
+}
+
 // A binary STL whose header promises more facets than the file holds.
 export function cutShortStl() {
   const bytes = new Uint8Array(84 + 50);

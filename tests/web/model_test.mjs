@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveFolder } from '../../platform/web/serve.mjs';
 import { launchBrowser } from './browser.mjs';
-import { MODELS, cutShortStl, endlessPlyHeader, ridgedTorus } from './model_fixtures.mjs';
+import { MODELS, cutShortStl, endlessPlyHeader, manyObjectsObj, ridgedTorus } from './model_fixtures.mjs';
 import {
   TITLE_PREFIX,
   WAIT,
@@ -221,6 +221,21 @@ describe('models of other formats in the page', () => {
       rmSync(folder, { recursive: true, force: true });
       rmSync(join(webFolder, 'outside.bin'), { force: true });
     }
+  });
+
+  test("an OBJ file of a thousand objects gives glint convert's objects", async () => {
+    const page = await openModelPage();
+    const file = manyObjectsObj(1200);
+    const path = join(scratch, file.name);
+    writeFileSync(path, file.bytes);
+    await chooseModel(page, [path]);
+    await page.waitForFunction(() => window.modelAnswers.length > 0, FIRST_MODEL);
+    await waitForTitle(page, `${TITLE_PREFIX}(${file.name})`);
+    const answer = await lastAnswer(page);
+    assert.equal(answer.kind, 'done', JSON.stringify(answer));
+    assert.equal(answer.plg, glintConvert(path).text);
+    assert.deepEqual(page.faults, []);
+    await page.close();
   });
 
   // The simplifier is the npm package's build, so the object is not glint

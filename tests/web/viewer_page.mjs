@@ -86,18 +86,25 @@ export async function endLine(page) {
 
 // A file dropped on the canvas, as a person drags one from a file manager.
 export async function dropFile(page, name, bytes) {
+  await dropFiles(page, [{ name, bytes }]);
+}
+
+// Files ([{ name, bytes }]) dropped together on the canvas, at a point of
+// the page when given ([x, y]).
+export async function dropFiles(page, files, point = null) {
   await page.evaluate(
-    (fileName, content) => {
+    (all, where) => {
       const transfer = new DataTransfer();
-      transfer.items.add(new File([new Uint8Array(content)], fileName));
+      for (const { name, content } of all) transfer.items.add(new File([new Uint8Array(content)], name));
+      const position = where ? { clientX: where[0] - window.scrollX, clientY: where[1] - window.scrollY } : {};
       for (const type of ['dragover', 'drop']) {
         document
           .getElementById('client')
-          .dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+          .dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true, ...position }));
       }
     },
-    name,
-    [...bytes],
+    files.map(({ name, bytes }) => ({ name, content: [...bytes] })),
+    point,
   );
 }
 
@@ -111,10 +118,12 @@ export async function settle(page) {
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
-// A position on the canvas in frame pixels, in page coordinates.
+// A position on the canvas in frame pixels, in page coordinates: the
+// middle of the frame pixel, so that a canvas placed at a fraction of a CSS
+// pixel (as at device scale 2) still maps it to that frame pixel.
 export async function canvasPoint(page, x, y) {
   const box = await (await page.$('#client')).boundingBox();
-  return [box.x + (x * box.width) / 600, box.y + (y * box.height) / 400];
+  return [box.x + ((x + 0.5) * box.width) / 600, box.y + ((y + 0.5) * box.height) / 400];
 }
 
 // glint render of an object: the viewer's first frame, or the view given
@@ -131,18 +140,19 @@ export function referenceFrame(scratch, object, view = {}) {
 
 // How the canvas differs from an image of the frame's size: 0, or the
 // count and the first pixel that differs, with both images kept in
-// build/web-test-failures.
-export async function canvasMismatches(page, expected, what) {
+// build/web-test-failures. At a device scale every frame pixel is a
+// scale x scale block of the screenshot.
+export async function canvasMismatches(page, expected, what, scale = 1) {
   const shotBytes = Buffer.from(await (await page.$('#client')).screenshot({ type: 'png' }));
   const shot = readPng(shotBytes);
-  assert.equal(shot.width, expected.image.width, `canvas width (${shot.width} x ${shot.height})`);
-  assert.equal(shot.height, expected.image.height, `canvas height (${shot.width} x ${shot.height})`);
+  assert.equal(shot.width, scale * expected.image.width, `canvas width (${shot.width} x ${shot.height})`);
+  assert.equal(shot.height, scale * expected.image.height, `canvas height (${shot.width} x ${shot.height})`);
   let count = 0;
   let first = '';
   for (let y = 0; y < shot.height; ++y) {
     for (let x = 0; x < shot.width; ++x) {
       const got = rgbAt(shot, x, y);
-      const want = rgbAt(expected.image, x, y);
+      const want = rgbAt(expected.image, Math.floor(x / scale), Math.floor(y / scale));
       if (got[0] !== want[0] || got[1] !== want[1] || got[2] !== want[2]) {
         if (count++ === 0) first = ` first at (${x}, ${y}): ${got} instead of ${want}`;
       }
@@ -156,9 +166,9 @@ export async function canvasMismatches(page, expected, what) {
   return `${count} pixels differ;${first} (images in ${failures})`;
 }
 
-export async function expectFrame(page, scratch, object, view, what) {
+export async function expectFrame(page, scratch, object, view, what, scale = 1) {
   assert.equal(
-    await canvasMismatches(page, referenceFrame(scratch, object, view), what),
+    await canvasMismatches(page, referenceFrame(scratch, object, view), what, scale),
     0,
     `${what}: ${JSON.stringify(view)}`,
   );

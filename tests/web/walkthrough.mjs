@@ -1,123 +1,68 @@
-// The person's walk-through of tests/scenarios/walkthrough.txt replayed in
-// the browser edition: the menus by the pointer, the real file chooser,
-// puppeteer's keyboard and mouse, the dialogs found by role and name. The
-// steps and the views expected are the file's, shared with the Qt and the
-// Windows drivers (tests/e2e/walkthrough.cpp reads the same grammar).
+// The scenarios of tests/scenarios replayed in the browser edition: the
+// menus by the pointer, the real file chooser, puppeteer's keyboard and
+// mouse, the dialogs found by role and name. The steps and the views
+// expected are the files', shared with the Qt and the Windows drivers;
+// tests/web/scenario.mjs reads them.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { readKeyTable } from './scenario.mjs';
 
 const CLIENT = { width: 600, height: 400 };
-const KEYS = new Set(['Left', 'Right', 'Up', 'Down', 'Space', 'V', 'W', 'Escape']);
-// The scenario's key names as the browser's key values.
-const BROWSER_KEYS = {
-  Left: 'ArrowLeft',
-  Right: 'ArrowRight',
-  Up: 'ArrowUp',
-  Down: 'ArrowDown',
-  Space: 'Space',
-  V: 'v',
-  W: 'w',
-  Escape: 'Escape',
-};
+// The scenario's key names as the browser's key values: keys.table's
+// browser column.
+const BROWSER_KEYS = Object.fromEntries(readKeyTable().map((key) => [key.name, key.browserKey]));
 const OPTION_ITEMS = { 'left-right': 'Left/Right Step...', 'up-down': 'Up/Down Step...', zoom: 'Zoom In/Out Step...' };
+// The steps that need the viewer's window up (its menu bar built).
+const NEED_VIEWER = new Set([
+  'blank',
+  'open',
+  'open-cancel',
+  'reopen',
+  'drop',
+  'key',
+  'hold',
+  'drag',
+  'drag-out',
+  'click',
+  'move',
+  'wheel',
+  'menubar',
+  'about',
+  'options',
+  'view',
+  'exit',
+]);
 
-const whole = (word) => (/^[+-]?[0-9]+$/.test(word) ? Number(word) : NaN);
-const point = (words, at) => {
-  const p = { x: whole(words[at]), y: whole(words[at + 1]) };
-  return Number.isNaN(p.x) || Number.isNaN(p.y) ? null : p;
-};
-const oneOf = (word, ...choices) => choices.includes(word);
-
-// One line's step, or a string saying what is wrong with it.
-function parseStep(line, w) {
-  const [verb] = w;
-  const n = w.length;
-  const rest = line.trim().slice(verb.length).trim();
-  if (verb === 'title') {
-    if (n === 3 && w[1] === 'object') return { verb: 'object-title', name: w[2] };
-    return n < 2 ? 'title needs the title or `object NAME`' : { verb, text: rest };
-  }
-  if (verb === 'blank' && n === 1) return { verb };
-  if (verb === 'open' && n === 2) return w[1] === 'cancel' ? { verb: 'open-cancel' } : { verb, name: w[1] };
-  if (verb === 'reopen' && n === 1) return { verb };
-  if (verb === 'key' || verb === 'hold') {
-    if (n < 2 || !KEYS.has(w[1])) return 'unknown key (Left Right Up Down Space V W Escape)';
-    const count = n === 3 && /^x[0-9]+$/.test(w[2]) ? Number(w[2].slice(1)) : n === 2 && verb === 'key' ? 1 : 0;
-    return count > 0 ? { verb, name: w[1], count } : `${verb} NAME needs a count xN`;
-  }
-  if ((verb === 'drag' || verb === 'drag-out') && n === 6 && w[3] === 'to' && point(w, 1) && point(w, 4)) {
-    return { verb, from: point(w, 1), to: point(w, 4) };
-  }
-  if ((verb === 'click' || verb === 'move') && n === 3 && point(w, 1)) return { verb, to: point(w, 1) };
-  if (verb === 'menubar' && n === 2 && oneOf(w[1], 'F10', 'Alt')) return { verb, name: w[1] };
-  if (verb === 'about' && n === 2 && oneOf(w[1], 'enter', 'close')) return { verb, name: w[1] };
-  if (verb === 'options' && n === 2 && w[1] in OPTION_ITEMS) return { verb, name: w[1] };
-  if (verb === 'field' && n === 3 && oneOf(w[1], 'shows', 'type')) return { verb: `field-${w[1]}`, text: w[2] };
-  if (verb === 'dialog' && n === 2 && oneOf(w[1], 'ok', 'enter', 'cancel', 'esc', 'close')) return { verb, name: w[1] };
-  if (verb === 'refused' && n === 1) return { verb };
-  if (verb === 'view') {
-    const [yaw, pitch, distance] = [whole(w[2]), whole(w[4]), whole(w[6])];
-    if (
-      n === 8 &&
-      w[1] === 'yaw' &&
-      w[3] === 'pitch' &&
-      w[5] === 'distance' &&
-      ![yaw, pitch, distance].some(Number.isNaN) &&
-      oneOf(w[7], 'solid', 'wireframe')
-    ) {
-      return { verb, view: { yaw, pitch, distance, wireframe: w[7] === 'wireframe' } };
+// Replays the scenario, each `start` in a fresh tab. `edition` lends what
+// the browser tests already have: startPage(start) (a fresh tab on the page
+// served as the step asks), menu(page, popup, item), modal(page, role,
+// name), button(page, scope, name), waitGone(page, role, name),
+// settle(page), waitForViewer(page), canvasPoint(page, x, y) (a client
+// pixel in page coordinates), dropFiles(page, [{ name, bytes }]),
+// expectFrame(page, view, what, scale), endLine(page), objectPath(name) (the
+// file of tests/e2e/data the chooser is given), objectTitle(name, argument),
+// ended(status), readPng, rgbAt.
+export async function replayScenario(scenario, edition) {
+  const state = { page: null, printed: [], copies: new Map() };
+  const played = scenario.steps.filter((step) => step.editions.length === 0 || step.editions.includes('browser'));
+  try {
+    for (let i = 0; i < played.length; ++i) {
+      const step = played[i];
+      const where = `${scenario.name}:${step.line}`;
+      try {
+        if (NEED_VIEWER.has(step.verb) && !state.viewerUp) {
+          await edition.waitForViewer(state.page);
+          state.viewerUp = true;
+        }
+        await play(state.page, step, played[i + 1], state, edition, where);
+      } catch (error) {
+        error.message = `${where}: ${error.message}`;
+        throw error;
+      }
     }
-    return 'view needs `yaw Y pitch P distance D solid|wireframe`';
-  }
-  if (verb === 'exit' && n === 2 && oneOf(w[1], 'menu', 'close')) return { verb, name: w[1] };
-  if (verb === 'output' && n >= 2) return { verb, text: rest };
-  if (verb === 'wheel' && (n === 2 || (n === 5 && w[2] === 'at' && point(w, 3))) && whole(w[1])) {
-    return { verb, count: whole(w[1]), to: n === 5 ? point(w, 3) : { x: CLIENT.width / 2, y: CLIENT.height / 2 } };
-  }
-  return `not a step: ${line}`;
-}
-
-// The steps of the scenario file, each with its line number; throws naming
-// the line when one is not a step, before anything runs.
-export function readWalkthrough(path) {
-  return readWalkthroughText(readFileSync(path, 'utf8'), path);
-}
-
-// The same for a scenario's text; `name` stands for the file in messages.
-export function readWalkthroughText(text, name) {
-  const steps = [];
-  text.split('\n').forEach((line, index) => {
-    const words = line
-      .trim()
-      .split(/\s+/)
-      .filter((word) => word !== '');
-    if (words.length === 0 || words[0].startsWith('#')) return;
-    const step = parseStep(line, words);
-    if (typeof step === 'string') throw new Error(`${name}:${index + 1}: ${step}`);
-    steps.push({ line: index + 1, ...step });
-  });
-  return steps;
-}
-
-// Replays the steps in the page. `edition` lends what the browser tests
-// already have: menu(page, popup, item), modal(page, role, name),
-// button(page, scope, name), waitGone(page, role, name), settle(page),
-// canvasPoint(page, x, y) (a client pixel in page coordinates),
-// expectFrame(page, view, what), endLine(page), objectPath(name) (the file
-// the chooser is given), objectTitle(name), ended(status).
-export async function replayWalkthrough(page, steps, edition) {
-  const printed = [];
-  page.on('console', (message) => printed.push(message.text()));
-  const state = { object: null, file: null, dialog: null };
-  for (let i = 0; i < steps.length; ++i) {
-    const step = steps[i];
-    const where = `walkthrough.txt:${step.line}`;
-    try {
-      await play(page, step, steps[i + 1], state, edition, printed, where);
-    } catch (error) {
-      error.message = `${where}: ${error.message}`;
-      throw error;
-    }
+    if (state.page) assert.deepEqual(state.page.faults, [], "faults of the page's scripts");
+  } finally {
+    await state.page?.close();
   }
 }
 
@@ -130,18 +75,39 @@ async function throughChooser(page, edition, answer) {
   await edition.settle(page);
 }
 
-async function play(page, step, next, state, edition, printed, where) {
+async function start(step, state, edition) {
+  if (state.page) {
+    assert.deepEqual(state.page.faults, [], "faults of the page's scripts");
+    await state.page.close();
+  }
+  Object.assign(state, { viewerUp: false, dialog: null, box: null, about: null, printed: [], scale: step.start.scale });
+  state.argument = step.start.hasFile ? step.start.arguments[0] : '';
+  state.object = state.argument.startsWith('objects/') ? state.argument.slice('objects/'.length) : null;
+  state.file = state.object && edition.objectPath(state.object);
+  state.page = await edition.startPage(step.start);
+  state.page.on('console', (message) => state.printed.push(message.text()));
+}
+
+// A message's @PATH as the page names the file: by its path in the address
+// when it came from there, else by its name (a chosen or dropped file).
+const wholePaths = (text, state) =>
+  text.replace(/@([^\s:]+)/g, (_, path) => (path === state.argument ? path : path.split('/').pop()));
+
+// The bytes of objects/NAME: a copy the scenario made, or the data file.
+const objectFile = (state, edition, name) => state.copies.get(name) ?? edition.objectPath(name);
+
+async function play(page, step, next, state, edition, where) {
   const at = ({ x, y }) => edition.canvasPoint(page, x, y);
   const focused = () => page.evaluate(() => document.activeElement.textContent);
   const scroll = () => page.evaluate(() => [window.scrollX, window.scrollY]);
+  const textOf = (selector) => page.$eval(selector, (element) => element.textContent);
   switch (step.verb) {
-    case 'title':
-      await page
-        .waitForFunction((title) => document.title === title, { timeout: 10000 }, step.text)
-        .catch(async () => assert.equal(await page.title(), step.text, 'the title'));
+    case 'start':
+      await start(step, state, edition);
       break;
+    case 'title':
     case 'object-title': {
-      const expected = edition.objectTitle(step.name);
+      const expected = step.verb === 'title' ? step.text : edition.objectTitle(step.name, state.argument);
       await page
         .waitForFunction((title) => document.title === title, { timeout: 10000 }, expected)
         .catch(async () => assert.equal(await page.title(), expected, 'the title'));
@@ -158,6 +124,7 @@ async function play(page, step, next, state, edition, printed, where) {
     }
     case 'open':
       state.object = step.name;
+      state.argument = '';
       state.file = edition.objectPath(step.name);
       await throughChooser(page, edition, (chooser) => chooser.accept([state.file]));
       break;
@@ -169,6 +136,20 @@ async function play(page, step, next, state, edition, printed, where) {
       assert.ok(state.file, 'nothing was opened before');
       await throughChooser(page, edition, (chooser) => chooser.accept([state.file]));
       break;
+    case 'copy':
+      state.copies.set(step.text, edition.objectPath(step.name));
+      break;
+    case 'drop': {
+      const files = step.files.map((name) => ({ name, bytes: readFileSync(objectFile(state, edition, name)) }));
+      await edition.dropFiles(page, files, await at(step.to));
+      await edition.settle(page);
+      if (step.name === 'opens') {
+        [state.object] = step.files;
+        state.argument = '';
+        state.file = objectFile(state, edition, step.files[0]);
+      }
+      break;
+    }
     case 'key':
       for (let k = 0; k < step.count; ++k) await page.keyboard.press(BROWSER_KEYS[step.name]);
       await edition.settle(page);
@@ -213,9 +194,13 @@ async function play(page, step, next, state, edition, printed, where) {
       await edition.settle(page);
       break;
     case 'wheel':
-      // One wheel event a notch; away from the user scrolls up (negative).
+      // One wheel event a notch of 100 pixels; away from the user scrolls
+      // up (negative). The browser's emulated device scale divides what
+      // puppeteer sends by the scale, so it sends that much more.
       await page.mouse.move(...(await at(step.to)));
-      for (let k = 0; k < Math.abs(step.count); ++k) await page.mouse.wheel({ deltaY: step.count > 0 ? -100 : 100 });
+      for (let k = 0; k < Math.abs(step.count); ++k) {
+        await page.mouse.wheel({ deltaY: (step.count > 0 ? -100 : 100) * state.scale });
+      }
       await edition.settle(page);
       break;
     case 'menubar':
@@ -224,23 +209,23 @@ async function play(page, step, next, state, edition, printed, where) {
       await page.keyboard.press('Escape');
       break;
     case 'about': {
-      await page.keyboard.down('Alt');
-      await page.keyboard.press('h');
-      await page.keyboard.up('Alt');
-      await page.keyboard.press('a');
-      const about = await edition.modal(page, 'dialog', 'Information');
-      const ok = await edition.button(page, about, 'Nice one!');
+      if (!state.about) {
+        await page.keyboard.down('Alt');
+        await page.keyboard.press('h');
+        await page.keyboard.up('Alt');
+        await page.keyboard.press('a');
+        state.about = await edition.modal(page, 'dialog', 'Information');
+      }
+      if (step.name === 'open') break;
+      const ok = await edition.button(page, state.about, 'Nice one!');
       if (step.name === 'enter') {
-        assert.equal(
-          await page.evaluate(() => document.activeElement.textContent),
-          await ok.evaluate((e) => e.textContent),
-          "the About box's button has the focus",
-        );
+        assert.equal(await focused(), await ok.evaluate((e) => e.textContent), "the About box's button has the focus");
         await page.keyboard.press('Enter');
       } else {
-        await (await edition.button(page, about, 'Close')).click();
+        await (await edition.button(page, state.about, 'Close')).click();
       }
       await edition.waitGone(page, 'dialog', 'Information');
+      state.about = null;
       await edition.settle(page);
       break;
     }
@@ -294,9 +279,33 @@ async function play(page, step, next, state, edition, printed, where) {
       state.dialog = await edition.modal(page, 'dialog', 'Input');
       break;
     }
+    case 'box':
+      if (step.name === 'ok') {
+        assert.ok(state.box, 'no box is showing');
+        await (await edition.button(page, state.box.handle, 'OK')).click();
+        await edition.waitGone(page, 'alertdialog', state.box.title);
+        state.box = null;
+      } else {
+        state.box = { title: step.text, handle: await edition.modal(page, 'alertdialog', step.text) };
+      }
+      break;
+    case 'running':
+      assert.equal(await page.$('#ended:not([hidden])'), null, 'the viewer has ended');
+      break;
+    case 'no-window':
+    case 'no-windows':
+      // The viewer's window is its menu bar and canvas; the bar is built
+      // with the window.
+      assert.equal(await page.$('#menubar [role="menuitem"]'), null, "the viewer's window appeared");
+      break;
+    case 'ended':
+      assert.equal(await edition.endLine(page), edition.ended(step.count));
+      break;
     case 'view':
       await edition.settle(page);
-      await edition.expectFrame(page, { object: edition.objectPath(state.object), ...step.view }, where);
+      await edition.expectFrame(page, { object: state.file, ...step.view }, where, state.scale);
+      break;
+    case 'mark':
       break;
     case 'exit':
       // The page's window has no close box: Alt+F4 is its close request.
@@ -309,9 +318,35 @@ async function play(page, step, next, state, edition, printed, where) {
       assert.equal(await edition.endLine(page), edition.ended(0));
       break;
     case 'output':
-      assert.ok(printed.includes(step.text), `"${step.text}" not among the printed lines: ${JSON.stringify(printed)}`);
+    case 'output-once': {
+      const count = state.printed.filter((line) => line === step.text).length;
+      assert.ok(count > 0, `"${step.text}" not among the printed lines: ${JSON.stringify(state.printed)}`);
+      if (step.verb === 'output-once') assert.equal(count, 1, `"${step.text}" printed ${count} times`);
+      break;
+    }
+    case 'stdout':
+      if (step.name === 'empty') assert.deepEqual(state.printed, [], 'printed lines');
+      else assert.ok(state.printed[0]?.startsWith(step.text), `printed lines: ${JSON.stringify(state.printed)}`);
+      break;
+    case 'stderr': {
+      const errors = await textOf('#stderr');
+      const text = wholePaths(step.text, state);
+      if (step.name === 'has') assert.ok(errors.includes(text), `the error lines: ${errors}`);
+      else if (step.name === 'starts') assert.ok(errors.startsWith(text), `the error lines: ${errors}`);
+      else if (step.name === 'one-line') assert.equal(errors.indexOf('\n'), errors.length - 1, `one line: ${errors}`);
+      else assert.equal(errors, '', 'the error lines');
+      break;
+    }
+    case 'notice':
+      await page
+        .waitForFunction(
+          (text) => document.getElementById('notice').textContent === text,
+          { timeout: 10000 },
+          step.text,
+        )
+        .catch(async () => assert.equal(await textOf('#notice'), step.text, 'the notice'));
       break;
     default:
-      throw new Error(`no replay for ${step.verb}`);
+      throw new Error(`no replay for ${step.verb}: the scenario must leave it to the editions that play it`);
   }
 }

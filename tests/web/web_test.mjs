@@ -9,38 +9,38 @@
 //   CHROMIUM         the browser (default: /usr/bin/chromium)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveFolder } from '../../platform/web/serve.mjs';
 import { launchBrowser } from './browser.mjs';
 import { readPng, rgbAt } from './png.mjs';
+import { exceptionFor, readScenario, scenarioFiles, scenarioFolder } from './scenario.mjs';
 import * as viewer from './viewer_page.mjs';
-import { readWalkthrough, readWalkthroughText, replayWalkthrough } from './walkthrough.mjs';
+import { replayScenario } from './walkthrough.mjs';
 
-const { TITLE_PREFIX, WAIT, address, button, canvasPoint, dropFile, endLine, envMap, menu, modal } = viewer;
-const { openThroughChooser, settle, source, waitForViewer, waitGone, webFolder } = viewer;
-const torus = join(source, 'tests/e2e/data/torus.plg');
-const malformed = join(source, 'tests/e2e/data/missing_vertex.plg');
+const { TITLE_PREFIX, WAIT, address, button, canvasPoint, dropFile, dropFiles, endLine, envMap, menu, modal } = viewer;
+const { settle, source, waitForViewer, waitGone, webFolder } = viewer;
+const data = join(source, 'tests/e2e/data');
+const torus = join(data, 'torus.plg');
 
 const ENDED = (status) => `Glintvale has ended (exit status ${status}). Reload to start again.`;
 
 let browser;
-let server; // the page as built
-let serverNoMap; // the same page with env.map missing
+let serverNoMap; // the page as built with env.map missing
 let scratch;
+const servers = []; // the pages the scenarios started
 
 before(async () => {
   scratch = mkdtempSync(join(tmpdir(), 'glintvale-web-'));
-  server = await serveFolder(webFolder, 0);
   serverNoMap = await serveFolder(webFolder, 0, (path) => path === '/env.map');
   browser = await launchBrowser(join(scratch, 'profile'));
 });
 
 after(async () => {
   if (browser) await browser.close();
-  server?.close();
   serverNoMap?.close();
+  for (const server of servers) server.close();
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -48,57 +48,65 @@ const openViewer = (url) => viewer.openViewer(browser, url);
 // The frame of a view ({ object, yaw, pitch, distance, wireframe }).
 const expectFrame = (page, view, what) => viewer.expectFrame(page, scratch, view.object, view, what);
 
+// A fresh tab on a copy of the built page, served, as a `start` step asks:
+// its env.map from tests/e2e/data or none, the object it names in
+// objects/ and in the address (?object=), at its device scale.
+let pages = 0;
+async function startPage(start) {
+  const folder = join(scratch, `page-${++pages}`);
+  cpSync(webFolder, folder, { recursive: true });
+  if (start.envMap !== '') rmSync(join(folder, 'env.map'));
+  if (start.envMap !== '' && start.envMap !== 'none') copyFileSync(join(data, start.envMap), join(folder, 'env.map'));
+  let query = '';
+  if (start.hasFile) {
+    const [path] = start.arguments;
+    const name = path.startsWith('objects/') ? path.slice('objects/'.length) : '';
+    if (name !== '' && existsSync(join(data, name))) copyFileSync(join(data, name), join(folder, 'objects', name));
+    query = `?object=${encodeURIComponent(path)}`;
+  }
+  const server = await serveFolder(folder, 0);
+  servers.push(server);
+  const page = await browser.newPage();
+  page.faults = [];
+  page.on('pageerror', (error) => page.faults.push(error.message));
+  if (start.scale !== 1) await page.setViewport({ width: 900, height: 700, deviceScaleFactor: start.scale });
+  await page.goto(address(server, `index.html${query}`));
+  return page;
+}
+
+const EDITION = {
+  startPage,
+  menu,
+  modal,
+  button,
+  waitGone,
+  settle,
+  waitForViewer,
+  canvasPoint,
+  dropFiles,
+  endLine,
+  readPng,
+  rgbAt,
+  ended: ENDED,
+  // The frame of a view ({ object, yaw, pitch, distance, wireframe }).
+  expectFrame: (page, view, what, scale) => viewer.expectFrame(page, scratch, view.object, view, what, scale),
+  objectPath: (name) => join(data, name),
+  // The title names a chosen or dropped file by its name, one of the
+  // address by its path there.
+  objectTitle: (name, argument) => `${TITLE_PREFIX}(${argument || name})`,
+};
+
+// Every scenario of tests/scenarios, which the Qt and Windows editions
+// replay too.
+describe('the scenarios', () => {
+  for (const name of scenarioFiles()) {
+    const scenario = readScenario(join(scenarioFolder, name));
+    const reason = exceptionFor(scenario, 'browser');
+    test(name, { skip: reason || false }, () => replayScenario(scenario, EDITION));
+  }
+});
+
 describe('the browser edition', () => {
-  // The person's walk-through of tests/scenarios/walkthrough.txt, which the
-  // Qt and Windows editions replay too.
-  test("replays the person's walk-through", async () => {
-    const steps = readWalkthrough(join(source, 'tests/scenarios/walkthrough.txt'));
-    const page = await openViewer(address(server));
-    await waitForViewer(page);
-    await replayWalkthrough(page, steps, {
-      menu,
-      modal,
-      button,
-      waitGone,
-      settle,
-      canvasPoint,
-      endLine,
-      expectFrame,
-      readPng,
-      rgbAt,
-      ended: ENDED,
-      objectPath: (name) => join(source, 'tests/e2e/data', name),
-      objectTitle: (name) => `${TITLE_PREFIX}(${name})`,
-    });
-    assert.deepEqual(page.faults, []);
-    await page.close();
-  });
-
-  test("the walk-through's reader refuses every line that is not a step, naming its line", () => {
-    const lines = readFileSync(join(source, 'tests/scenarios/not_steps.txt'), 'utf8')
-      .split('\n')
-      .filter((line) => line !== '' && !line.startsWith('#'));
-    assert.ok(lines.length > 20);
-    for (const line of lines) {
-      assert.throws(() => readWalkthroughText(`title Glintvale\n${line}\n`, 'case'), /^Error: case:2: /, line);
-    }
-  });
-
-  test('a malformed object gives the fatal-error box, then its line on standard error and status 1', async () => {
-    const page = await openViewer(address(server));
-    await waitForViewer(page);
-    await openThroughChooser(page, malformed);
-    const box = await modal(page, 'alertdialog', 'Fatal Error!');
-    assert.equal(await page.$('#ended:not([hidden])'), null, 'ended before the box was dismissed');
-    assert.equal(await page.$eval('#stderr', (element) => element.textContent), '', 'written before the box went');
-    await (await button(page, box, 'OK')).click();
-    assert.equal(await endLine(page), ENDED(1));
-    const errors = await page.$eval('#stderr', (element) => element.textContent);
-    assert.match(errors, /^glintvale: \S*missing_vertex\.plg:3: I didn't find the correct number of vertices\.\n?$/);
-    assert.deepEqual(page.faults, []);
-    await page.close();
-  });
-
   test('without env.map the viewer ends with status 1; its own env.map restarts it; a drop opens', async () => {
     const page = await openViewer(address(serverNoMap));
     assert.equal(await endLine(page), ENDED(1));

@@ -1,8 +1,9 @@
 // The Windows viewer, glintvale.exe, under Wine in an X server of its own:
-// the same person-at-the-keyboard session as the Qt viewer's real-window
-// test (the real common file dialog, keys, a drag, the dialogs), its client
-// area compared pixel for pixel with `glint render` of the same view, and
-// the ways the program ends.
+// every scenario of tests/scenarios, replayed by the same driver as the Qt
+// edition's (the real common file dialog, keys, drags, the dialogs), its
+// client area compared pixel for pixel with `glint render` of each view;
+// and what only this edition has (names outside the code page, the folder
+// of the executable, a stray release, the key press, the palette device).
 //
 // One Wine prefix and one Xvfb serve every case: the first start of a prefix
 // takes seconds, the later ones a fraction of that. The cases therefore run
@@ -24,10 +25,9 @@
 #include <vector>
 
 #include "tests/e2e/viewer_session.h"
-#include "tests/e2e/walkthrough.h"
 #include "tests/e2e/x_session.h"
-#include "tests/e2e/x_transfer.h"
 #include "tests/e2e/x_walkthrough.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -265,20 +265,6 @@ protected:
         ASSERT_TRUE(gone) << "the file dialog stayed open";
     }
 
-    // An env.map the viewer cannot use ends it before its main window: the
-    // box, dismissed by Enter, then status 1 and the reader's line on
-    // standard error.
-    void expect_environment_map_refused(const std::string& no_box, int exit_timeout_ms, const std::string& line) {
-        start_viewer();
-        ASSERT_NE(wait_for_box("^Fatal Error$"), 0u) << no_box;
-        EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
-        xdotool("key Return");
-        const ExitResult result = viewer_.wait(exit_timeout_ms);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_NE(read_file(file("viewer.err")).find(line), std::string::npos) << read_file(file("viewer.err"));
-    }
-
     std::vector<uint32_t> reference_frame(const std::string& object, const View& view) {
         return ::reference_frame(folder_, object, view);
     }
@@ -294,65 +280,6 @@ protected:
     ChildProcess viewer_;
     int saved_ = 0;
 };
-
-// The person's walk-through of tests/scenarios/walkthrough.txt, which the
-// Qt and browser editions replay too.
-TEST_F(WindowsViewerTest, ReplaysThePersonsWalkThrough) {
-    std::vector<WalkStep> steps;
-    std::string error;
-    ASSERT_TRUE(read_walkthrough(scenario_path(), &steps, &error)) << error;
-    install_environment_map();
-    start_viewer();
-    const Window window = wait_for_main_window();
-    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-
-    // Wine shows the menu bar and the client area in the window (the
-    // caption and borders are the window manager's): the frame fills the
-    // client area exactly, so one row or column more or less and the
-    // comparisons fail at the edges.
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
-    EXPECT_EQ(attributes.width, CLIENT_WIDTH);
-    EXPECT_GT(attributes.height, CLIENT_HEIGHT);
-
-    XEdition windows;
-    windows.window_timeout_ms = WINDOW_TIMEOUT_MS;
-    windows.pause = 0.2;
-    windows.chooser_settle = 1;
-    windows.move_focus = false;
-    // The dialog started in objects\ and the title holds the whole path.
-    windows.object_title = [&](const std::string& name) {
-        return "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")";
-    };
-    // Standard output is in text mode, as on Windows: lines end in CR LF.
-    windows.line_end = "\r\n";
-    replay_walkthrough_in_x(steps, windows, {&x(), &viewer_, folder_, window, &saved_});
-}
-
-TEST_F(WindowsViewerTest, MalformedObjectShowsFatalErrorAndEndsWithItsLineAndStatusOne) {
-    install_environment_map();
-    install_object("missing_vertex.plg");
-    start_viewer();
-    const Window window = wait_for_main_window();
-    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-    open_by_keyboard("missing_vertex.plg");
-    ASSERT_NE(wait_for_box("^Fatal Error!$"), 0u) << "no fatal-error box";
-    // The process waits for the box to be dismissed. (Whether the main
-    // window is painted meanwhile is the system's choice: Wine, like a
-    // composited Windows desktop, shows a window uncovered by a dialog from
-    // its own copy, without a paint request.)
-    EXPECT_TRUE(viewer_.running());
-    EXPECT_NE(x().wait_for_window(MAIN_TITLE, 0), 0u);
-    xdotool("key Return");
-    const ExitResult result = viewer_.wait(15000);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(read_file(file("viewer.err"))
-                  .find("glintvale: " + windows_path(file("objects/missing_vertex.plg")) +
-                        ":3: I didn't find the correct number of vertices."),
-              std::string::npos)
-        << read_file(file("viewer.err"));
-}
 
 // The ANSI calls speak UTF-8 by the executable's manifest, so a name
 // outside the old code pages goes from the dialog through fopen into the
@@ -395,28 +322,6 @@ TEST_F(WindowsViewerTest, StartedElsewhereUsesTheFolderOfTheExecutable) {
     EXPECT_EQ(result.status, 0);
 }
 
-// A Windows user started by a double click sees no standard error: the
-// line is in a box too, and the status stays 1 once it is dismissed.
-TEST_F(WindowsViewerTest, MissingEnvironmentMapEndsWithStatusOne) {
-    expect_environment_map_refused("no box for the missing env.map", 30000, "Can't read block length.");
-    // The second line names env.map and the folder it was looked for in.
-    EXPECT_NE(
-        read_file(file("viewer.err")).find("env.map in " + windows_path(folder_) + ": No such file or directory."),
-        std::string::npos)
-        << read_file(file("viewer.err"));
-}
-
-TEST_F(WindowsViewerTest, SixteenColourDisplayIsRefusedBeforeTheWindowAppears) {
-    install_environment_map();
-    start_viewer({{"GLINTVALE_PALETTE_SIZE", "16"}});
-    ASSERT_NE(wait_for_box("^Fatal Error$"), 0u) << "no refusal box";
-    EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
-    xdotool("key Return");
-    const ExitResult result = viewer_.wait(15000);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
-}
-
 // What the edition takes besides its menu: a file named on the command
 // line or dropped on the window, the wheel, a scaled display; and the edges
 // its users meet (a box where a console user would read standard error, a
@@ -436,10 +341,6 @@ protected:
         install_object("torus.plg");
         start_with_arguments({"objects\\torus.plg"}, extra);
         return wait_for_focused(OBJECT_TITLE);
-    }
-
-    std::string torus_title() const {
-        return "3D Environment map of object: (" + windows_path(file("objects/torus.plg")) + ")";
     }
 
 public:
@@ -469,22 +370,6 @@ protected:
     }
 };
 
-TEST_F(WindowsEditionTest, OpensTheFileNamedOnItsCommandLineAfterStartUp) {
-    const Window window = start_on_torus();
-    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-    // The title of the open command, with the whole path as the dialog
-    // would have given it.
-    EXPECT_EQ(x().window_title(window), torus_title());
-    View view = {0, 60, TORUS_DISTANCE, false};
-    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "first frame";
-    xdotool("key Right");
-    view.yaw = 2;
-    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "after a right arrow";
-    exit_by_menu();
-    EXPECT_NE(read_file(file("viewer.out")).find("Reading torus with 391 vertexes and 782 polygons...\r\n"),
-              std::string::npos);
-}
-
 // Windows passes the command line in UTF-16; a name outside the old code
 // pages reaches the open command and the title unchanged.
 TEST_F(WindowsEditionTest, AnArgumentOutsideTheAnsiCodePageOpens) {
@@ -499,15 +384,14 @@ TEST_F(WindowsEditionTest, AnArgumentOutsideTheAnsiCodePageOpens) {
     exit_by_menu();
 }
 
-// What the open command does with a file it cannot read, with its own box
-// over the main window and its status, as if the file had been chosen.
 // A file made CR LF twice (lines ending CR CR LF) with a blank line at its
 // end: glint and the Qt viewer refuse it there, the line holding a CR once
 // the reader has dropped the CR before its LF. The Windows edition reads the
-// same bytes (no text mode of the C library turning CR LF into LF first).
-TEST_F(WindowsEditionTest, AnArgumentItCannotReadEndsAsTheOpenCommandDoes) {
+// same bytes (no text mode of the C library turning CR LF into LF first):
+// named on its command line, it ends as the open command does with a file it
+// cannot read (start_with_unreadable_file.txt holds the others).
+TEST_F(WindowsEditionTest, AFileMadeCrLfTwiceIsRefusedAsOnLinux) {
     install_environment_map();
-    install_object("missing_vertex.plg");
     std::string twice;
     for (const char c : read_file(std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/torus.plg") + "\n")
         twice += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
@@ -515,139 +399,89 @@ TEST_F(WindowsEditionTest, AnArgumentItCannotReadEndsAsTheOpenCommandDoes) {
     const int checked = std::system(
         ("'" + std::string(GLINT_EXE) + "' check '" + file("objects/twice_crlf.plg") + "' > /dev/null 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(checked) && WEXITSTATUS(checked) == 1) << "glint check does not refuse it";
-    const std::pair<std::string, std::string> cases[] = {
-        {"objects\\absent.plg", "glintvale: cannot open " + windows_path(file("objects/absent.plg")) + ": "},
-        {"objects", "glintvale: cannot open " + windows_path(file("objects")) + ": "},
-        {"objects\\missing_vertex.plg", "glintvale: " + windows_path(file("objects/missing_vertex.plg")) + ":3: "},
-        {"objects\\twice_crlf.plg", "glintvale: " + windows_path(file("objects/twice_crlf.plg")) + ":"},
+    start_with_arguments({"objects\\twice_crlf.plg"});
+    ASSERT_NE(wait_for_box("^Fatal Error!$"), 0u) << "no fatal-error box";
+    // After start-up: the main window is there behind the box.
+    EXPECT_NE(x().wait_for_window(MAIN_TITLE, 0), 0u);
+    xdotool("key Return");
+    const ExitResult result = viewer_.wait(15000);
+    ASSERT_TRUE(result.exited);
+    // The box, then the line naming the whole path, and status 1.
+    EXPECT_EQ(result.status, 1);
+    const std::string err = read_file(file("viewer.err"));
+    EXPECT_EQ(err.rfind("glintvale: " + windows_path(file("objects/twice_crlf.plg")) + ":", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// The scenarios of tests/scenarios, each from a fresh start of the viewer
+// in a folder of its own, in the session's prefix.
+class WindowsScenarioTest : public WindowsEditionTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WindowsScenarioTest, Replays) {
+    Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(read_scenario(scenario_path(GetParam()), &scenario, &error)) << error;
+    // Not a skip: one skipped case would report the whole run as skipped.
+    const std::string reason = exception_for(scenario, "windows");
+    if (!reason.empty()) {
+        std::cout << GetParam() << " is not played in the Windows edition: " << reason << "\n";
+        return;
+    }
+    XEdition windows;
+    windows.name = "windows";
+    windows.window_timeout_ms = WINDOW_TIMEOUT_MS;
+    windows.pause = 0.2;
+    windows.chooser_settle = 1;
+    windows.move_focus = false;
+    windows.refuses_ignored_drops = false;
+    // The dialog starts in objects\ and the title holds the whole path,
+    // also of an object named relative on the command line.
+    windows.object_title = [&](const std::string& name, const std::string&) {
+        return "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")";
     };
-    for (const auto& [argument, line] : cases) {
-        SCOPED_TRACE(argument);
-        start_with_arguments({argument});
-        ASSERT_NE(wait_for_box("^Fatal Error!$"), 0u) << "no fatal-error box";
-        // After start-up: the main window is there behind the box.
-        EXPECT_NE(x().wait_for_window(MAIN_TITLE, 0), 0u);
-        xdotool("key Return");
-        const ExitResult result = viewer_.wait(15000);
-        ASSERT_TRUE(result.exited);
-        // The box, then the line naming the whole path, and status 1.
-        EXPECT_EQ(result.status, 1);
-        const std::string err = read_file(file("viewer.err"));
-        EXPECT_EQ(err.rfind(line, 0), 0u) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    }
+    windows.whole_path = [&](const std::string& path) { return windows_path(path); };
+    // Standard output is in text mode, as on Windows: lines end in CR LF.
+    windows.line_end = "\r\n";
+    const std::string display_key = "HKCU\\Control Panel\\Desktop";
+    // The next cases run at the usual 96 dots per inch whatever happens.
+    struct Restore {
+        WindowsEditionTest* test;
+        std::string key;
+        bool scaled = false;
+        ~Restore() {
+            if (scaled) test->run_wine({"reg", "delete", key, "/v", "LogPixels", "/f"});
+        }
+    } restore{this, display_key};
+    windows.launch = [&](const ScenarioStart& start, ChildProcess* viewer) {
+        if (start.scale != 1 || restore.scaled) {
+            // 96 dots per inch a device pixel per frame pixel.
+            if (!run_wine({"reg", "add", display_key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                           std::to_string(96 * start.scale), "/f"}))
+                return false;
+            restore.scaled = true;
+        }
+        std::vector<std::pair<std::string, std::string>> extra;
+        if (start.colours != 0) extra.push_back({"GLINTVALE_PALETTE_SIZE", std::to_string(start.colours)});
+        // Spelled as a Windows user would.
+        std::vector<std::string> arguments = start.arguments;
+        for (std::string& argument : arguments) std::replace(argument.begin(), argument.end(), '/', '\\');
+        std::vector<std::string> command = {g_session->wine(), file("glintvale.exe")};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::vector<std::pair<std::string, std::string>> environment = g_session->environment();
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        return viewer->start(command, folder_, environment, file("viewer.out"), file("viewer.err"));
+    };
+    replay_scenario_in_x(scenario, windows, &x(), folder_, &saved_);
 }
 
-TEST_F(WindowsEditionTest, MoreThanOneArgumentOrAnOptionIsRefusedBeforeAnyWindow) {
-    install_environment_map();
-    install_object("torus.plg");
-    const std::vector<std::vector<std::string>> refused = {
-        {"objects\\torus.plg", "objects\\torus.plg"}, {"-h"}, {"--", "objects\\torus.plg"}};
-    for (const std::vector<std::string>& arguments : refused) {
-        SCOPED_TRACE(arguments[0] + (arguments.size() > 1 ? " ..." : ""));
-        start_with_arguments(arguments);
-        ASSERT_NE(wait_for_box("^Fatal Error$"), 0u) << "no refusal box";
-        EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
-        EXPECT_EQ(x().wait_for_window(OBJECT_TITLE, 0), 0u) << "the object opened";
-        xdotool("key Return");
-        const ExitResult result = viewer_.wait(15000);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(read_file(file("viewer.err")).rfind("glintvale: ", 0), 0u) << read_file(file("viewer.err"));
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Scenarios, WindowsScenarioTest, ::testing::ValuesIn(scenario_parameters()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return scenario_test_name(info.param);
+                         });
 
-// No console shows a windowed program's output, so the answer is in a box
-// (captioned with the command line) as well as on standard output.
-TEST_F(WindowsEditionTest, HelpAndVersionAreAnsweredWithStatusZeroAndNoWindow) {
-    install_environment_map();
-    const std::pair<const char*, const char*> answers[] = {{"--help", "usage: glintvale [FILE.plg]\r\n"},
-                                                           {"--version", "glintvale "}};
-    for (const auto& [option, starts] : answers) {
-        SCOPED_TRACE(option);
-        start_with_arguments({option});
-        ASSERT_NE(wait_for_box(std::string("^glintvale ") + option + "$"), 0u) << "no answer box";
-        EXPECT_EQ(x().wait_for_window(MAIN_TITLE, 0), 0u) << "the main window appeared";
-        xdotool("key Return");
-        const ExitResult result = viewer_.wait(15000);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 0);
-        const std::string out = read_file(file("viewer.out"));
-        EXPECT_EQ(out.rfind(starts, 0), 0u) << out;
-    }
-}
-
-// A real drop, as a Linux file manager makes it: the X drag-and-drop
-// protocol (XDND, tests/e2e/x_transfer), which Wine turns into WM_DROPFILES
-// for a window that accepts files. True when Wine took the drop.
-::testing::AssertionResult dropped(Window target, int root_x, int root_y, const std::vector<std::string>& paths) {
-    const DropOutcome outcome = drop_files(target, root_x, root_y, paths, 10000);
-    if (outcome.finished) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << (!outcome.aware      ? "the window takes no drops (no XdndAware)"
-                                             : !outcome.accepted ? "the window did not accept the files"
-                                                                 : "no XdndFinished after the drop");
-}
-
-TEST_F(WindowsEditionTest, AFileDroppedOnTheWindowOpensThroughTheOpenCommand) {
-    install_environment_map();
-    install_object("torus.plg");
-    // A good object under another suffix: opened by mistake, it would show
-    // as one more "Reading torus" line.
-    std::filesystem::copy_file(file("objects/torus.plg"), file("objects/torus.txt"));
-    start_viewer();
-    const Window window = wait_for_main_window();
-    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-    int x0 = 0, y0 = 0;
-    x().client_origin(window, CLIENT_HEIGHT, &x0, &y0);
-    const std::string plg = file("objects/torus.plg"), txt = file("objects/torus.txt");
-    // Under a dialog (the About box): ignored, as an open inside the
-    // dialog's own loop would pull the object from under it.
-    xdotool("key alt+h sleep 0.2 key a");
-    ASSERT_NE(wait_for_box("^Information$"), 0u) << "no About box";
-    ASSERT_TRUE(dropped(window, x0 + 20, y0 + 380, {plg}));
-    xdotool("sleep 0.5 key Return");
-    ASSERT_TRUE(x().wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
-    run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
-    // Not a .plg file, alone or first: ignored. Several: the first one.
-    // (One more object read, and the count of "Reading torus" lines shows it.)
-    for (const std::vector<std::string>& files :
-         {std::vector<std::string>{txt}, std::vector<std::string>{txt, plg}, std::vector<std::string>{plg, txt}})
-        ASSERT_TRUE(dropped(window, x0 + 300, y0 + 200, files));
-    ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u) << "the drop opened nothing";
-    EXPECT_EQ(x().window_title(window), torus_title());
-    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {0, 60, TORUS_DISTANCE, false})), 0u);
-    exit_by_menu();
-    const std::string out = read_file(file("viewer.out"));
-    const std::string line = "Reading torus with 391 vertexes and 782 polygons...";
-    const size_t first = out.find(line);
-    EXPECT_NE(first, std::string::npos) << out;
-    EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "more than one file opened:\n" << out;
-}
-
-// One notch toward the screen (X button 4) moves a tenth of the distance
-// nearer, one toward the user (button 5) a ninth farther; a wheel over the
-// menu bar is not the viewer's.
-TEST_F(WindowsEditionTest, TheWheelZoomsOverTheClientAreaOnly) {
-    const Window window = start_on_torus();
-    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-    xdotool("mousemove " + screen_at(window, CLIENT_HEIGHT, 300, 200) + " sleep 0.1 click 4");
-    View view = {0, 60, TORUS_DISTANCE - TORUS_DISTANCE / 10, false};  // 540
-    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "one notch toward the screen";
-    xdotool("click 5 sleep 0.05 click 5");
-    view.distance = 666;  // 540, 600, 666
-    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "two notches back";
-    // Over the menu bar, then over the client area again.
-    xdotool("mousemove " + screen_at(window, CLIENT_HEIGHT, 300, -8) + " sleep 0.1 click 5 sleep 0.1 mousemove " +
-            screen_at(window, CLIENT_HEIGHT, 300, 200) + " sleep 0.1 click 4");
-    view.distance = TORUS_DISTANCE;  // 666 less a tenth
-    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", view)), 0u) << "a notch over the menu bar counted";
-    exit_by_menu();
-}
-
-// At 192 dots per inch (200 %) every frame pixel is a 2 x 2 block of equal
-// screen pixels, and a drag is measured in frame pixels. At 144 (150 %) the
-// whole factor below, 1: the frame as on an unscaled display.
-TEST_F(WindowsEditionTest, AScaledDisplayShowsEveryPixelAsABlockOfTheWholeFactor) {
+// At 144 dots per inch (150 %) the frame is drawn at the whole factor below,
+// 1: as on an unscaled display (the scenario scale.txt holds 200 %).
+TEST_F(WindowsEditionTest, AOneAndAHalfScaleDisplayShowsTheFrameUnscaled) {
     const std::string key = "HKCU\\Control Panel\\Desktop";
     // The next cases run at the usual 96 whatever happens here.
     struct Restore {
@@ -657,42 +491,17 @@ TEST_F(WindowsEditionTest, AScaledDisplayShowsEveryPixelAsABlockOfTheWholeFactor
     } restore{this, key};
     install_environment_map();
     install_object("torus.plg");
-    const View first = {0, 60, TORUS_DISTANCE, false};
-    for (const int dpi : {144, 192}) {
-        SCOPED_TRACE(dpi);
-        const int scale = dpi / 96;
-        ASSERT_TRUE(
-            run_wine({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"}))
-            << read_file(file("wine.err"));
-        start_with_arguments({"objects\\torus.plg"});
-        const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
-        ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-        run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
-        XWindowAttributes attributes;
-        ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
-        EXPECT_EQ(attributes.width, scale * CLIENT_WIDTH);
-        EXPECT_EQ(frame_mismatches(x(), window, reference_frame("torus.plg", first), scale, folder_, &saved_), 0u)
-            << "first frame";
-        if (scale == 2) {
-            // 60 screen pixels right and up are 30 frame pixels: -10 yaw,
-            // +10 pitch.
-            const int h = 2 * CLIENT_HEIGHT;
-            xdotool("mousemove " + screen_at(window, h, 600, 400) + " sleep 0.05 mousedown 1 sleep 0.05 mousemove " +
-                    screen_at(window, h, 630, 370) + " sleep 0.05 mousemove " + screen_at(window, h, 660, 340) +
-                    " sleep 0.05 mouseup 1");
-            EXPECT_EQ(frame_mismatches(x(), window, reference_frame("torus.plg", {350, 70, TORUS_DISTANCE, false}), 2,
-                                       folder_, &saved_),
-                      0u)
-                << "after a drag";
-        }
-        exit_by_menu();
-    }
-}
-
-TEST_F(WindowsEditionTest, ADamagedEnvironmentMapIsShownInABoxAndEndsWithStatusOne) {
-    // The first block claims more bytes than the file holds.
-    ASSERT_TRUE(write_file(file("env.map"), std::string("\x10\x00\x00\x00\x01\x02", 6)));
-    expect_environment_map_refused("no box for the damaged env.map", 15000, "Can't read compressed block.");
+    ASSERT_TRUE(run_wine({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f"}))
+        << read_file(file("wine.err"));
+    start_with_arguments({"objects\\torus.plg"});
+    const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
+    EXPECT_EQ(attributes.width, CLIENT_WIDTH);
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {0, 60, TORUS_DISTANCE, false})), 0u) << "first frame";
+    exit_by_menu();
 }
 
 // A press on a window that goes away before its release, as the second

@@ -249,6 +249,14 @@ async function convertModel(request) {
   const path = folder + '/' + baseName(model.name);
   convert.FS.writeFile(path, model.bytes);
   const sound = convert.ccall('page_check_model', 'number', ['string'], [path]);
+  // The importer reads an OBJ file of many objects in the form it reads in
+  // linear time, as glint convert hands it over.
+  const eased = folder + '/eased.obj';
+  let modelBytes = model.bytes;
+  if (sound && convert.ccall('page_ease_obj', 'number', ['string', 'string'], [path, eased])) {
+    modelBytes = convert.FS.readFile(eased);
+    convert.FS.unlink(eased);
+  }
   convert.FS.unlink(path);
   if (!sound) return { kind: 'failed', reason: convert.ccall('page_convert_text', 'string', [], []) };
 
@@ -258,13 +266,14 @@ async function convertModel(request) {
       return [baseName(file.name), file.bytes];
     }),
   );
+  byName.set(baseName(model.name), modelBytes);
   const exists = function (name) {
     return byName.has(name);
   };
   const load = function (name) {
     return byName.get(name);
   };
-  const result = modules.assimp.ConvertFile(baseName(model.name), 'glb2', model.bytes, exists, load);
+  const result = modules.assimp.ConvertFile(baseName(model.name), 'glb2', modelBytes, exists, load);
   if (!result.IsSuccess() || result.FileCount() < 1) {
     return {
       kind: 'failed',
@@ -280,7 +289,7 @@ async function convertModel(request) {
   postProgress('placing the meshes', -1);
   const glb = readGlb(result.GetFile(0).GetContent());
   restoreNodeNames(glb, function () {
-    return modules.assimp.ConvertFile(baseName(model.name), 'assjson', model.bytes, exists, load);
+    return modules.assimp.ConvertFile(baseName(model.name), 'assjson', modelBytes, exists, load);
   });
   const scene = sceneOfGlb(glb);
   handOver(convert, scene);

@@ -57,6 +57,25 @@ EMSCRIPTEN_KEEPALIVE int page_check_model(const char* path) {
     return 0;
 }
 
+// An OBJ file of many objects, in the form the importer reads in linear
+// time, as glint convert hands it over (convert_prepare.h): 1 with that
+// text written to eased_path, 0 when the file is read as it is.
+EMSCRIPTEN_KEEPALIVE int page_ease_obj(const char* path, const char* eased_path) {
+    if (!named_as_obj(path)) return 0;
+    FILE* in = std::fopen(path, "rb");
+    if (in == nullptr) return 0;
+    std::string text;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
+    std::fclose(in);
+    std::string rewritten;
+    if (!obj_objects_as_groups(text, &rewritten)) return 0;
+    FILE* out = std::fopen(eased_path, "wb");
+    if (out == nullptr) return 0;
+    const bool written = std::fwrite(rewritten.data(), 1, rewritten.size(), out) == rewritten.size();
+    return std::fclose(out) == 0 && written ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void page_scene_clear() { g_scene = ImportedScene{}; }
 
 // A mesh of vertex_count positions (x, y, z) and corner_count / 3

@@ -137,6 +137,41 @@ TEST(TurnShellsOutward, ABackToBackPairEnclosesNothingAndIsLeft) {
     EXPECT_EQ(model.meshes[0].indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 1}));
 }
 
+// Closed means each edge is run by exactly two triangles, once each way:
+// a face wound against its neighbours, or an edge four triangles share,
+// leaves no inside to judge by, however the volume comes out.
+TEST(TurnShellsOutward, ClosedOnlyWhenEachEdgeRunsOnceEachWay) {
+    // The unit tetrahedron at 0-3; 4-5 with 0-1 make the same one turned
+    // half round the x axis, sharing the edge 0-1; 6-9 one further off.
+    const std::vector<float> positions = {0, 0, 0,  1, 0, 0, 0, 1, 0, 0, 0, 1, 0, -1, 0,
+                                          0, 0, -1, 5, 0, 0, 6, 0, 0, 5, 1, 0, 5, 0,  1};
+    const std::vector<uint32_t> inward = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    auto with = [&](std::vector<uint32_t> more) {
+        more.insert(more.begin(), inward.begin(), inward.end());
+        return more;
+    };
+    std::vector<uint32_t> one_face_against = inward;
+    std::swap(one_face_against[1], one_face_against[2]);  // 0 1 2: the edge 0-1 runs 0 to 1 twice
+    struct Case {
+        const char* label;
+        std::vector<uint32_t> indices;
+        int64_t turned;
+    };
+    const Case cases[] = {
+        {"closed and inward", inward, 1},
+        {"one face wound against the others", one_face_against, 0},
+        {"a face given twice", with({1, 2, 3}), 0},
+        {"two shells sharing an edge", with({0, 4, 1, 0, 1, 5, 0, 5, 4, 1, 4, 5}), 0},
+        {"two shells apart", with({6, 8, 7, 6, 7, 9, 6, 9, 8, 7, 8, 9}), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SourceModel model;
+        model.meshes.push_back({"m", positions, c.indices});
+        EXPECT_EQ(turn_shells_outward(&model), c.turned);
+    }
+}
+
 }  // namespace shells
 
 // glint check names the closed shells that face inward (the viewer would

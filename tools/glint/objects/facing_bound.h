@@ -1,5 +1,5 @@
 // Folder objects/: the commands that check and make PLG objects (check,
-// shape), and the facing bound they share with convert.
+// shape), and what they share with convert (this facing bound, first_view).
 //
 // Whether the viewer's 32-bit facing value of a triangle can wrap at some
 // view: shared by glint convert, which picks an extent where none can, and
