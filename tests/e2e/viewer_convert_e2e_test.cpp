@@ -18,14 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/qt_window_test.h"
 #include "tests/e2e/viewer_session.h"
 #include "tests/e2e/x_session.h"
 #include "tests/e2e/x_transfer.h"
 #include "tools/glint/files/image_io.h"
 
 namespace {
-
-constexpr int WINDOW_TIMEOUT_MS = 15000;
 
 // The first view as an open leaves it (glint render without --distance).
 constexpr View FIRST_VIEW = {0, 60, -1, false};
@@ -84,14 +83,12 @@ std::string as_ply(const Mesh& mesh) {
 
 bool process_alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-class ViewerConvertTest : public ::testing::Test {
+class ViewerConvertTest : public QtWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(std::string(GLINTVALE_EXE), "") << "the viewer is not part of this build";
-        std::string error;
-        ASSERT_TRUE(x_.start(folder_.file("xvfb.log"), &error)) << error;
-        for (const char* made : {"home", "runtime", "objects", "tmp"})
-            ASSERT_EQ(mkdir(folder_.file(made).c_str(), 0700), 0);
+        QtWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(mkdir(folder_.file("tmp").c_str(), 0700), 0);
         std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map", folder_.file("env.map"));
         install_test_object(folder_.path(), "torus.plg");
         const Mesh torus = torus_mesh();
@@ -99,15 +96,6 @@ protected:
         ASSERT_TRUE(write_file(folder_.file("objects/torus.ply"), as_ply(torus)));
         // A PLY header that never ends: convert refuses it before reading.
         ASSERT_TRUE(write_file(folder_.file("objects/broken.ply"), "ply\nformat ascii 1.0\nelement vertex 3\n"));
-    }
-
-    void TearDown() override {
-        viewer_.kill_now();
-        x_.stop();
-        if (HasFailure()) {
-            folder_.keep();
-            std::cerr << "test files kept in " << folder_.path() << "\n";
-        }
     }
 
     // The viewer (or another copy of it) in the test folder, its temporary
@@ -119,12 +107,6 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         ASSERT_TRUE(
             viewer_.start(argv, folder_.path(), environment, folder_.file("viewer.out"), folder_.file("viewer.err")));
-    }
-
-    Window wait_for_window(const std::string& title_regex) {
-        const Window window = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
-        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window));
-        return window;
     }
 
     // What glint makes of the model, in objects/<plg>: the viewer must show
@@ -183,18 +165,6 @@ protected:
             left.push_back(entry.path().filename().string());
         EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << left.front();
     }
-
-    void close_expecting_status_zero(Window window) {
-        x_.send_close_request(window);
-        const ExitResult result = viewer_.wait(10000);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 0);
-    }
-
-    TempFolder folder_;
-    XServer x_;
-    ChildProcess viewer_;
-    int saved_ = 0;
 };
 
 // The argument, a drop and the menu: each shows the first frame glint
@@ -218,6 +188,20 @@ TEST_F(ViewerConvertTest, AModelOpensAsGlintConvertThenRenderShowsIt) {
 
     choose_from_file_menu("m", folder_.file("objects/torus.obj"));
     ASSERT_NE(x_.wait_for_window("torus\\.obj\\)$", WINDOW_TIMEOUT_MS), 0u);
+    EXPECT_EQ(mismatches(window, "from_obj.plg", FIRST_VIEW), 0u);
+    expect_no_temporaries();
+    close_expecting_status_zero(window);
+}
+
+// A name is bytes: one that is not UTF-8 (Latin-1 from an old archive)
+// reaches glint as it is, as a PLG file of that name reaches the reader.
+TEST_F(ViewerConvertTest, AModelWhoseNameIsNotUtf8OpensAsGlintConvertShowsIt) {
+    convert_with_glint("objects/torus.obj", "from_obj.plg");
+    const std::string latin1 = "objects/\xe9t\xe9.obj";
+    std::filesystem::copy_file(folder_.file("objects/torus.obj"), folder_.file(latin1));
+    start_viewer({latin1});
+    const Window window = wait_for_window(OBJECT_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
     EXPECT_EQ(mismatches(window, "from_obj.plg", FIRST_VIEW), 0u);
     expect_no_temporaries();
     close_expecting_status_zero(window);

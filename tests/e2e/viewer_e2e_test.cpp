@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/qt_window_test.h"
 #include "tests/e2e/viewer_session.h"
 #include "tests/e2e/x_session.h"
 #include "tests/e2e/x_walkthrough.h"
@@ -19,31 +20,8 @@
 
 namespace {
 
-constexpr int WINDOW_TIMEOUT_MS = 15000;
-
-// A private X server and folder (with home/, runtime/ and objects/) for
-// each test.
-class QtWindowTest : public ::testing::Test {
+class ViewerWindowTest : public QtWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(std::string(GLINTVALE_EXE), "") << "the viewer is not part of this build";
-        ASSERT_FALSE(folder_.path().empty());
-        std::string error;
-        ASSERT_TRUE(x_.start(folder_.file("xvfb.log"), &error)) << error;
-        ASSERT_EQ(mkdir(folder_.file("home").c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(folder_.file("runtime").c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(folder_.file("objects").c_str(), 0755), 0);
-    }
-
-    void TearDown() override {
-        viewer_.kill_now();
-        x_.stop();
-        if (HasFailure()) {
-            folder_.keep();
-            std::cerr << "test files kept in " << folder_.path() << "\n";
-        }
-    }
-
     // The viewer with the shipped env.map, nothing else.
     void start_viewer() {
         std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map", folder_.file("env.map"));
@@ -52,19 +30,6 @@ protected:
         ASSERT_TRUE(viewer_.start({GLINTVALE_EXE}, folder_.path(), environment, folder_.file("viewer.out"),
                                   folder_.file("viewer.err")));
     }
-
-    // A window once it is shown, with the keyboard focus: keys typed
-    // before the window system has moved the focus would go elsewhere.
-    Window wait_for_focused(const std::string& title_regex) {
-        const Window window = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
-        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window));
-        return window;
-    }
-
-    TempFolder folder_;
-    XServer x_;
-    ChildProcess viewer_;
-    int saved_ = 0;
 };
 
 // How the Qt edition is started and shows its titles, for the scenarios.
@@ -103,23 +68,23 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, QtScenarioTest, ::testing::ValuesIn(scenario
                              return scenario_test_name(info.param);
                          });
 
-TEST_F(QtWindowTest, FileExitEndsWithStatusZero) {
+TEST_F(ViewerWindowTest, FileExitEndsWithStatusZero) {
     start_viewer();
-    ASSERT_NE(wait_for_focused(MAIN_TITLE), 0u) << read_file(folder_.file("viewer.err"));
+    ASSERT_NE(wait_for_window(MAIN_TITLE), 0u) << read_file(folder_.file("viewer.err"));
     xdotool("key alt sleep 0.15 key Down sleep 0.15 key x");
     const ExitResult result = viewer_.wait(10000);
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
 }
 
-TEST_F(QtWindowTest, AltF4EndsWithStatusZero) {
+TEST_F(ViewerWindowTest, AltF4EndsWithStatusZero) {
     start_viewer();
-    const Window window = wait_for_focused(MAIN_TITLE);
+    const Window window = wait_for_window(MAIN_TITLE);
     ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
     // The About box answers to its button's letter alone; then Alt+F4
     // closes the main window.
     xdotool("key alt+h sleep 0.15 key a");
-    ASSERT_NE(wait_for_focused("^Information$"), 0u) << "no About box";
+    ASSERT_NE(wait_for_window("^Information$"), 0u) << "no About box";
     xdotool("sleep 0.1 key o");
     ASSERT_TRUE(x_.wait_until_gone("^Information$", WINDOW_TIMEOUT_MS));
     run_command("xdotool windowfocus --sync " + std::to_string(window));

@@ -19,40 +19,26 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/qt_window_test.h"
 #include "tests/e2e/viewer_session.h"
 #include "tests/e2e/x_session.h"
 #include "tests/e2e/x_transfer.h"
 
 namespace {
 
-constexpr int WINDOW_TIMEOUT_MS = 15000;
-
 // torus.plg opens at yaw 0, pitch 60, distance 600.
 constexpr View TORUS_START = {0, 60, TORUS_DISTANCE, false};
 
 std::string object_title(const std::string& path) { return "3D Environment map of object: (" + path + ")"; }
 
-class ViewerOpenTest : public ::testing::Test {
+class ViewerOpenTest : public QtWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_NE(std::string(GLINTVALE_EXE), "") << "the viewer is not part of this build";
-        std::string error;
-        ASSERT_TRUE(x_.start(folder_.file("xvfb.log"), &error)) << error;
-        ASSERT_EQ(mkdir(folder_.file("home").c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(folder_.file("runtime").c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(folder_.file("objects").c_str(), 0755), 0);
+        QtWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         // The shipped env.map: any map will do, glint renders with the same.
         std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/assets/env.map", folder_.file("env.map"));
         install_test_object(folder_.path(), "torus.plg");
-    }
-
-    void TearDown() override {
-        viewer_.kill_now();
-        x_.stop();
-        if (HasFailure()) {
-            folder_.keep();
-            std::cerr << "test files kept in " << folder_.path() << "\n";
-        }
     }
 
     void start_viewer(const std::vector<std::string>& arguments,
@@ -62,12 +48,6 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         ASSERT_TRUE(
             viewer_.start(argv, folder_.path(), environment, folder_.file("viewer.out"), folder_.file("viewer.err")));
-    }
-
-    Window wait_for_window(const std::string& title_regex) {
-        const Window window = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
-        if (window != 0) run_command("xdotool windowfocus --sync " + std::to_string(window));
-        return window;
     }
 
     std::vector<uint32_t> reference(const View& view) { return reference_frame(folder_.path(), "torus.plg", view); }
@@ -102,18 +82,6 @@ protected:
         if (best != 0) save_screen(actual, width, height, folder_.file("actual_" + std::to_string(++saved_) + ".png"));
         return best;
     }
-
-    void close_expecting_status_zero(Window window) {
-        x_.send_close_request(window);
-        const ExitResult result = viewer_.wait(10000);
-        ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 0);
-    }
-
-    TempFolder folder_;
-    XServer x_;
-    ChildProcess viewer_;
-    int saved_ = 0;
 };
 
 // Qt hands the user's locale to the C library; under one that writes a

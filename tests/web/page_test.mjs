@@ -216,7 +216,10 @@ describe('the page', () => {
     await waitForViewer(page);
     await dropFile(page, 'notes.txt', Buffer.from('not an object'));
     await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);
-    assert.equal(await noticeOf(page), 'notes.txt was not opened: only .plg files and models can be dropped here.');
+    assert.equal(
+      await noticeOf(page),
+      'notes.txt was not opened: only .plg files, models and env.map files can be dropped here.',
+    );
     assert.equal(await page.title(), 'Glintvale');
     // A .plg dropped next opens, and the line goes.
     await dropFile(page, 'torus.plg', readFileSync(torus));
