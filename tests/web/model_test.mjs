@@ -240,20 +240,23 @@ describe('models of other formats in the page', () => {
     FIRST_MODEL,
   );
 
-  test("an OBJ file of a thousand objects gives glint convert's objects", async () => {
-    const page = await openModelPage();
-    const file = manyObjectsObj(1200);
-    const path = join(scratch, file.name);
-    writeFileSync(path, file.bytes);
-    await chooseModel(page, [path]);
-    await page.waitForFunction(() => window.modelAnswers.length > 0, FIRST_MODEL);
-    await waitForTitle(page, `${TITLE_PREFIX}(${file.name})`);
-    const answer = await lastAnswer(page);
-    assert.equal(answer.kind, 'done', JSON.stringify(answer));
-    assert.equal(answer.plg, glintConvert(path).text);
-    assert.deepEqual(page.faults, []);
-    await page.close();
-  });
+  // Whatever the file's name, that of the page's own rewritten copy too.
+  for (const name of [manyObjectsObj(0).name, 'eased.obj']) {
+    test(`an OBJ file of a thousand objects gives glint convert's objects (${name})`, async () => {
+      const page = await openModelPage();
+      const file = manyObjectsObj(1200);
+      const path = join(scratch, name);
+      writeFileSync(path, file.bytes);
+      await chooseModel(page, [path]);
+      await page.waitForFunction(() => window.modelAnswers.length > 0, FIRST_MODEL);
+      const answer = await lastAnswer(page);
+      assert.equal(answer.kind, 'done', JSON.stringify(answer));
+      await waitForTitle(page, `${TITLE_PREFIX}(${name})`);
+      assert.equal(answer.plg, glintConvert(path).text);
+      assert.deepEqual(page.faults, []);
+      await page.close();
+    });
+  }
 
   // The simplifier is the npm package's build, so the object is not glint
   // convert's to the vertex (README has the difference), but it fits.
