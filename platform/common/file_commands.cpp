@@ -14,7 +14,10 @@ int32_t command_for_dropped_file(const char* path) {
     return 0;
 }
 
-bool opens_when_dropped(const char* path) { return path != nullptr && file_kind_of_name(path) == FileKind::plg_object; }
+bool opens_when_dropped(const char* path) {
+    const int32_t command = command_for_dropped_file(path);
+    return command == CMD_OPEN || command == CMD_OPEN_ENVIRONMENT;
+}
 
 int32_t command_for_named_file(const char* path) {
     const int32_t command = command_for_dropped_file(path);

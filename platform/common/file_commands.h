@@ -16,7 +16,8 @@ int32_t command_for_dropped_file(const char* path);
 // wrong with it as File / Open always has.
 int32_t command_for_named_file(const char* path);
 
-// Whether a dropped file opens where a drop takes PLG objects only (the
-// Windows edition, the page, which asks this of the module): a PLG object
-// by its name. Anything else is left alone.
+// Whether the page takes a dropped file by its name alone (it asks this of
+// the module): a PLG object, an env.map or a picture, the files that go
+// through the shell's commands as they are (a model, with the files it
+// names, is the page's own business). Anything else is left alone.
 bool opens_when_dropped(const char* path);

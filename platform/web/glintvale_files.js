@@ -264,7 +264,7 @@ var makeFiles = function (shared) {
       // A model opens with the files dropped with it.
       file = mainOf(files);
       if (!isModel(file.name) || !page.onConvert) {
-        const kinds = page.onConvert ? '.plg files and models' : '.plg files';
+        const kinds = page.onConvert ? '.plg files, models and env.map files' : '.plg and env.map files';
         notice(files[0].name + ' was not opened: only ' + kinds + ' can be dropped here.');
         return;
       }
@@ -279,7 +279,7 @@ var makeFiles = function (shared) {
       function (name) {
         if (isOver() || modalOpen()) return;
         chosenFile = name;
-        post(EVENT_OPEN_FILE, 0, 0, 0);
+        post(EVENT_OPEN_FILE, 0, 1, 0); // dropped: by its kind
       },
       function (error) {
         err('Glintvale: ' + file.name + ': ' + error);

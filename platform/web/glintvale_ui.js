@@ -138,6 +138,17 @@ var GV = (function () {
     newToken: newToken,
   });
 
+  // ---- the page's own controls ---------------------------------------------
+
+  // File / Open Environment... from the page's "Use your own env.map…", as
+  // the menu would post it (ignored while a dialog or box is up). False once
+  // the viewer has ended: then only a new start can read a map.
+  function openEnvironment() {
+    if (over) return false;
+    if (up && !modalOpen()) post(EVENT_COMMAND, 0, GV_NUMBERS.CMD_OPEN_ENVIRONMENT, 0);
+    return true;
+  }
+
   // ---- the canvas and the title -------------------------------------------
 
   function present(pointer) {
@@ -218,6 +229,7 @@ var GV = (function () {
     convertModel: files.convertModel,
     conversionText: files.conversionText,
     discardFile: files.discardFile,
+    openEnvironment: openEnvironment,
     end: end,
     dispose: dispose,
     WORK_FOLDER: files.WORK_FOLDER,

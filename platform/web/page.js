@@ -1,7 +1,8 @@
 // Starts the browser edition on its page: fetches env.map from the page's
-// folder, starts the viewer, shows its standard error and its end, and lets
-// the user restart it with an env.map of their own (the viewer reads the map
-// once, at start-up), opens an object named in its address (?object=), and
+// folder, starts the viewer, shows its standard error and its end, gives
+// File / Open Environment... a control of its own (or, once the viewer has
+// ended, restarts it with an env.map of the user), opens an object named in
+// its address (?object=), and
 // times frames through the same start (?bench=N).
 (function () {
   'use strict';
@@ -96,11 +97,17 @@
     );
   }
 
+  // "Use your own env.map…" is File / Open Environment... while the viewer
+  // runs: the map replaces the environment for the session. After the
+  // viewer has ended (the page's env.map missing or damaged, which ends it
+  // at start-up as on the desktop) it starts the viewer again with the
+  // chosen map instead.
   function useOwnEnvMap() {
     const input = element('own-env-file');
     const button = element('own-env');
     if (!input || !button) return;
     button.addEventListener('click', function () {
+      if (current !== null && current.glintvale.openEnvironment()) return;
       input.value = '';
       input.click();
     });

@@ -14,7 +14,8 @@ enum WebEventKind : int32_t {
     EVENT_CONTROL = 6,           // target: dialog token; wparam: control id
     EVENT_BOX_DONE = 7,          // target: box token
     EVENT_CHOOSER_DONE = 8,      // target: chooser token; wparam: 1 chosen, 0 cancelled
-    EVENT_OPEN_FILE = 9,         // a file (dropped, or named in the address) is waiting in the file system
+    EVENT_OPEN_FILE = 9,         // a file (dropped, or named in the address) is waiting in the file system;
+                                 // wparam 1 when it was dropped
     EVENT_WHEEL = 10,            // wparam: wheel delta in 120ths of a notch, positive away from the user
     EVENT_CONVERSION_DONE = 11,  // target: conversion token; wparam: its ConversionResult
 };

@@ -135,12 +135,19 @@ bool copy_chosen_name(char* path, size_t capacity) {
 // A dropped file, or one named in the page's address, is in the file system:
 // it opens through the open command, whose chooser takes it as the pending
 // open instead of showing the browser's own.
-// A model goes to Open Model, which converts it; anything else to the open
-// command, which reads it as PLG (and says so when it is none).
-void open_waiting_file(WindowHandle window) {
+// A model goes to Open Model, which converts it; a dropped env.map or
+// picture to Open Environment; anything else to the open command, which
+// reads it as PLG (and says so when it is none): the address names objects
+// only.
+void open_waiting_file(WindowHandle window, bool dropped) {
     char name[PENDING_OPEN_CAPACITY];
-    if (copy_chosen_name(name, sizeof name))
+    if (!copy_chosen_name(name, sizeof name)) return;
+    const int32_t command = dropped ? command_for_dropped_file(name) : 0;
+    if (command != 0) {
+        open_through_command(window, name, command);
+    } else {
         open_through_command(window, name, file_kind_of_name(name) == FileKind::model ? CMD_OPEN_MODEL : CMD_OPEN);
+    }
 }
 
 // One event of the main loop, for the main window.
@@ -156,7 +163,7 @@ void dispatch_to_main_window(const WebEvent& event) {
         case EVENT_CLOSE: deliver(window, MSG_CLOSE, 0, 0); break;
         case EVENT_PAINT: deliver(window, MSG_PAINT, 0, 0); break;
         case EVENT_WHEEL: deliver(window, MSG_MOUSE_WHEEL, static_cast<uint32_t>(event.wparam), 0); break;
-        case EVENT_OPEN_FILE: open_waiting_file(window); break;
+        case EVENT_OPEN_FILE: open_waiting_file(window, event.wparam == 1); break;
         default: break;
     }
 }

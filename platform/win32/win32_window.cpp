@@ -32,8 +32,8 @@ KeptWindowClass g_class = {};
 // until the message posted there opens it.
 const char* g_argument = nullptr;
 
-// A drop of files from Explorer: the first one when it opens when dropped,
-// nothing otherwise.
+// A drop of files from Explorer: the first one when it is of a kind the
+// viewer takes (file_commands.h), nothing otherwise.
 void open_dropped_file(Win32Window* window, HDROP drop) {
     static wchar_t name[32768];
     static char utf8[32768 * 3];
@@ -46,7 +46,9 @@ void open_dropped_file(Win32Window* window, HDROP drop) {
     // The drop's memory is the system's to free before the open, which may
     // end the process with a box.
     DragFinish(drop);
-    if (named && opens_when_dropped(utf8)) open_through_command(window, utf8, CMD_OPEN);
+    // A model or a picture too: its command says in a box what to run on it.
+    const int32_t command = named ? command_for_dropped_file(utf8) : 0;
+    if (command != 0) open_through_command(window, utf8, command);
 }
 
 // The menu bar from the template: pop-ups in order, items with their ids,

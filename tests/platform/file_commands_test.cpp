@@ -55,7 +55,10 @@ TEST(NoConverter, TheLineSaysWhatToRunOnTheFileByItsName) {
     EXPECT_EQ(std::string(small).size(), sizeof small - 1);
 }
 
-TEST(OpensWhenDropped, TakesPlgObjectsInAnyCaseAndNothingElse) {
+// What the page takes by its name: PLG objects, env.map files and
+// pictures, in any case; a model is the page's own business, and anything
+// else stays where it was dropped.
+TEST(OpensWhenDropped, TakesPlgObjectsAndEnvironmentsInAnyCaseAndNothingElse) {
     struct Case {
         const char* name;
         bool opens;
@@ -63,8 +66,8 @@ TEST(OpensWhenDropped, TakesPlgObjectsInAnyCaseAndNothingElse) {
     const Case cases[] = {
         {"torus.plg", true},      {"TORUS.PLG", true},      {"/home/a b/x.Plg", true}, {"C:\\objects\\v.pLg", true},
         {"plg", false},           {"torus.plgx", false},    {"torus.pl", false},       {"torus_plg", false},
-        {"torus.plg.txt", false}, {"objects.plg/x", false}, {"env.map", false},        {"", false},
-        {"torus.obj", false},     {"sky.png", false},
+        {"torus.plg.txt", false}, {"objects.plg/x", false}, {"env.map", true},         {"", false},
+        {"torus.obj", false},     {"sky.png", true},        {"SKY.JPEG", true},        {"map", false},
     };
     for (const Case& c : cases) EXPECT_EQ(opens_when_dropped(c.name), c.opens) << c.name;
     EXPECT_FALSE(opens_when_dropped(nullptr));

@@ -18,6 +18,7 @@ import {
   WAIT,
   address,
   button,
+  dropFiles,
   expectFrame,
   glint,
   menu,
@@ -92,21 +93,6 @@ function glintConvert(model) {
 async function chooseModel(page, paths) {
   const [chooser] = await Promise.all([page.waitForFileChooser(WAIT), menu(page, 'File', 'Open Model...')]);
   await chooser.accept(paths);
-}
-
-async function dropFiles(page, files) {
-  await page.evaluate(
-    (list) => {
-      const transfer = new DataTransfer();
-      for (const file of list) transfer.items.add(new File([new Uint8Array(file.bytes)], file.name));
-      for (const type of ['dragover', 'drop']) {
-        document
-          .getElementById('client')
-          .dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      }
-    },
-    files.map((file) => ({ name: file.name, bytes: [...file.bytes] })),
-  );
 }
 
 async function lastAnswer(page) {
