@@ -32,11 +32,14 @@ constexpr MenuPopup PLG_MENU_POPUPS[] = {
 
 constexpr MenuTemplate PLG_MENU = {"PlgMenu", PLG_MENU_POPUPS, 3};
 
+// The number field is the first tab stop, so the dialog opens with the
+// focus in it and its text selected: a typed number replaces it. The prompt
+// only shows the question; Tab passes it by.
 constexpr DialogControl INT_INPUT_CONTROLS[] = {
+    {ID_NUMBER_EDIT, CONTROL_EDIT, "", STYLE_BORDER | STYLE_TAB_STOP | STYLE_AUTO_HSCROLL, 9, 38, 169, 13},
     {1, CONTROL_BUTTON, "OK", STYLE_TAB_STOP | STYLE_DEFAULT_BUTTON, 9, 68, 50, 14},
     {2, CONTROL_BUTTON, "Cancel", STYLE_TAB_STOP, 128, 67, 50, 14},
-    {ID_NUMBER_EDIT, CONTROL_EDIT, "", STYLE_BORDER | STYLE_TAB_STOP | STYLE_AUTO_HSCROLL, 9, 38, 169, 13},
-    {ID_PROMPT, CONTROL_EDIT, "", STYLE_TAB_STOP | STYLE_READ_ONLY | STYLE_AUTO_HSCROLL, 9, 14, 169, 13},
+    {ID_PROMPT, CONTROL_EDIT, "", STYLE_READ_ONLY | STYLE_AUTO_HSCROLL, 9, 14, 169, 13},
 };
 
 constexpr uint32_t CENTRED_TEXT = STYLE_GROUP | STYLE_CENTRED;

@@ -17,8 +17,12 @@
 #include <QProgressDialog>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/common/backend_calls.h"
 #include "platform/qt/qt_backend.h"
@@ -77,8 +81,22 @@ void show_progress_line(QProgressDialog* box, const QString& heading, const QStr
     }
 }
 
-HelperRun run_helper(WindowHandle owner, const QString& program, const QStringList& arguments, const QString& title,
-                     const QString& heading) {
+// A name is bytes, and QProcess hands its arguments over as text in the
+// locale's encoding: a name that is not valid there (Latin-1 bytes under
+// UTF-8) would reach the child as replacement characters, another file. So
+// the child execs itself with the bytes as given, once QProcess has set up
+// its streams; only if that fails does QProcess's own exec run, and report.
+struct ByteArguments {
+    std::vector<QByteArray> bytes;  // the program first
+    std::vector<char*> pointers;    // into bytes, null-terminated, made before the fork
+
+    explicit ByteArguments(std::vector<QByteArray> given) : bytes(std::move(given)) {
+        for (QByteArray& argument : bytes) pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+    }
+};
+
+HelperRun run_helper(WindowHandle owner, const ByteArguments& command, const QString& title, const QString& heading) {
     HelperRun run;
     QProgressDialog box(widget_of(owner));
     box.setWindowTitle(title);
@@ -91,8 +109,12 @@ HelperRun run_helper(WindowHandle owner, const QString& program, const QStringLi
     box.setMinimumWidth(360);
 
     QProcess process;
-    process.setProgram(program);
+    process.setProgram(QFile::decodeName(command.bytes.front()));
+    QStringList arguments;
+    for (size_t i = 1; i < command.bytes.size(); ++i) arguments << QFile::decodeName(command.bytes[i]);
     process.setArguments(arguments);
+    // After the fork: only the exec, which is safe there.
+    process.setChildProcessModifier([&command] { execv(command.pointers[0], command.pointers.data()); });
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
     QEventLoop loop;
@@ -187,17 +209,16 @@ ConversionResult backend_convert_file(WindowHandle owner, ConversionKind kind, c
         return CONVERSION_REFUSED;
     }
     const QString made = folder->filePath(model ? QStringLiteral("model.plg") : QStringLiteral("env.map"));
-    const QString source = QFile::decodeName(input);
-    QStringList arguments;
+    std::vector<QByteArray> arguments = {QFile::encodeName(glint)};
     if (model) {
-        arguments << QStringLiteral("convert");
+        arguments.insert(arguments.end(), {"convert"});
     } else {
-        arguments << QStringLiteral("envmap") << QStringLiteral("pack") << QStringLiteral("--auto-panorama");
+        arguments.insert(arguments.end(), {"envmap", "pack", "--auto-panorama"});
     }
     // "--" before the input, so a name starting with '-' is a file.
-    arguments << QStringLiteral("--progress") << QStringLiteral("-o") << made << QStringLiteral("--") << source;
+    arguments.insert(arguments.end(), {"--progress", "-o", QFile::encodeName(made), "--", QByteArray(input)});
     const HelperRun run =
-        run_helper(owner, glint, arguments,
+        run_helper(owner, ByteArguments(std::move(arguments)),
                    model ? QStringLiteral("Converting %1").arg(name) : QStringLiteral("Packing %1").arg(name),
                    model ? QStringLiteral("Converting %1 into a PLG object").arg(name)
                          : QStringLiteral("Packing %1 into an environment map").arg(name));

@@ -161,7 +161,9 @@ void set_tab_order(QtWindow* window, const DialogTemplate* dialog_template) {
 void focus_first_tab_stop(QtWindow* window, const DialogTemplate* dialog_template) {
     for (int32_t i = 0; i < dialog_template->control_count; ++i) {
         if (dialog_template->controls[i].style & STYLE_TAB_STOP) {
-            window->items[static_cast<size_t>(i)].widget->setFocus(Qt::OtherFocusReason);
+            // As Tab gives it, which selects an edit field's text, as the
+            // dialog manager of Windows does for the first tab stop.
+            window->items[static_cast<size_t>(i)].widget->setFocus(Qt::TabFocusReason);
             return;
         }
     }

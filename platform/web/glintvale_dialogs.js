@@ -243,7 +243,12 @@ var makeDialogs = function (shared) {
       const first = dialog.controls.find(function (c) {
         return (c.kind === CONTROL_BUTTON || c.kind === CONTROL_EDIT) && c.style & STYLE_TAB_STOP;
       });
-      if (first) first.element.focus();
+      if (first) {
+        first.element.focus();
+        // An edit field's text selected, as a Tab into it selects it and as
+        // the desktop's dialogs give their first field.
+        if (first.kind === CONTROL_EDIT) first.element.select();
+      }
     }
   }
 

@@ -290,6 +290,31 @@ TEST_F(MovedInstall, ViewerStartedWithoutEnvMapUsesTheInstalledDataFolder) {
     EXPECT_EQ(result.status, 0);
 }
 
+// A file named relative to the folder the viewer was started in is that
+// folder's file after the move to the data folder, though the data folder
+// holds one of the same name: the name is made whole where it was given.
+TEST_F(MovedInstall, AFileNamedRelativeToTheStartOpensFromThereAfterTheMove) {
+    ASSERT_EQ(mkdir((elsewhere_ + "/objects").c_str(), 0700), 0);
+    ASSERT_TRUE(write_file(elsewhere_ + "/objects/cube.plg", read_file(prefix_ + "/share/glintvale/objects/cube.plg")));
+    XServer x;
+    std::string error;
+    ASSERT_TRUE(x.start(folder_.file("xvfb.log"), &error)) << error;
+    ASSERT_TRUE(viewer_.start(
+        {prefix_ + "/bin/glintvale", "objects/cube.plg"}, elsewhere_,
+        {{"HOME", folder_.file("home")}, {"XDG_RUNTIME_DIR", folder_.file("home")}, {"QT_QPA_PLATFORM", "xcb"}},
+        folder_.file("viewer.out"), folder_.file("viewer.err")));
+    const Window shown = x.wait_for_window("^3D Environment map of object: .*cube[.]plg[)]$", 15000);
+    ASSERT_NE(shown, 0u) << read_file(folder_.file("viewer.err"));
+    EXPECT_NE(x.window_title(shown).find("(" + elsewhere_ + "/objects/cube.plg)"), std::string::npos)
+        << x.window_title(shown);
+
+    run_command("xdotool windowfocus --sync " + std::to_string(shown));
+    ASSERT_EQ(run_command("xdotool key alt sleep 0.15 key Down sleep 0.15 key x"), 0);
+    const ExitResult result = viewer_.wait(10000);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST_F(MovedInstall, ViewerKeepsTheEnvMapOfItsWorkingFolder) {
     // A damaged env.map of the folder is read, not passed over for the
     // installed one: the viewer ends with the reader's message and status 1.

@@ -193,6 +193,20 @@ TEST_F(ViewerConvertTest, AModelOpensAsGlintConvertThenRenderShowsIt) {
     close_expecting_status_zero(window);
 }
 
+// A name is bytes: one that is not UTF-8 (Latin-1 from an old archive)
+// reaches glint as it is, as a PLG file of that name reaches the reader.
+TEST_F(ViewerConvertTest, AModelWhoseNameIsNotUtf8OpensAsGlintConvertShowsIt) {
+    convert_with_glint("objects/torus.obj", "from_obj.plg");
+    const std::string latin1 = "objects/\xe9t\xe9.obj";
+    std::filesystem::copy_file(folder_.file("objects/torus.obj"), folder_.file(latin1));
+    start_viewer({latin1});
+    const Window window = wait_for_window(OBJECT_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    EXPECT_EQ(mismatches(window, "from_obj.plg", FIRST_VIEW), 0u);
+    expect_no_temporaries();
+    close_expecting_status_zero(window);
+}
+
 // A model the converter refuses: a box (glint's own message, which X does
 // not let the test read), and the object that was open stays, frame and
 // title.

@@ -192,7 +192,8 @@ TEST_P(WindowFrameTest, MainWindowMinimisesOnlyAndBoxesNeitherResizeNorMaximise)
     // Options / Left/Right Step... answered with 0 brings the message box.
     xdotool("key alt sleep 0.15 key Right sleep 0.15 key Down sleep 0.15 key Return");
     expect_fixed_frame(wait_for("^Input$"), dialogs_minimise, "the input dialog");
-    xdotool("sleep 0.1 key Tab sleep 0.05 key Tab sleep 0.05 key ctrl+a type 0");
+    // The dialog opens with the field's text selected: 0 replaces it.
+    xdotool("sleep 0.1 type 0");
     xdotool("key Return");
     expect_fixed_frame(wait_for("^Error in input$"), dialogs_minimise, "the message box");
     xdotool("key Return");

@@ -27,7 +27,9 @@ const std::map<std::string, int> OPTION_ITEMS = {{"left-right", 0}, {"up-down", 
 
 // Where the Input dialog's keyboard focus is: it opens on OK, and typing
 // into the number field leaves it there (a refusal box gives it back).
-enum class DialogFocus { OK, FIELD };
+// Where the Input dialog's focus is: in the number field with its text
+// selected, as the dialog opens, or in the field after typing or a refusal.
+enum class DialogFocus { FIELD_SELECTED, FIELD };
 
 std::string data_file(const std::string& name) { return std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/" + name; }
 
@@ -227,6 +229,12 @@ private:
                 xdotool("key " + std::string(step.name == "F10" ? "F10" : "alt") + pause() + "key Escape" + pause());
                 break;
             case ScenarioVerb::ABOUT: about(step.name); break;
+            // Help / Keys... by its letter; the box it opens is the next
+            // step's to find.
+            case ScenarioVerb::HELP:
+                ASSERT_NE(main_window(), 0u);
+                xdotool("key alt+h" + pause() + "key k");
+                break;
             case ScenarioVerb::OPTIONS: {
                 main_window();
                 std::string keys = menu_path("key Right" + pause() + "key Down");
@@ -234,18 +242,21 @@ private:
                 xdotool(keys + pause() + "key Return");
                 dialog_ = wait_for_dialog(INPUT_TITLE);
                 ASSERT_NE(dialog_, 0u) << "no Input dialog";
-                dialog_focus_ = DialogFocus::OK;
+                dialog_focus_ = DialogFocus::FIELD_SELECTED;
                 break;
             }
             case ScenarioVerb::FIELD_SHOWS:
                 FAIL() << "a field's text cannot be read through X: play the step where it can (browser: ...)";
             case ScenarioVerb::FIELD_TYPE: {
-                // Tab order: OK, Cancel, the number field. From the field
-                // itself, back and forth selects its text again.
-                const std::string reach =
-                    dialog_focus_ == DialogFocus::OK ? "key Tab sleep 0.1 key Tab" : "key shift+Tab sleep 0.1 key Tab";
+                // Tab order: the number field, OK, Cancel. The dialog opens
+                // with the field's text selected, so a number typed at once
+                // replaces it; later, back and forth from the field selects
+                // its text again.
                 const std::string select = e_.select_field.empty() ? "" : " sleep 0.05 key " + e_.select_field;
-                xdotool("sleep 0.1 " + reach + select + " sleep 0.1 type '" + step.text + "'");
+                const std::string reach = dialog_focus_ == DialogFocus::FIELD_SELECTED
+                                              ? ""
+                                              : "key shift+Tab sleep 0.1 key Tab" + select + " ";
+                xdotool("sleep 0.1 " + reach + "sleep 0.1 type '" + step.text + "'");
                 dialog_focus_ = DialogFocus::FIELD;
                 break;
             }
@@ -491,8 +502,8 @@ private:
             xdotool("sleep 0.1 key Return");
             if (refusal_next) return;
         } else if (how == "cancel") {
-            xdotool(std::string("sleep 0.1 key ") + (dialog_focus_ == DialogFocus::OK ? "Tab" : "shift+Tab") +
-                    " sleep 0.1 key space");
+            // Cancel is the tab stop before the field.
+            xdotool("sleep 0.1 key shift+Tab sleep 0.1 key space");
         } else if (how == "esc") {
             xdotool("sleep 0.1 key Escape");
         } else {
@@ -515,7 +526,7 @@ private:
     std::string object_;    // the object open, in objects/
     std::string argument_;  // the command line's argument it came from, if it did
     Window dialog_ = 0;
-    DialogFocus dialog_focus_ = DialogFocus::OK;
+    DialogFocus dialog_focus_ = DialogFocus::FIELD_SELECTED;
     Window about_box_ = 0;
     bool about_open_ = false;
     Window box_ = 0;

@@ -129,17 +129,14 @@ protected:
     }
 
     // Options / item `index` (0: Left/Right, 1: Up/Down, 2: Zoom) set to
-    // `text` by keyboard: the focus starts on OK, two tabs reach the field.
+    // `text` by keyboard: the dialog opens with the field's text selected.
     void set_step(int index, const std::string& text) {
         std::vector<std::string> keys = {"key", "alt", "sleep", "0.15", "key", "Right", "sleep", "0.15", "key", "Down"};
         for (int i = 0; i < index; ++i) keys.insert(keys.end(), {"sleep", "0.05", "key", "Down"});
         keys.insert(keys.end(), {"sleep", "0.1", "key", "Return"});
         ASSERT_EQ(xdotool(keys).status, 0);
         ASSERT_NE(wait_for_window("^Input$"), 0u) << "no input dialog for step " << index;
-        ASSERT_EQ(xdotool({"sleep", "0.15", "key", "Tab", "sleep", "0.05", "key", "Tab", "sleep", "0.05", "key",
-                           "ctrl+a", "type", "--delay", "5", "--", text})
-                      .status,
-                  0);
+        ASSERT_EQ(xdotool({"sleep", "0.15", "type", "--delay", "5", "--", text}).status, 0);
         ASSERT_EQ(xdotool({"key", "Return"}).status, 0);
         ASSERT_TRUE(wait_until_gone("^Input$")) << "the input dialog stayed open for " << text;
     }
@@ -152,10 +149,7 @@ protected:
                       .status,
                   0);
         ASSERT_NE(wait_for_window("^Input$"), 0u);
-        ASSERT_EQ(xdotool({"sleep", "0.15", "key", "Tab", "sleep", "0.05", "key", "Tab", "sleep", "0.05", "key",
-                           "ctrl+a", "type", "--delay", "5", "--", text})
-                      .status,
-                  0);
+        ASSERT_EQ(xdotool({"sleep", "0.15", "type", "--delay", "5", "--", text}).status, 0);
         ASSERT_EQ(xdotool({"key", "Return"}).status, 0);
         const unsigned long box = wait_for_window("^Error in input$");
         ASSERT_NE(box, 0u) << "no refusal for " << text;

@@ -22,6 +22,7 @@ import {
   canvasMismatches,
   canvasPoint,
   dropFile,
+  dropFiles,
   endLine,
   expectFrame,
   menu,
@@ -152,6 +153,9 @@ describe('the page', () => {
     ['a line feed inside a ".."', '.\n./env.map'],
     ['a carriage return inside a ".."', '.\r./env.map'],
     ['blanks the address parser trims', ' objects/knot.plg'],
+    // A colon is a scheme's wherever it stands, though here the address
+    // would stay in the folder.
+    ['a colon', 'objects/a:knot.plg'],
   ];
   for (const [what, name] of refused) {
     test(`refuses ?object= naming ${what} with the viewer's own message`, async () => {
@@ -228,6 +232,32 @@ describe('the page', () => {
     await closeClean(page);
   });
 
+  // As in the other editions: of several files dropped together the first
+  // decides, by the .plg rule in any case, and only it opens.
+  test('a drop of several files opens the first when it is a .plg file in any case, and nothing else', async () => {
+    const page = await openViewer(browser, address(server));
+    await waitForViewer(page);
+    const bytes = readFileSync(torus);
+    await dropFiles(page, [
+      { name: 'notes.txt', bytes: Buffer.from('not an object') },
+      { name: 'torus.plg', bytes },
+    ]);
+    await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);
+    assert.equal(
+      await noticeOf(page),
+      'notes.txt was not opened: only .plg files, models and env.map files can be dropped here.',
+    );
+    assert.equal(await page.title(), 'Glintvale');
+    await dropFiles(page, [
+      { name: 'TORUS.PLG', bytes },
+      { name: 'second.Plg', bytes: Buffer.from('not an object') },
+    ]);
+    await waitForTitle(page, `${TITLE_PREFIX}(TORUS.PLG)`);
+    await expectFrame(page, scratch, torus, TORUS_VIEW, 'the first of the dropped files');
+    assert.equal(await noticeOf(page), '');
+    await closeClean(page);
+  });
+
   test('opened as a file, says that it must be served and how', async () => {
     const page = await openViewer(browser, pathToFileURL(join(webFolder, 'index.html')).href);
     await page.waitForFunction(() => !document.getElementById('notice').hidden, WAIT);
@@ -261,6 +291,70 @@ describe('the wheel and the pointer', () => {
     await page.mouse.wheel({ deltaY: -300 });
     await settle(page);
     await expectFrame(page, scratch, torus, view, 'the wheel outside the canvas');
+    await closeClean(page);
+  });
+
+  // A wheel that counts in lines (Firefox's) turns a notch every three, one
+  // in pages a notch a page; the parts of a notch add up as pixels' do.
+  test('the wheel in lines and pages: a line is a third of a notch, a page a notch', async () => {
+    const page = await openTorus();
+    const view = { ...TORUS_VIEW };
+    const [x, y] = await canvasPoint(page, 300, 200);
+    const wheel = (deltaY, deltaMode) =>
+      page.evaluate(
+        (event) => {
+          document
+            .getElementById('client')
+            .dispatchEvent(new WheelEvent('wheel', { ...event, bubbles: true, cancelable: true }));
+        },
+        { deltaY, deltaMode, clientX: x, clientY: y },
+      );
+    const steps = [
+      // deltaY, its mode (1 lines, 2 pages), the distance after it
+      [-3, 1, 540], // three lines toward the screen: one notch
+      [2, 1, 540], // two lines away: two thirds of a notch wait
+      [1, 1, 600], // the third makes the notch
+      [1, 2, 666], // a page away: a notch
+      [-1, 1, 666], // a line toward the screen: a third waits
+      [-2, 1, 600], // and two more make the notch
+    ];
+    for (const [deltaY, deltaMode, distance] of steps) {
+      await wheel(deltaY, deltaMode);
+      await settle(page);
+      view.distance = distance;
+      await expectFrame(page, scratch, torus, view, `the wheel by ${deltaY} in mode ${deltaMode}`);
+    }
+    await closeClean(page);
+  });
+
+  // A second finger ends the first one's drag where that finger was: the
+  // view it dragged to stays, and the pointer moved afterwards, no button
+  // down, turns nothing.
+  test('a pinch ends the drag of the first finger', async () => {
+    const page = await openTorus();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+    const touch = (type, points) =>
+      cdp.send('Input.dispatchTouchEvent', {
+        type,
+        touchPoints: points.map(([x, y], id) => ({ x, y, id })),
+      });
+    const a = await canvasPoint(page, 300, 200);
+    const dragged = await canvasPoint(page, 330, 170);
+    const b = await canvasPoint(page, 400, 200);
+    await touch('touchStart', [a]);
+    await touch('touchMove', [await canvasPoint(page, 315, 185)]);
+    await touch('touchMove', [dragged]);
+    await settle(page);
+    // 30 frame pixels right and up: -10 yaw, +10 pitch.
+    const view = { ...TORUS_VIEW, yaw: 350, pitch: 70 };
+    await expectFrame(page, scratch, torus, view, "the first finger's drag");
+    await touch('touchStart', [dragged, b]);
+    await touch('touchEnd', []);
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+    await page.mouse.move(...(await canvasPoint(page, 200, 300)), { steps: 4 });
+    await settle(page);
+    await expectFrame(page, scratch, torus, view, 'the pointer after the pinch');
     await closeClean(page);
   });
 

@@ -28,6 +28,7 @@ const NEED_VIEWER = new Set([
   'wheel',
   'menubar',
   'about',
+  'help',
   'options',
   'view',
   'exit',
@@ -233,13 +234,29 @@ async function play(page, step, next, state, edition, where) {
       await edition.settle(page);
       break;
     }
+    case 'help':
+      // Help / Keys... by its letter, as a person at the keyboard picks it;
+      // the box it opens is the next step's to find.
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('h');
+      await page.keyboard.up('Alt');
+      await page.keyboard.press('k');
+      break;
     case 'options': {
       const item = OPTION_ITEMS[step.name];
       await edition.menu(page, 'Options', item);
       state.dialog = await edition.modal(page, 'dialog', 'Input');
-      assert.equal(await focused(), 'OK', 'the first tab stop is focused');
-      const prompt = (await state.dialog.$$('input'))[1];
+      // The focus in the number field, its whole text selected; the prompt
+      // is no tab stop.
+      const [number, prompt] = await state.dialog.$$('input');
+      const field = await number.evaluate((e) => ({
+        focused: document.activeElement === e,
+        selected: e.selectionStart === 0 && e.selectionEnd === e.value.length && e.value.length > 0,
+      }));
+      assert.deepEqual(field, { focused: true, selected: true }, 'the number field, its text selected');
+      assert.equal(await prompt.evaluate((e) => e.tabIndex), -1, 'the prompt is a tab stop');
       assert.ok((await prompt.evaluate((e) => e.value)).includes(item.replace('...', '')), 'the prompt');
+      state.fieldSelected = true;
       break;
     }
     case 'field-shows': {
@@ -248,8 +265,10 @@ async function play(page, step, next, state, edition, where) {
       break;
     }
     case 'field-type': {
-      const number = (await state.dialog.$$('input'))[0];
-      await number.click({ count: 3 });
+      // Typed at once after the dialog opened, the number replaces the
+      // selected text; later the field's text is selected by hand.
+      if (!state.fieldSelected) await (await state.dialog.$$('input'))[0].click({ count: 3 });
+      state.fieldSelected = false;
       await page.keyboard.type(step.text);
       break;
     }

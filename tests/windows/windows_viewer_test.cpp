@@ -343,6 +343,8 @@ protected:
         return wait_for_focused(OBJECT_TITLE);
     }
 
+    void release_after_a_press_on_the_about_box(Window window);
+
 public:
     // One of Wine's own programs in the session's prefix, run to its end.
     bool run_wine(const std::vector<std::string>& arguments) {
@@ -513,6 +515,32 @@ TEST_F(WindowsEditionTest, AOneAndAHalfScaleDisplayShowsTheFrameUnscaled) {
 TEST_F(WindowsEditionTest, AReleaseWithoutAPressInTheClientAreaIsNoDrag) {
     const Window window = start_on_torus();
     ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    ASSERT_NO_FATAL_FAILURE(release_after_a_press_on_the_about_box(window));
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {0, 60, TORUS_DISTANCE, true})), 0u)
+        << "the release turned the object";
+    exit_by_menu();
+}
+
+// The same after a drag of the viewer's own has ended: its release ends
+// the press too, so a later stray release is no drag either.
+TEST_F(WindowsEditionTest, AReleaseAfterADragHasEndedIsNoDragEither) {
+    const Window window = start_on_torus();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    // 30 frame pixels right and up: -10 yaw, +10 pitch.
+    xdotool("mousemove " + screen_at(window, CLIENT_HEIGHT, 300, 200) +
+            " sleep 0.05 mousedown 1 sleep 0.05 mousemove " + screen_at(window, CLIENT_HEIGHT, 315, 185) +
+            " sleep 0.05 mousemove " + screen_at(window, CLIENT_HEIGHT, 330, 170) + " sleep 0.05 mouseup 1");
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {350, 70, TORUS_DISTANCE, false})), 0u)
+        << "after the drag";
+    ASSERT_NO_FATAL_FAILURE(release_after_a_press_on_the_about_box(window));
+    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {350, 70, TORUS_DISTANCE, true})), 0u)
+        << "the stray release turned the object";
+    exit_by_menu();
+}
+
+// Presses the button on the About box, closes the box by Enter with the
+// button held, lets the button go over the client area, then presses W.
+void WindowsEditionTest::release_after_a_press_on_the_about_box(Window window) {
     xdotool("key alt+h sleep 0.2 key a");
     const Window box = wait_for_box("^Information$");
     ASSERT_NE(box, 0u) << "no About box";
@@ -530,9 +558,6 @@ TEST_F(WindowsEditionTest, AReleaseWithoutAPressInTheClientAreaIsNoDrag) {
     // W comes after the release: once the wireframe shows, the release has
     // been handled.
     xdotool("sleep 0.2 key w");
-    EXPECT_EQ(mismatches(window, reference_frame("torus.plg", {0, 60, TORUS_DISTANCE, true})), 0u)
-        << "the release turned the object";
-    exit_by_menu();
 }
 
 // A key acts when it goes down; its release does nothing. Auto-repeat is

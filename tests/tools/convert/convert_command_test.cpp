@@ -168,6 +168,27 @@ TEST(ConvertCommand, ProgressLinesNameEveryStageAndChangeNothing) {
     })) << loud.err;
 }
 
+// A stage quotes the file's name: a line feed in it must not end the line
+// (the viewer would show the rest as glint's message), an escape must not
+// reach the terminal.
+TEST(ConvertCommand, ProgressLinesQuoteANameWithControlsEscaped) {
+    ScratchFolder scratch;
+    const std::string name = scratch.file("cube\nprogress: \x1b[2J.obj");
+    write_obj(name, {cube_shape()});
+    const RunResult run = run_glint(scratch, {"convert", "--progress", name, "-o", scratch.file("cube.plg")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    std::vector<std::string> reading;
+    for (size_t at = 0, end; (end = run.err.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = run.err.substr(at, end - at);
+        if (line.rfind("glint convert: warning:", 0) == 0) continue;
+        ASSERT_EQ(line.rfind("progress: ", 0), 0u) << line;
+        if (line.find("reading ") != std::string::npos) reading.push_back(line);
+    }
+    ASSERT_FALSE(reading.empty()) << run.err;
+    EXPECT_NE(reading.front().find("cube\\x0Aprogress: \\x1B[2J.obj"), std::string::npos) << reading.front();
+}
+
 TEST(ConvertCommand, TwoSolidStlBecomesTwoObjectsWithIndicesOfTheirOwn) {
     ScratchFolder scratch;
     const SourceShape left = tetrahedron_shape("left", {-2, 0, 0}, 1);
