@@ -322,6 +322,37 @@ TEST_F(WindowsViewerTest, StartedElsewhereUsesTheFolderOfTheExecutable) {
     EXPECT_EQ(result.status, 0);
 }
 
+// The same with the executable at the root of a drive, started in a folder
+// of that drive: the drive's root is the folder "R:\\", not "R:", which
+// names the drive's current folder, here the one it was started in.
+TEST_F(WindowsViewerTest, StartedElsewhereOnItsDriveFindsTheDataAtTheDrivesRoot) {
+    install_environment_map();
+    install_object("torus.plg");
+    ASSERT_TRUE(std::filesystem::create_directory(file("sub")));
+    // Drive R: is this case's folder, for Wine as for Windows.
+    const std::string drive = g_session->scratch("prefix/dosdevices/r:");
+    std::error_code ignored;
+    std::filesystem::remove(drive, ignored);
+    std::filesystem::create_directory_symlink(folder_, drive);
+    struct DriveGone {
+        std::string link;
+        ~DriveGone() {
+            std::error_code ignored;
+            std::filesystem::remove(link, ignored);
+        }
+    } drive_gone{drive};
+    start_viewer_in(file("sub"));
+    const Window window = wait_for_main_window();
+    ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
+    open_by_keyboard("torus.plg");
+    ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u) << "the object did not open";
+    EXPECT_EQ(x().window_title(window), "3D Environment map of object: (R:\\objects\\torus.plg)");
+    x().send_close_request(window);
+    const ExitResult result = viewer_.wait(15000);
+    ASSERT_TRUE(result.exited) << "the close request did not end the program";
+    EXPECT_EQ(result.status, 0);
+}
+
 // What the edition takes besides its menu: a file named on the command
 // line or dropped on the window, the wheel, a scaled display; and the edges
 // its users meet (a box where a console user would read standard error, a
