@@ -36,8 +36,14 @@ const char* open_failure_reason(int error) { return error == ENXIO ? "not a regu
 char g_failure_line[OBJECT_PATH_CAPACITY + 200];
 
 [[noreturn]] void end_on_unopenable_file(const char* path, int error) {
-    std::snprintf(g_failure_line, sizeof g_failure_line, "glintvale: cannot open %s: %s", path,
-                  open_failure_reason(error));
+    // The chooser answers a named file too long for its buffer with the
+    // empty name (platform/common): the line says what there is to say.
+    if (path[0] == '\0')
+        std::snprintf(g_failure_line, sizeof g_failure_line,
+                      "glintvale: cannot open a file whose name is longer than %zu bytes", OBJECT_PATH_CAPACITY - 1);
+    else
+        std::snprintf(g_failure_line, sizeof g_failure_line, "glintvale: cannot open %s: %s", path,
+                      open_failure_reason(error));
     fatal_error(OPEN_FAILED_MESSAGE, g_failure_line);
 }
 

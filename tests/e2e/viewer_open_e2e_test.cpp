@@ -143,7 +143,7 @@ TEST_F(ViewerOpenTest, AnArgumentLongerThanTheOpenCommandTakesEndsWithItsBox) {
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 1);
     const std::string err = read_file(folder_.file("viewer.err"));
-    EXPECT_EQ(err.rfind("glintvale: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("glintvale: cannot open a file whose name is longer than ", 0), 0u) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
 }
 

@@ -220,6 +220,12 @@ private:
                 xdotool("key " + std::string(step.name == "F10" ? "F10" : "alt") + pause() + "key Escape" + pause());
                 break;
             case ScenarioVerb::ABOUT: about(step.name); break;
+            // Help / Keys... by its letter; the box it opens is the next
+            // step's to find.
+            case ScenarioVerb::HELP:
+                ASSERT_NE(main_window(), 0u);
+                xdotool("key alt+h" + pause() + "key k");
+                break;
             case ScenarioVerb::OPTIONS: {
                 main_window();
                 std::string keys = menu_path("key Right" + pause() + "key Down");

@@ -86,7 +86,10 @@ TEST_F(NamedOpenTest, ANameTooLongForTheOpenCommandGetsTheBoxOfANameThatDoesNotO
     for (const size_t length : {OBJECT_PATH_CAPACITY, size_t{4100}, PENDING_OPEN_CAPACITY + 1000}) {
         const std::string long_name(length, 'n');
         set_pending_open(long_name.c_str());
+        ::testing::internal::CaptureStderr();
         const Outcome named = outcome_of(exit_status_of([&] { command(CMD_OPEN); }));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "glintvale: cannot open a file whose name is longer than " +
+                                                                std::to_string(OBJECT_PATH_CAPACITY - 1) + " bytes\n");
         EXPECT_TRUE(scripted_chooser_calls().empty()) << "no chooser was shown";
         expect_same_outcome(chosen, named, std::to_string(length) + " bytes");
         ShellTest::SetUp();

@@ -28,6 +28,7 @@ enum class ScenarioVerb {
     WHEEL,  // wheel N [at X Y]: count (signed), to
     MENUBAR,
     ABOUT,    // name: open | enter | close
+    HELP,     // help keys: Help / Keys..., its box left showing; name: keys
     OPTIONS,  // name: left-right | up-down | zoom
     FIELD_SHOWS,
     FIELD_TYPE,

@@ -28,6 +28,7 @@ const NEED_VIEWER = new Set([
   'wheel',
   'menubar',
   'about',
+  'help',
   'options',
   'view',
   'exit',
@@ -229,6 +230,14 @@ async function play(page, step, next, state, edition, where) {
       await edition.settle(page);
       break;
     }
+    case 'help':
+      // Help / Keys... by its letter, as a person at the keyboard picks it;
+      // the box it opens is the next step's to find.
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('h');
+      await page.keyboard.up('Alt');
+      await page.keyboard.press('k');
+      break;
     case 'options': {
       const item = OPTION_ITEMS[step.name];
       await edition.menu(page, 'Options', item);
