@@ -22,9 +22,9 @@ const char* const VERB_NAMES[] = {
     "copy",    "drop",    "key",          "hold",      "drag",       "drag-out",    "click",       "move",
     "wheel",   "menubar", "about",        "help",      "options",    "field-shows", "field-type",  "dialog",
     "refused", "box",     "running",      "no-window", "no-windows", "ended",       "view",        "mark",
-    "exit",    "output",  "output-once",  "stdout",    "stderr",     "notice",
+    "exit",    "output",  "output-once",  "stdout",    "stderr",     "notice",      "environment",
 };
-static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::NOTICE) + 1);
+static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::ENVIRONMENT) + 1);
 
 const char* const VIEW_WORDS[] = {"yaw", "pitch", "distance", "solid", "wireframe"};
 
@@ -293,6 +293,10 @@ std::string parse_step(const std::string& line, const std::vector<std::string>& 
     if (verb == "stderr" && n == 2 && one_of(w[1], {"one-line", "clean", "empty"}))
         return named(ScenarioVerb::STDERR, w[1]);
     if (verb == "notice" && n >= 2) return with_text(ScenarioVerb::NOTICE, 1);
+    if (verb == "environment" && (n == 2 || (n == 3 && w[2] == "refused"))) {
+        step->text = n == 3 ? w[2] : "";
+        return named(ScenarioVerb::ENVIRONMENT, w[1]);
+    }
     return "not a step: " + line;
 }
 

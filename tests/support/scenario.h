@@ -47,6 +47,7 @@ enum class ScenarioVerb {
     STDOUT,       // stdout empty, stdout starts TEXT: name the check, text
     STDERR,       // stderr has|starts TEXT, stderr one-line|clean|empty: name the check, text
     NOTICE,       // notice TEXT
+    ENVIRONMENT,  // environment NAME [refused]: name, text "refused" or ""
 };
 
 // The three editions, as a scenario names them.
