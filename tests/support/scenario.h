@@ -48,6 +48,10 @@ enum class ScenarioVerb {
     STDERR,       // stderr has|starts TEXT, stderr one-line|clean|empty: name the check, text
     NOTICE,       // notice TEXT
     ENVIRONMENT,  // environment NAME [refused]: name, text "refused" or ""
+    SAMPLE,       // sample NAME: File / Open PLG... of assets/objects/NAME
+    MODEL,        // model NAME: one of the first view models, opened as the edition opens a model
+    FIRST_VIEW,   // first-view: the frame of the open object's first view
+    BORDER,       // border N: count the background's width on every side
 };
 
 // The three editions, as a scenario names them.
