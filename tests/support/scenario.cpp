@@ -18,11 +18,11 @@ constexpr ScenarioPoint CENTRE = {300, 200};
 // The verbs as describe_step writes them (and the browser's reader names
 // them), in the order of ScenarioVerb.
 const char* const VERB_NAMES[] = {
-    "start",   "title",   "object-title", "blank",     "corner",     "open",        "open-cancel", "reopen",
-    "copy",    "drop",    "key",          "hold",      "drag",       "drag-out",    "click",       "move",
-    "wheel",   "menubar", "about",        "help",      "options",    "field-shows", "field-type",  "dialog",
-    "refused", "box",     "running",      "no-window", "no-windows", "ended",       "view",        "mark",
-    "exit",    "output",  "output-once",  "stdout",    "stderr",     "notice",      "environment", "sample",
+    "start",   "title",      "object-title", "blank",     "corner",     "open",        "open-cancel", "reopen",
+    "copy",    "drop",       "key",          "hold",      "drag",       "drag-out",    "click",       "move",
+    "wheel",   "menubar",    "about",        "help",      "options",    "field-shows", "field-type",  "dialog",
+    "refused", "box",        "running",      "no-window", "no-windows", "ended",       "view",        "mark",
+    "exit",    "output",     "output-once",  "stdout",    "stderr",     "notice",      "environment", "sample",
     "model",   "first-view", "border",
 };
 static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::BORDER) + 1);

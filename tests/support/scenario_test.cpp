@@ -88,7 +88,8 @@ TEST(ScenarioFiles, EveryFileIsAScenarioWhoseFilesTheDriversCanFind) {
             }
             if (step.verb == ScenarioVerb::MODEL) {
                 const auto& models = convert_test::first_view_models();
-                EXPECT_TRUE(std::any_of(models.begin(), models.end(), [&](const auto& m) { return step.name == m.file; }))
+                EXPECT_TRUE(
+                    std::any_of(models.begin(), models.end(), [&](const auto& m) { return step.name == m.file; }))
                     << place << ": " << step.name << " is none of first_view_models.h's models";
             }
             // The border an open keeps is the framing rule's; a scenario

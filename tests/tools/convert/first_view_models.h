@@ -23,13 +23,28 @@ struct FirstViewModel {
 inline const std::vector<FirstViewModel>& first_view_models() {
     static const std::vector<FirstViewModel> models = {
         {"cube.obj", [](const std::string& p) { write_obj(p, {cube_shape()}); }},
-        {"tower.stl", [](const std::string& p) { write_ascii_stl(p, {reshaped(cube_shape(), "tower", {0.3, 2, 0.3})}); }},
+        {"tower.stl",
+         [](const std::string& p) {
+             write_ascii_stl(p, {reshaped(cube_shape(), "tower", {0.3, 2, 0.3})});
+         }},
         {"ball.stl", [](const std::string& p) { write_binary_stl(p, sphere_shape(24, 12)); }},
         {"ring.ply", [](const std::string& p) { write_ply_file(p, torus_shape(32, 12), false); }},
-        {"bar.ply", [](const std::string& p) { write_ply_file(p, reshaped(cube_shape(), "bar", {3, 0.2, 0.2}), true); }},
-        {"slab.off", [](const std::string& p) { write_off(p, reshaped(cube_shape(), "slab", {1, 0.05, 1})); }},
-        {"tet.gltf", [](const std::string& p) { write_gltf(p, tetrahedron_shape("tet", {0, 0, 0}, 1), false); }},
-        {"deep.glb", [](const std::string& p) { write_gltf(p, reshaped(cube_shape(), "deep", {0.5, 0.5, 3}), true); }},
+        {"bar.ply",
+         [](const std::string& p) {
+             write_ply_file(p, reshaped(cube_shape(), "bar", {3, 0.2, 0.2}), true);
+         }},
+        {"slab.off",
+         [](const std::string& p) {
+             write_off(p, reshaped(cube_shape(), "slab", {1, 0.05, 1}));
+         }},
+        {"tet.gltf",
+         [](const std::string& p) {
+             write_gltf(p, tetrahedron_shape("tet", {0, 0, 0}, 1), false);
+         }},
+        {"deep.glb",
+         [](const std::string& p) {
+             write_gltf(p, reshaped(cube_shape(), "deep", {0.5, 0.5, 3}), true);
+         }},
         {"wedge.3ds",
          [](const std::string& p) {
              write_3ds(p, reshaped(tetrahedron_shape("wedge", {0, 0, 0}, 1), "wedge", {2, 1, 1}));
