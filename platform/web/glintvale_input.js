@@ -65,8 +65,10 @@ var makeInput = function (shared) {
     Insert: GV_NUMBERS.KEY_INSERT,
     Delete: GV_NUMBERS.KEY_DELETE,
   };
-  // Keys whose own browser action (scrolling the page) must not happen.
+  // Keys whose own browser action (scrolling the page, the browser's help
+  // for F1) must not happen.
   const VIEWER_KEEPS = new Set([
+    KEY_F1,
     KEY_SPACE,
     KEY_PAGE_UP,
     KEY_PAGE_DOWN,

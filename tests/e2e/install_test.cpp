@@ -241,11 +241,22 @@ protected:
         ASSERT_EQ(mkdir(folder_.file("home").c_str(), 0700), 0);
     }
 
-    bool start_viewer_in(const std::string& working_folder) {
+    bool start_viewer_in(const std::string& working_folder, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> command = {prefix_ + "/bin/glintvale"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
         return viewer_.start(
-            {prefix_ + "/bin/glintvale"}, working_folder,
+            command, working_folder,
             {{"HOME", folder_.file("home")}, {"XDG_RUNTIME_DIR", folder_.file("home")}, {"QT_QPA_PLATFORM", "xcb"}},
             folder_.file("viewer.out"), folder_.file("viewer.err"));
+    }
+
+    // File / Exit in `window`: the viewer ends with status 0.
+    void exit_by_menu(Window window) {
+        run_command("xdotool windowfocus --sync " + std::to_string(window));
+        ASSERT_EQ(run_command("xdotool key alt sleep 0.15 key Down sleep 0.15 key x"), 0);
+        const ExitResult result = viewer_.wait(10000);
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
     }
 
     // Runs a shell command line in `folder` through a script file, so the
@@ -282,12 +293,7 @@ TEST_F(MovedInstall, ViewerStartedWithoutEnvMapUsesTheInstalledDataFolder) {
     ASSERT_NE(shown, 0u) << read_file(folder_.file("viewer.err"));
     EXPECT_NE(x.window_title(shown).find(prefix_ + "/share/glintvale/objects/cube.plg"), std::string::npos)
         << x.window_title(shown);
-
-    run_command("xdotool windowfocus --sync " + std::to_string(shown));
-    ASSERT_EQ(run_command("xdotool key alt sleep 0.15 key Down sleep 0.15 key x"), 0);
-    const ExitResult result = viewer_.wait(10000);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    exit_by_menu(shown);
 }
 
 // A file named relative to the folder the viewer was started in is that
@@ -299,20 +305,12 @@ TEST_F(MovedInstall, AFileNamedRelativeToTheStartOpensFromThereAfterTheMove) {
     XServer x;
     std::string error;
     ASSERT_TRUE(x.start(folder_.file("xvfb.log"), &error)) << error;
-    ASSERT_TRUE(viewer_.start(
-        {prefix_ + "/bin/glintvale", "objects/cube.plg"}, elsewhere_,
-        {{"HOME", folder_.file("home")}, {"XDG_RUNTIME_DIR", folder_.file("home")}, {"QT_QPA_PLATFORM", "xcb"}},
-        folder_.file("viewer.out"), folder_.file("viewer.err")));
+    ASSERT_TRUE(start_viewer_in(elsewhere_, {"objects/cube.plg"}));
     const Window shown = x.wait_for_window("^3D Environment map of object: .*cube[.]plg[)]$", 15000);
     ASSERT_NE(shown, 0u) << read_file(folder_.file("viewer.err"));
     EXPECT_NE(x.window_title(shown).find("(" + elsewhere_ + "/objects/cube.plg)"), std::string::npos)
         << x.window_title(shown);
-
-    run_command("xdotool windowfocus --sync " + std::to_string(shown));
-    ASSERT_EQ(run_command("xdotool key alt sleep 0.15 key Down sleep 0.15 key x"), 0);
-    const ExitResult result = viewer_.wait(10000);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    exit_by_menu(shown);
 }
 
 TEST_F(MovedInstall, ViewerKeepsTheEnvMapOfItsWorkingFolder) {

@@ -143,6 +143,7 @@ private:
             std::filesystem::copy_file(data_file(start.env_map), file("env.map"));
         argument_ = start.has_file ? start.arguments[0] : "";
         object_ = "";
+        env_ = "env.map";
         const std::string objects = "objects/";
         if (argument_.rfind(objects, 0) == 0) {
             object_ = argument_.substr(objects.size());
@@ -179,6 +180,14 @@ private:
                                            std::filesystem::copy_options::overwrite_existing);
                 break;
             case ScenarioVerb::DROP: drop(step); break;
+            case ScenarioVerb::ENVIRONMENT:
+                // Offered beside the viewer's own env.map, where the
+                // chooser of File / Open Environment... starts.
+                std::filesystem::copy_file(data_file(step.name), file(step.name),
+                                           std::filesystem::copy_options::overwrite_existing);
+                through_chooser("type --delay 15 '" + step.name + "'", "Return", "e");
+                if (step.text != "refused") env_ = step.name;
+                break;
             case ScenarioVerb::KEY:
             case ScenarioVerb::HOLD: {
                 // The X server drops a synthetic press of a key that is
@@ -220,6 +229,12 @@ private:
                 xdotool("key " + std::string(step.name == "F10" ? "F10" : "alt") + pause() + "key Escape" + pause());
                 break;
             case ScenarioVerb::ABOUT: about(step.name); break;
+            // Help / Keys... by its letter; the box it opens is the next
+            // step's to find.
+            case ScenarioVerb::HELP:
+                ASSERT_NE(main_window(), 0u);
+                xdotool("key alt+h" + pause() + "key k");
+                break;
             case ScenarioVerb::OPTIONS: {
                 main_window();
                 std::string keys = menu_path("key Right" + pause() + "key Down");
@@ -271,8 +286,8 @@ private:
             case ScenarioVerb::VIEW: {
                 const Window window = main_window();
                 ASSERT_NE(window, 0u);
-                EXPECT_EQ(frame_mismatches(*x_, window, reference_frame(folder_, object_, step.view), scale_, folder_,
-                                           saved_),
+                EXPECT_EQ(frame_mismatches(*x_, window, reference_frame(folder_, object_, step.view, env_), scale_,
+                                           folder_, saved_),
                           0u)
                     << "view yaw " << step.view.yaw << " pitch " << step.view.pitch << " distance "
                     << step.view.distance << (step.view.wireframe ? " wireframe" : " solid");
@@ -365,14 +380,22 @@ private:
         const DropOutcome outcome =
             drop_files(window, x + scale_ * step.to.x, y + scale_ * step.to.y, paths, e_.window_timeout_ms);
         EXPECT_TRUE(outcome.aware) << "the window takes no drops (no XdndAware)";
-        if (step.name == "opens") {
-            EXPECT_TRUE(outcome.accepted && outcome.finished) << "the drop was not taken";
-            object_ = step.files[0];
-            argument_ = "";
-        } else if (e_.refuses_ignored_drops) {
-            EXPECT_FALSE(outcome.accepted) << "a drop to be ignored was accepted";
+        if (step.name != "opens") {
+            if (e_.refuses_ignored_drops) {
+                EXPECT_FALSE(outcome.accepted) << "a drop to be ignored was accepted";
+            } else {
+                EXPECT_TRUE(outcome.finished) << "no XdndFinished after the drop";
+            }
+            return;
+        }
+        EXPECT_TRUE(outcome.accepted && outcome.finished) << "the drop was not taken";
+        // A dropped env.map opens as the environment of the views after it.
+        const std::string& first = step.files[0];
+        if (first.size() > 4 && first.compare(first.size() - 4, 4, ".map") == 0) {
+            env_ = "objects/" + first;
         } else {
-            EXPECT_TRUE(outcome.finished) << "no XdndFinished after the drop";
+            object_ = first;
+            argument_ = "";
         }
     }
 
@@ -384,7 +407,12 @@ private:
             xdotool("sleep 0.1 key Return");
             EXPECT_TRUE(x_->wait_until_gone(box_title_, e_.window_timeout_ms)) << "the box stayed";
             box_ = 0;
-            if (viewer_.running() && window_ != 0) back_to_main_window();
+            // The box was given the X focus itself (focus_box); with it
+            // gone, X hands the focus to no window of the program's, so it
+            // goes back to the main window the same way.
+            if (viewer_.running() && window_ != 0)
+                run_command(
+                    "xdotool windowfocus " + std::string(e_.move_focus ? "--sync " : "") + std::to_string(window_), 5);
             return;
         }
         box_title_ = exact_title(step.text);
@@ -430,13 +458,14 @@ private:
             EXPECT_EQ(err.find("glintvale:"), std::string::npos) << err;
     }
 
-    // File / Open PLG..., the keys of the choice, then the closing key.
+    // File / Open PLG... (or the item of that mnemonic), the keys of the
+    // choice, then the closing key.
     // Wine's dialog lets a first Enter go by while it is still setting
     // itself up; so should the chooser stay, the closing key is pressed
     // again once it has had ample time to close, at most three times.
-    void through_chooser(const std::string& choice, const std::string& closing_key) {
+    void through_chooser(const std::string& choice, const std::string& closing_key, const std::string& item = "o") {
         ASSERT_NE(main_window(), 0u);
-        xdotool(menu_path("key Down" + pause() + "key o"));
+        xdotool(menu_path("key Down" + pause() + "key " + item));
         ASSERT_NE(wait_for_dialog(CHOOSER_TITLE), 0u) << "no file chooser";
         xdotool("sleep " + std::to_string(e_.chooser_settle) + " " + choice);
         bool gone = false;
@@ -493,6 +522,7 @@ private:
     ChildProcess viewer_;
     Window window_ = 0;
     int scale_ = 1;
+    std::string env_;       // the env.map the views are drawn with, in the viewer's folder
     std::string object_;    // the object open, in objects/
     std::string argument_;  // the command line's argument it came from, if it did
     Window dialog_ = 0;

@@ -18,13 +18,13 @@ constexpr ScenarioPoint CENTRE = {300, 200};
 // The verbs as describe_step writes them (and the browser's reader names
 // them), in the order of ScenarioVerb.
 const char* const VERB_NAMES[] = {
-    "start",  "title",       "object-title", "blank",      "corner",      "open",       "open-cancel", "reopen",
-    "copy",   "drop",        "key",          "hold",       "drag",        "drag-out",   "click",       "move",
-    "wheel",  "menubar",     "about",        "options",    "field-shows", "field-type", "dialog",      "refused",
-    "box",    "running",     "no-window",    "no-windows", "ended",       "view",       "mark",        "exit",
-    "output", "output-once", "stdout",       "stderr",     "notice",
+    "start",   "title",   "object-title", "blank",     "corner",     "open",        "open-cancel", "reopen",
+    "copy",    "drop",    "key",          "hold",      "drag",       "drag-out",    "click",       "move",
+    "wheel",   "menubar", "about",        "help",      "options",    "field-shows", "field-type",  "dialog",
+    "refused", "box",     "running",      "no-window", "no-windows", "ended",       "view",        "mark",
+    "exit",    "output",  "output-once",  "stdout",    "stderr",     "notice",      "environment",
 };
-static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::NOTICE) + 1);
+static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::ENVIRONMENT) + 1);
 
 const char* const VIEW_WORDS[] = {"yaw", "pitch", "distance", "solid", "wireframe"};
 
@@ -254,6 +254,7 @@ std::string parse_step(const std::string& line, const std::vector<std::string>& 
     }
     if (verb == "menubar" && n == 2 && one_of(w[1], {"F10", "Alt"})) return named(ScenarioVerb::MENUBAR, w[1]);
     if (verb == "about" && n == 2 && one_of(w[1], {"open", "enter", "close"})) return named(ScenarioVerb::ABOUT, w[1]);
+    if (verb == "help" && n == 2 && w[1] == "keys") return named(ScenarioVerb::HELP, w[1]);
     if (verb == "options" && n == 2 && one_of(w[1], {"left-right", "up-down", "zoom"}))
         return named(ScenarioVerb::OPTIONS, w[1]);
     if (verb == "field" && n == 3 && one_of(w[1], {"shows", "type"})) {
@@ -292,6 +293,10 @@ std::string parse_step(const std::string& line, const std::vector<std::string>& 
     if (verb == "stderr" && n == 2 && one_of(w[1], {"one-line", "clean", "empty"}))
         return named(ScenarioVerb::STDERR, w[1]);
     if (verb == "notice" && n >= 2) return with_text(ScenarioVerb::NOTICE, 1);
+    if (verb == "environment" && (n == 2 || (n == 3 && w[2] == "refused"))) {
+        step->text = n == 3 ? w[2] : "";
+        return named(ScenarioVerb::ENVIRONMENT, w[1]);
+    }
     return "not a step: " + line;
 }
 

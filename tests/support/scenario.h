@@ -28,6 +28,7 @@ enum class ScenarioVerb {
     WHEEL,  // wheel N [at X Y]: count (signed), to
     MENUBAR,
     ABOUT,    // name: open | enter | close
+    HELP,     // help keys: Help / Keys..., its box left showing; name: keys
     OPTIONS,  // name: left-right | up-down | zoom
     FIELD_SHOWS,
     FIELD_TYPE,
@@ -46,6 +47,7 @@ enum class ScenarioVerb {
     STDOUT,       // stdout empty, stdout starts TEXT: name the check, text
     STDERR,       // stderr has|starts TEXT, stderr one-line|clean|empty: name the check, text
     NOTICE,       // notice TEXT
+    ENVIRONMENT,  // environment NAME [refused]: name, text "refused" or ""
 };
 
 // The three editions, as a scenario names them.

@@ -209,20 +209,54 @@ describe('models of other formats in the page', () => {
     }
   });
 
-  test("an OBJ file of a thousand objects gives glint convert's objects", async () => {
-    const page = await openModelPage();
-    const file = manyObjectsObj(1200);
-    const path = join(scratch, file.name);
-    writeFileSync(path, file.bytes);
-    await chooseModel(page, [path]);
-    await page.waitForFunction(() => window.modelAnswers.length > 0, FIRST_MODEL);
-    await waitForTitle(page, `${TITLE_PREFIX}(${file.name})`);
-    const answer = await lastAnswer(page);
-    assert.equal(answer.kind, 'done', JSON.stringify(answer));
-    assert.equal(answer.plg, glintConvert(path).text);
-    assert.deepEqual(page.faults, []);
-    await page.close();
-  });
+  // A glTF may name one buffer file for many buffers: it is fetched once,
+  // and counts once against the page's limit (300 times its 256 KB would
+  // be over it).
+  test(
+    'a buffer file a glTF names many times is fetched and counted once',
+    async () => {
+      const fixture = MODELS.find((model) => model.format.startsWith('glTF'));
+      const folder = join(webFolder, 'test-models');
+      const json = JSON.parse(new TextDecoder().decode(fixture.files[0].bytes));
+      json.buffers = Array.from({ length: 300 }, () => json.buffers[0]);
+      const padded = new Uint8Array(256 * 1024);
+      padded.set(fixture.files[1].bytes);
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, 'many.gltf'), JSON.stringify(json));
+      writeFileSync(join(folder, fixture.files[1].name), padded);
+      try {
+        const page = await openModelPage(address(server, 'index.html?object=test-models/many.gltf'));
+        await waitForTitle(page, `${TITLE_PREFIX}(test-models/many.gltf)`).catch(async (error) => {
+          throw new Error(`${error.message}; the page said ${await noticeText(page)}`);
+        });
+        assert.equal((await lastAnswer(page)).plg, glintConvert(join(folder, 'many.gltf')).text);
+        const fetched = page.requested.filter((path) => path === `/test-models/${fixture.files[1].name}`);
+        assert.equal(fetched.length, 1, page.requested.join(' '));
+        await page.close();
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    },
+    FIRST_MODEL,
+  );
+
+  // Whatever the file's name, that of the page's own rewritten copy too.
+  for (const name of [manyObjectsObj(0).name, 'eased.obj']) {
+    test(`an OBJ file of a thousand objects gives glint convert's objects (${name})`, async () => {
+      const page = await openModelPage();
+      const file = manyObjectsObj(1200);
+      const path = join(scratch, name);
+      writeFileSync(path, file.bytes);
+      await chooseModel(page, [path]);
+      await page.waitForFunction(() => window.modelAnswers.length > 0, FIRST_MODEL);
+      const answer = await lastAnswer(page);
+      assert.equal(answer.kind, 'done', JSON.stringify(answer));
+      await waitForTitle(page, `${TITLE_PREFIX}(${name})`);
+      assert.equal(answer.plg, glintConvert(path).text);
+      assert.deepEqual(page.faults, []);
+      await page.close();
+    });
+  }
 
   // The simplifier is the npm package's build, so the object is not glint
   // convert's to the vertex (README has the difference), but it fits.

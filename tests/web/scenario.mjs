@@ -180,6 +180,7 @@ function parseStep(line, w, keys, state) {
   }
   if (verb === 'menubar' && n === 2 && oneOf(w[1], 'F10', 'Alt')) return step(verb, { name: w[1] });
   if (verb === 'about' && n === 2 && oneOf(w[1], 'open', 'enter', 'close')) return step(verb, { name: w[1] });
+  if (verb === 'help' && n === 2 && w[1] === 'keys') return step(verb, { name: w[1] });
   if (verb === 'options' && n === 2 && oneOf(w[1], 'left-right', 'up-down', 'zoom')) return step(verb, { name: w[1] });
   if (verb === 'field' && n === 3 && oneOf(w[1], 'shows', 'type')) return step(`field-${w[1]}`, { text: w[2] });
   if (verb === 'dialog' && n === 2 && oneOf(w[1], 'ok', 'enter', 'cancel', 'esc', 'close'))
@@ -198,6 +199,8 @@ function parseStep(line, w, keys, state) {
     return step(verb, { name: w[1] });
   }
   if (verb === 'exit' && n === 2 && oneOf(w[1], 'menu', 'close')) return step(verb, { name: w[1] });
+  if (verb === 'environment' && (n === 2 || (n === 3 && w[2] === 'refused')))
+    return step(verb, { name: w[1], text: n === 3 ? w[2] : '' });
   if (verb === 'output' && n >= 3 && w[1] === 'once') return step('output-once', { text: rest(2) });
   if (verb === 'output' && n >= 2) return step(verb, { text: rest(1) });
   if (verb === 'stdout' && n === 2 && w[1] === 'empty') return step(verb, { name: 'empty' });

@@ -127,10 +127,11 @@ export async function canvasPoint(page, x, y) {
 }
 
 // glint render of an object: the viewer's first frame, or the view given
-// ({ yaw, pitch, distance, wireframe }).
+// ({ yaw, pitch, distance, wireframe }), with the env.map at view.env (else
+// the page's).
 export function referenceFrame(scratch, object, view = {}) {
   const output = join(scratch, 'reference.png');
-  const args = ['render', object, '-o', output, '--env', envMap];
+  const args = ['render', object, '-o', output, '--env', view.env ?? envMap];
   for (const name of ['yaw', 'pitch', 'distance'])
     if (view[name] !== undefined) args.push(`--${name}`, String(view[name]));
   if (view.wireframe) args.push('--wireframe');

@@ -28,9 +28,11 @@ const NEED_VIEWER = new Set([
   'wheel',
   'menubar',
   'about',
+  'help',
   'options',
   'view',
   'exit',
+  'environment',
 ]);
 
 // Replays the scenario, each `start` in a fresh tab. `edition` lends what
@@ -66,11 +68,8 @@ export async function replayScenario(scenario, edition) {
   }
 }
 
-async function throughChooser(page, edition, answer) {
-  const [chooser] = await Promise.all([
-    page.waitForFileChooser({ timeout: 10000 }),
-    edition.menu(page, 'File', 'Open PLG...'),
-  ]);
+async function throughChooser(page, edition, answer, item = 'Open PLG...') {
+  const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }), edition.menu(page, 'File', item)]);
   await answer(chooser);
   await edition.settle(page);
 }
@@ -81,6 +80,10 @@ async function start(step, state, edition) {
     await state.page.close();
   }
   Object.assign(state, { viewerUp: false, dialog: null, box: null, about: null, printed: [], scale: step.start.scale });
+  // The environment the views are drawn with: the page's env.map (or the
+  // start's), until an environment step or a dropped env.map replaces it.
+  state.env =
+    step.start.envMap === '' || step.start.envMap === 'none' ? undefined : edition.objectPath(step.start.envMap);
   state.argument = step.start.hasFile ? step.start.arguments[0] : '';
   state.object = state.argument.startsWith('objects/') ? state.argument.slice('objects/'.length) : null;
   state.file = state.object && edition.objectPath(state.object);
@@ -143,7 +146,9 @@ async function play(page, step, next, state, edition, where) {
       const files = step.files.map((name) => ({ name, bytes: readFileSync(objectFile(state, edition, name)) }));
       await edition.dropFiles(page, files, await at(step.to));
       await edition.settle(page);
-      if (step.name === 'opens') {
+      if (step.name === 'opens' && step.files[0].endsWith('.map')) {
+        state.env = objectFile(state, edition, step.files[0]);
+      } else if (step.name === 'opens') {
         [state.object] = step.files;
         state.argument = '';
         state.file = objectFile(state, edition, step.files[0]);
@@ -229,6 +234,14 @@ async function play(page, step, next, state, edition, where) {
       await edition.settle(page);
       break;
     }
+    case 'help':
+      // Help / Keys... by its letter, as a person at the keyboard picks it;
+      // the box it opens is the next step's to find.
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('h');
+      await page.keyboard.up('Alt');
+      await page.keyboard.press('k');
+      break;
     case 'options': {
       const item = OPTION_ITEMS[step.name];
       await edition.menu(page, 'Options', item);
@@ -303,8 +316,14 @@ async function play(page, step, next, state, edition, where) {
       break;
     case 'view':
       await edition.settle(page);
-      await edition.expectFrame(page, { object: state.file, ...step.view }, where, state.scale);
+      await edition.expectFrame(page, { object: state.file, env: state.env, ...step.view }, where, state.scale);
       break;
+    case 'environment': {
+      const file = edition.objectPath(step.name);
+      await throughChooser(page, edition, (chooser) => chooser.accept([file]), 'Open Environment...');
+      if (step.text !== 'refused') state.env = file;
+      break;
+    }
     case 'mark':
       break;
     case 'exit':

@@ -250,8 +250,11 @@ async function convertModel(request) {
   convert.FS.writeFile(path, model.bytes);
   const sound = convert.ccall('page_check_model', 'number', ['string'], [path]);
   // The importer reads an OBJ file of many objects in the form it reads in
-  // linear time, as glint convert hands it over.
-  const eased = folder + '/eased.obj';
+  // linear time, as glint convert hands it over. The rewritten copy has a
+  // folder of its own: beside the model it could bear the model's name.
+  const easedFolder = '/eased';
+  convert.FS.mkdirTree(easedFolder);
+  const eased = easedFolder + '/model.obj';
   let modelBytes = model.bytes;
   if (sound && convert.ccall('page_ease_obj', 'number', ['string', 'string'], [path, eased])) {
     modelBytes = convert.FS.readFile(eased);

@@ -152,7 +152,8 @@ window.GlintvaleModels = (function () {
   // buffers and an OBJ's material libraries. Each is named as the address
   // would name it, and refused alike when it would reach out of the folder;
   // one that cannot be fetched is left out, and the importer says what it
-  // missed.
+  // missed. A file named more than once (a glTF's buffers may all be one
+  // file) is fetched, read and counted against the limit once.
   function companionNames(name, bytes) {
     let names = [];
     if (/\.gltf$/i.test(name)) {
@@ -170,13 +171,14 @@ window.GlintvaleModels = (function () {
       });
     }
     const folder = name.slice(0, name.lastIndexOf('/') + 1);
-    return names
+    const named = names
       .filter(function (companion) {
         return companion !== '' && !/^data:/.test(companion);
       })
       .map(function (companion) {
         return folder + companion;
       });
+    return Array.from(new Set(named));
   }
 
   return { convert: convert, companionNames: companionNames };
