@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -99,6 +100,11 @@ struct ByteArguments {
 HelperRun run_helper(WindowHandle owner, const ByteArguments& command, const QString& title, const QString& heading) {
     HelperRun run;
     QProgressDialog box(widget_of(owner));
+    // The text quotes the file's name: plain text, so a name that looks
+    // like markup ("<u>", "&") shows as it is.
+    auto* label = new QLabel(&box);
+    label->setTextFormat(Qt::PlainText);
+    box.setLabel(label);
     box.setWindowTitle(title);
     box.setLabelText(heading);
     box.setRange(0, 0);

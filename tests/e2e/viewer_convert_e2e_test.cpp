@@ -165,6 +165,25 @@ protected:
             left.push_back(entry.path().filename().string());
         EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << left.front();
     }
+
+    // A copy of the viewer in bin/ with a stand-in glint beside it that
+    // writes its pid and its arguments (a line each) to standin.pid and
+    // standin.arguments, says one stage and then waits.
+    void install_slow_converter() {
+        ASSERT_EQ(mkdir(folder_.file("bin").c_str(), 0755), 0);
+        std::filesystem::copy_file(GLINTVALE_EXE, folder_.file("bin/glintvale"));
+        ASSERT_TRUE(write_file(folder_.file("bin/glint"),
+                               "#!/bin/sh\n"
+                               "echo $$ > '" +
+                                   folder_.file("standin.pid") +
+                                   "'\n"
+                                   "for a in \"$@\"; do echo \"$a\"; done > '" +
+                                   folder_.file("standin.arguments") +
+                                   "'\n"
+                                   "echo 'progress: reading the model 40%' >&2\n"
+                                   "exec sleep 60\n"));
+        ASSERT_EQ(chmod(folder_.file("bin/glint").c_str(), 0755), 0);
+    }
 };
 
 // The argument, a drop and the menu: each shows the first frame glint
@@ -231,21 +250,9 @@ TEST_F(ViewerConvertTest, ARefusedModelShowsABoxAndKeepsTheObjectThatWasOpen) {
 // was open stays. The stand-in also shows what the viewer ran: glint's own
 // arguments, the name as it is (no shell read it), after "--".
 TEST_F(ViewerConvertTest, TheProgressBoxShowsWhileTheWindowPaintsAndCancelEndsTheConverter) {
-    ASSERT_EQ(mkdir(folder_.file("bin").c_str(), 0755), 0);
-    std::filesystem::copy_file(GLINTVALE_EXE, folder_.file("bin/glintvale"));
+    ASSERT_NO_FATAL_FAILURE(install_slow_converter());
     const std::string pid_file = folder_.file("standin.pid");
     const std::string arguments_file = folder_.file("standin.arguments");
-    ASSERT_TRUE(write_file(folder_.file("bin/glint"),
-                           "#!/bin/sh\n"
-                           "echo $$ > '" +
-                               pid_file +
-                               "'\n"
-                               "for a in \"$@\"; do echo \"$a\"; done > '" +
-                               arguments_file +
-                               "'\n"
-                               "echo 'progress: reading the model 40%' >&2\n"
-                               "exec sleep 60\n"));
-    ASSERT_EQ(chmod(folder_.file("bin/glint").c_str(), 0755), 0);
     const std::string odd = folder_.file("objects/slow $(touch pwned) -o.obj");
     std::filesystem::copy_file(folder_.file("objects/torus.obj"), odd);
 
@@ -282,6 +289,44 @@ TEST_F(ViewerConvertTest, TheProgressBoxShowsWhileTheWindowPaintsAndCancelEndsTh
     EXPECT_FALSE(process_alive(standin)) << "the converter still runs after the cancel";
     EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/torus.plg")));
     EXPECT_EQ(mismatches(window, "torus.plg", TORUS_START), 0u);
+    expect_no_temporaries();
+    close_expecting_status_zero(window);
+}
+
+// The box's text is the name as it is: one that reads as markup ("<u>",
+// "&") is not taken for it, which would also join the stage's line to the
+// heading's. Seen as the box's height, which the stage's own line adds to.
+TEST_F(ViewerConvertTest, TheProgressBoxShowsANameThatLooksLikeMarkupAsItIs) {
+    ASSERT_NO_FATAL_FAILURE(install_slow_converter());
+    for (const char* name : {"slow.obj", "<u>slow & fast.obj"})
+        std::filesystem::copy_file(folder_.file("objects/torus.obj"), folder_.file(std::string("objects/") + name));
+    start_viewer({"objects/torus.plg"}, folder_.file("bin/glintvale"));
+    const Window window = wait_for_window(OBJECT_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    // The box's height once the stand-in has said its stage (it writes its
+    // arguments just before) and the box has had time to show it; then Esc.
+    const auto box_height = [&](const std::string& name, const std::string& title_regex) {
+        const std::string said = folder_.file("standin.arguments");
+        std::filesystem::remove(said);
+        drop(window, folder_.file("objects/" + name));
+        const Window box = x_.wait_for_window(title_regex, WINDOW_TIMEOUT_MS);
+        EXPECT_NE(box, 0u) << "no progress box " << title_regex;
+        if (box == 0) return 0;
+        for (int i = 0; i < 200 && !std::filesystem::exists(said); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        XWindowAttributes attributes = {};
+        XSync(x_.display(), False);
+        if (XGetWindowAttributes(x_.display(), box, &attributes) == 0) return 0;
+        run_command("xdotool windowfocus --sync " + std::to_string(box));
+        xdotool("key Escape");
+        EXPECT_TRUE(x_.wait_until_gone(title_regex, WINDOW_TIMEOUT_MS));
+        return attributes.height;
+    };
+    const int plain = box_height("slow.obj", "^Converting slow\\.obj$");
+    const int marked = box_height("<u>slow & fast.obj", "^Converting <u>slow & fast\\.obj$");
+    EXPECT_GT(plain, 0);
+    EXPECT_EQ(marked, plain) << "the name was read as markup";
     expect_no_temporaries();
     close_expecting_status_zero(window);
 }
