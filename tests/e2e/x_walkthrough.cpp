@@ -188,6 +188,12 @@ private:
                 through_chooser("type --delay 15 '" + step.name + "'", "Return", "e");
                 if (step.text != "refused") env_ = step.name;
                 break;
+            case ScenarioVerb::MODEL:
+                // What the edition makes of it is the next steps' business:
+                // the views of a converted model are not drawn here.
+                install_object(step.name);
+                through_chooser("type --delay 15 '" + step.name + "'", "Return", "m");
+                break;
             case ScenarioVerb::KEY:
             case ScenarioVerb::HOLD: {
                 // The X server drops a synthetic press of a key that is

@@ -2,10 +2,13 @@
 // line an edition without the converter shows.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/common/file_commands.h"
 #include "platform/common/no_converter.h"
+#include "resources/file_kinds.h"
 #include "resources/resources.h"
 
 namespace {
@@ -38,6 +41,16 @@ TEST(FileCommands, EachKindGoesToItsCommandAndANamedFileOfNoKindToFileOpen) {
         EXPECT_EQ(command_for_dropped_file(row.path), row.dropped) << row.path;
         EXPECT_EQ(command_for_named_file(row.path), row.named) << row.path;
     }
+}
+
+// The choosers' patterns list every ending whole, none cut off by a buffer.
+TEST(FileKinds, TheChoosersOfferEveryEndingOfTheirKinds) {
+    std::vector<std::string> items;
+    std::istringstream list(model_chooser_pattern());
+    for (std::string item; std::getline(list, item, ';');) items.push_back(item);
+    ASSERT_EQ(items.size(), MODEL_ENDING_COUNT);
+    for (size_t i = 0; i < MODEL_ENDING_COUNT; ++i) EXPECT_EQ(items[i], std::string("*.") + MODEL_ENDINGS[i]);
+    EXPECT_STREQ(environment_chooser_pattern(), "*.map;*.png;*.jpg;*.jpeg");
 }
 
 TEST(NoConverter, TheLineSaysWhatToRunOnTheFileByItsName) {

@@ -22,9 +22,9 @@ const char* const VERB_NAMES[] = {
     "copy",    "drop",    "key",          "hold",      "drag",       "drag-out",    "click",       "move",
     "wheel",   "menubar", "about",        "help",      "options",    "field-shows", "field-type",  "dialog",
     "refused", "box",     "running",      "no-window", "no-windows", "ended",       "view",        "mark",
-    "exit",    "output",  "output-once",  "stdout",    "stderr",     "notice",      "environment",
+    "exit",    "output",  "output-once",  "stdout",    "stderr",     "notice",      "environment", "model",
 };
-static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::ENVIRONMENT) + 1);
+static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::MODEL) + 1);
 
 const char* const VIEW_WORDS[] = {"yaw", "pitch", "distance", "solid", "wireframe"};
 
@@ -297,6 +297,7 @@ std::string parse_step(const std::string& line, const std::vector<std::string>& 
         step->text = n == 3 ? w[2] : "";
         return named(ScenarioVerb::ENVIRONMENT, w[1]);
     }
+    if (verb == "model" && n == 2) return named(ScenarioVerb::MODEL, w[1]);
     return "not a step: " + line;
 }
 

@@ -48,6 +48,7 @@ enum class ScenarioVerb {
     STDERR,       // stderr has|starts TEXT, stderr one-line|clean|empty: name the check, text
     NOTICE,       // notice TEXT
     ENVIRONMENT,  // environment NAME [refused]: name, text "refused" or ""
+    MODEL,        // model NAME
 };
 
 // The three editions, as a scenario names them.

@@ -201,6 +201,7 @@ function parseStep(line, w, keys, state) {
   if (verb === 'exit' && n === 2 && oneOf(w[1], 'menu', 'close')) return step(verb, { name: w[1] });
   if (verb === 'environment' && (n === 2 || (n === 3 && w[2] === 'refused')))
     return step(verb, { name: w[1], text: n === 3 ? w[2] : '' });
+  if (verb === 'model' && n === 2) return step(verb, { name: w[1] });
   if (verb === 'output' && n >= 3 && w[1] === 'once') return step('output-once', { text: rest(2) });
   if (verb === 'output' && n >= 2) return step(verb, { text: rest(1) });
   if (verb === 'stdout' && n === 2 && w[1] === 'empty') return step(verb, { name: 'empty' });
