@@ -68,6 +68,26 @@ TEST(NoConverter, TheLineSaysWhatToRunOnTheFileByItsName) {
     EXPECT_EQ(std::string(small).size(), sizeof small - 1);
 }
 
+// The command in the line runs as written, in cmd and in a POSIX shell: a
+// name a shell would split or read is quoted.
+TEST(NoConverter, TheCommandQuotesANameAShellWouldSplit) {
+    struct Case {
+        const char* input;
+        const char* command;
+    };
+    for (const Case& c : {Case{"C:\\models\\my teapot.obj", "glint convert \"my teapot.obj\" -o"},
+                          Case{"/tmp/a&b;c.obj", "glint convert \"a&b;c.obj\" -o"},
+                          Case{"/tmp/plain-name_1.2.obj", "glint convert plain-name_1.2.obj -o"}}) {
+        char message[300];
+        write_no_converter_message(CONVERT_MODEL, c.input, message, sizeof message);
+        EXPECT_NE(std::string(message).find(c.command), std::string::npos) << message;
+    }
+    char message[300];
+    write_no_converter_message(CONVERT_PICTURE, "D:\\sky at dusk.png", message, sizeof message);
+    EXPECT_NE(std::string(message).find("glint envmap pack \"sky at dusk.png\" -o env.map"), std::string::npos)
+        << message;
+}
+
 // What the page takes by its name: PLG objects, env.map files and
 // pictures, in any case; a model is the page's own business, and anything
 // else stays where it was dropped.
