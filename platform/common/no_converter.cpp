@@ -18,8 +18,8 @@ bool is_one_word(const char* name) {
     if (name[0] == '\0') return false;
     for (const char* p = name; *p != '\0'; ++p) {
         const char c = *p;
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '.' || c == '-' || c == '_' || c == '+' || c == ',' || c == '@';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '-' || c == '_' || c == '+' || c == ',' || c == '@';
         if (!plain) return false;
     }
     return true;
