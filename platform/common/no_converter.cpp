@@ -33,16 +33,19 @@ ConversionResult write_no_converter_message(ConversionKind kind, const char* inp
     // (or anything a shell reads) is quoted in it; the command itself then
     // stands without quotes of its own.
     const char* quote = is_one_word(name) ? "" : "\"";
+    // A name that starts with '-' would be read as an option; as ./-name it
+    // is the file, in any shell.
+    const char* here = name[0] == '-' ? "./" : "";
     if (kind == CONVERT_PICTURE) {
         std::snprintf(message, capacity,
-                      "This edition reads env.map files only: make one of %s by running glint envmap pack %s%s%s -o "
+                      "This edition reads env.map files only: make one of %s by running glint envmap pack %s%s%s%s -o "
                       "env.map (glint comes with the Linux edition), then open that.",
-                      name, quote, name, quote);
+                      name, quote, here, name, quote);
     } else {
         std::snprintf(message, capacity,
-                      "This edition opens PLG objects only: convert %s by running glint convert %s%s%s -o OBJECT.plg "
+                      "This edition opens PLG objects only: convert %s by running glint convert %s%s%s%s -o OBJECT.plg "
                       "(glint comes with the Linux edition), then open OBJECT.plg.",
-                      name, quote, name, quote);
+                      name, quote, here, name, quote);
     }
     return CONVERSION_UNAVAILABLE;
 }

@@ -77,7 +77,9 @@ TEST(NoConverter, TheCommandQuotesANameAShellWouldSplit) {
     };
     for (const Case& c : {Case{"C:\\models\\my teapot.obj", "glint convert \"my teapot.obj\" -o"},
                           Case{"/tmp/a&b;c.obj", "glint convert \"a&b;c.obj\" -o"},
-                          Case{"/tmp/plain-name_1.2.obj", "glint convert plain-name_1.2.obj -o"}}) {
+                          Case{"/tmp/plain-name_1.2.obj", "glint convert plain-name_1.2.obj -o"},
+                          Case{"C:\\models\\-x.obj", "glint convert ./-x.obj -o"},
+                          Case{"/tmp/-my part.obj", "glint convert \"./-my part.obj\" -o"}}) {
         char message[300];
         write_no_converter_message(CONVERT_MODEL, c.input, message, sizeof message);
         EXPECT_NE(std::string(message).find(c.command), std::string::npos) << message;
