@@ -179,8 +179,9 @@ QString file_name_of(const char* input) { return QFileInfo(QFile::decodeName(inp
 
 QString helper_program(QString* looked) {
     const QDir own(QCoreApplication::applicationDirPath());
-    const QStringList candidates = {own.filePath(QStringLiteral("glint")),
-                                    own.filePath(QStringLiteral(GLINTVALE_GLINT_FROM_VIEWER))};
+    QStringList candidates = {own.filePath(QStringLiteral("glint"))};
+    if (own.canonicalPath() == QDir(QStringLiteral(GLINTVALE_VIEWER_BUILD_DIR)).canonicalPath())
+        candidates.append(own.filePath(QStringLiteral(GLINTVALE_GLINT_FROM_VIEWER)));
     if (looked != nullptr) *looked = candidates.join(QStringLiteral(", "));
     for (const QString& candidate : candidates) {
         const QFileInfo info(candidate);

@@ -110,7 +110,9 @@ int32_t platform_get_item_text(WindowHandle dialog, int32_t control_id, char* bu
 
 bool backend_choose_open_file(WindowHandle owner, const char* filter_name, const char* pattern,
                               const char* initial_folder, char* path, size_t capacity) {
-    char filter[256];
+    // Room for the longest list the viewer offers, Open Model's patterns
+    // of every format the converter reads (some 450 characters).
+    static char filter[2048];
     if (!build_filter(filter_name, pattern, filter, sizeof filter)) return false;
 
     // The dialog is given a full path: how it reads a relative initial

@@ -154,7 +154,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         case WM_OPEN_ARGUMENT:
             if (const char* file = g_argument) {
                 g_argument = nullptr;
-                open_through_command(window, file, CMD_OPEN);
+                open_through_command(window, file, command_for_named_file(file));
             }
             return 0;
         default: return DefWindowProcA(hwnd, message, wparam, lparam);
@@ -257,8 +257,9 @@ void platform_show_window(WindowHandle window) {
 }
 
 int platform_run_message_loop() {
-    // The argument opens once the window is up, as if File / Open had been
-    // the first thing chosen in it.
+    // The argument opens once the window is up, as if the menu command of
+    // its kind (File / Open for a PLG file, Open Environment for an env.map)
+    // had been the first thing chosen in it, as the Qt edition opens it.
     if (const char* file = take_file_to_open_after_start()) {
         if (HWND hwnd = hwnd_of(&g_main)) {
             g_argument = file;

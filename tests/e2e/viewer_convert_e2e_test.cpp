@@ -243,6 +243,28 @@ TEST_F(ViewerConvertTest, ARefusedModelShowsABoxAndKeepsTheObjectThatWasOpen) {
     close_expecting_status_zero(window);
 }
 
+// A viewer outside its build folder (as installed) runs only the glint
+// beside it: a program where the build tree's glint would stand relative to
+// it (for /usr/bin/glintvale, a folder outside the installation) is never
+// run, and with no glint beside it the model gets a box and the object stays.
+TEST_F(ViewerConvertTest, AViewerOutsideItsBuildFolderRunsNoGlintButTheOneBesideIt) {
+    const std::string build_place = folder_.file("inner/qt/" GLINTVALE_GLINT_FROM_VIEWER);
+    std::filesystem::create_directories(folder_.file("inner/qt"));
+    std::filesystem::create_directories(std::filesystem::path(build_place).parent_path());
+    std::filesystem::copy_file(GLINTVALE_EXE, folder_.file("inner/qt/glintvale"));
+    ASSERT_TRUE(write_file(build_place, "#!/bin/sh\ntouch '" + folder_.file("stranger.ran") + "'\nexit 1\n"));
+    ASSERT_EQ(chmod(build_place.c_str(), 0755), 0);
+    start_viewer({"objects/torus.plg"}, folder_.file("inner/qt/glintvale"));
+    const Window window = wait_for_window(OBJECT_TITLE);
+    ASSERT_NE(window, 0u) << read_file(folder_.file("viewer.err"));
+    drop(window, folder_.file("objects/torus.obj"));
+    dismiss_box("^Open Model$");
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("stranger.ran")));
+    EXPECT_EQ(x_.window_title(window), object_title(folder_.file("objects/torus.plg")));
+    EXPECT_EQ(mismatches(window, "torus.plg", TORUS_START), 0u);
+    close_expecting_status_zero(window);
+}
+
 // A converter that takes its time: a copy of the viewer with a stand-in
 // glint beside it that says one stage and then waits. The progress box is
 // up while the window keeps painting (moved off the box, the window shows

@@ -185,7 +185,7 @@ private:
                 argument_ = "";
                 through_chooser("type --delay 15 '" + step.name + "'", "Return");
                 break;
-            case ScenarioVerb::MODEL: open_model(step.name); break;
+            case ScenarioVerb::TEST_MODEL: open_test_model(step.name); break;
             case ScenarioVerb::FIRST_VIEW: {
                 const Window window = main_window();
                 ASSERT_NE(window, 0u);
@@ -210,6 +210,12 @@ private:
                                            std::filesystem::copy_options::overwrite_existing);
                 through_chooser("type --delay 15 '" + step.name + "'", "Return", "e");
                 if (step.text != "refused") env_ = step.name;
+                break;
+            case ScenarioVerb::MODEL:
+                // What the edition makes of it is the next steps' business:
+                // the views of a converted model are not drawn here.
+                install_object(step.name);
+                through_chooser("type --delay 15 '" + step.name + "'", "Return", "m");
                 break;
             case ScenarioVerb::KEY:
             case ScenarioVerb::HOLD: {
@@ -392,7 +398,7 @@ private:
     // Open Model...; one that reads no models opens what glint convert makes
     // of it, which is the frame expected of both. Done when the title names
     // what was opened.
-    void open_model(const std::string& name) {
+    void open_test_model(const std::string& name) {
         if (!models_written_) {
             ASSERT_EQ(run_command("'" + std::string(GLINT_FIRST_VIEW_MODELS) + "' '" + file("objects") + "'"), 0)
                 << "first_view_models did not write the models";

@@ -2,10 +2,13 @@
 // line an edition without the converter shows.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/common/file_commands.h"
 #include "platform/common/no_converter.h"
+#include "resources/file_kinds.h"
 #include "resources/resources.h"
 
 namespace {
@@ -40,6 +43,16 @@ TEST(FileCommands, EachKindGoesToItsCommandAndANamedFileOfNoKindToFileOpen) {
     }
 }
 
+// The choosers' patterns list every ending whole, none cut off by a buffer.
+TEST(FileKinds, TheChoosersOfferEveryEndingOfTheirKinds) {
+    std::vector<std::string> items;
+    std::istringstream list(model_chooser_pattern());
+    for (std::string item; std::getline(list, item, ';');) items.push_back(item);
+    ASSERT_EQ(items.size(), MODEL_ENDING_COUNT);
+    for (size_t i = 0; i < MODEL_ENDING_COUNT; ++i) EXPECT_EQ(items[i], std::string("*.") + MODEL_ENDINGS[i]);
+    EXPECT_STREQ(environment_chooser_pattern(), "*.map;*.png;*.jpg;*.jpeg");
+}
+
 TEST(NoConverter, TheLineSaysWhatToRunOnTheFileByItsName) {
     char message[300];
     EXPECT_EQ(write_no_converter_message(CONVERT_MODEL, "C:\\models\\teapot.obj", message, sizeof message),
@@ -53,6 +66,28 @@ TEST(NoConverter, TheLineSaysWhatToRunOnTheFileByItsName) {
     char small[12];
     write_no_converter_message(CONVERT_MODEL, "teapot.obj", small, sizeof small);
     EXPECT_EQ(std::string(small).size(), sizeof small - 1);
+}
+
+// The command in the line runs as written, in cmd and in a POSIX shell: a
+// name a shell would split or read is quoted.
+TEST(NoConverter, TheCommandQuotesANameAShellWouldSplit) {
+    struct Case {
+        const char* input;
+        const char* command;
+    };
+    for (const Case& c : {Case{"C:\\models\\my teapot.obj", "glint convert \"my teapot.obj\" -o"},
+                          Case{"/tmp/a&b;c.obj", "glint convert \"a&b;c.obj\" -o"},
+                          Case{"/tmp/plain-name_1.2.obj", "glint convert plain-name_1.2.obj -o"},
+                          Case{"C:\\models\\-x.obj", "glint convert ./-x.obj -o"},
+                          Case{"/tmp/-my part.obj", "glint convert \"./-my part.obj\" -o"}}) {
+        char message[300];
+        write_no_converter_message(CONVERT_MODEL, c.input, message, sizeof message);
+        EXPECT_NE(std::string(message).find(c.command), std::string::npos) << message;
+    }
+    char message[300];
+    write_no_converter_message(CONVERT_PICTURE, "D:\\sky at dusk.png", message, sizeof message);
+    EXPECT_NE(std::string(message).find("glint envmap pack \"sky at dusk.png\" -o env.map"), std::string::npos)
+        << message;
 }
 
 // What the page takes by its name: PLG objects, env.map files and

@@ -23,7 +23,7 @@ const char* const VERB_NAMES[] = {
     "wheel",   "menubar",    "about",        "help",      "options",    "field-shows", "field-type",  "dialog",
     "refused", "box",        "running",      "no-window", "no-windows", "ended",       "view",        "mark",
     "exit",    "output",     "output-once",  "stdout",    "stderr",     "notice",      "environment", "sample",
-    "model",   "first-view", "border",
+    "model",   "test-model", "first-view",   "border",
 };
 static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::BORDER) + 1);
 
@@ -300,6 +300,7 @@ std::string parse_step(const std::string& line, const std::vector<std::string>& 
     }
     if (verb == "sample" && n == 2) return named(ScenarioVerb::SAMPLE, w[1]);
     if (verb == "model" && n == 2) return named(ScenarioVerb::MODEL, w[1]);
+    if (verb == "test-model" && n == 2) return named(ScenarioVerb::TEST_MODEL, w[1]);
     if (verb == "first-view" && n == 1) return named(ScenarioVerb::FIRST_VIEW, "");
     // A border as wide as the frame's height or more could never hold.
     if (verb == "border" && n == 2 && parse_int(w[1], &step->count) && step->count >= 1 && step->count < 200)

@@ -48,8 +48,9 @@ enum class ScenarioVerb {
     STDERR,       // stderr has|starts TEXT, stderr one-line|clean|empty: name the check, text
     NOTICE,       // notice TEXT
     ENVIRONMENT,  // environment NAME [refused]: name, text "refused" or ""
+    MODEL,        // model NAME
     SAMPLE,       // sample NAME: File / Open PLG... of assets/objects/NAME
-    MODEL,        // model NAME: one of the first view models, opened as the edition opens a model
+    TEST_MODEL,   // test-model NAME: a model of first_view_models.h, opened as the edition opens models
     FIRST_VIEW,   // first-view: the frame of the open object's first view
     BORDER,       // border N: count the background's width on every side
 };

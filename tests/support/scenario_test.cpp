@@ -86,7 +86,7 @@ TEST(ScenarioFiles, EveryFileIsAScenarioWhoseFilesTheDriversCanFind) {
                 EXPECT_TRUE(std::filesystem::exists(std::string(GLINT_SOURCE_DIR) + "/assets/objects/" + step.name))
                     << place << ": no sample " << step.name;
             }
-            if (step.verb == ScenarioVerb::MODEL) {
+            if (step.verb == ScenarioVerb::TEST_MODEL) {
                 const auto& models = convert_test::first_view_models();
                 EXPECT_TRUE(
                     std::any_of(models.begin(), models.end(), [&](const auto& m) { return step.name == m.file; }))

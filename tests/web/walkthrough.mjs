@@ -34,7 +34,7 @@ const NEED_VIEWER = new Set([
   'exit',
   'environment',
   'sample',
-  'model',
+  'test-model',
   'first-view',
   'border',
 ]);
@@ -168,7 +168,7 @@ async function play(page, step, next, state, edition, where) {
       state.file = edition.samplePath(step.name);
       await throughChooser(page, edition, (chooser) => chooser.accept([state.file]));
       break;
-    case 'model': {
+    case 'test-model': {
       // Done when the title names it: the page converts it first.
       const model = edition.modelPath(step.name);
       state.object = step.name;
