@@ -22,8 +22,8 @@ const char* const VERB_NAMES[] = {
     "copy",    "drop",       "key",          "hold",      "drag",       "drag-out",    "click",       "move",
     "wheel",   "menubar",    "about",        "help",      "options",    "field-shows", "field-type",  "dialog",
     "refused", "box",        "running",      "no-window", "no-windows", "ended",       "view",        "mark",
-    "exit",    "output",     "output-once",  "stdout",    "stderr",     "notice",      "environment", "sample",
-    "model",   "test-model", "first-view",   "border",
+    "exit",    "output",     "output-once",  "stdout",    "stderr",     "notice",      "environment", "model",
+    "sample",  "test-model", "first-view",   "border",
 };
 static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::BORDER) + 1);
 
