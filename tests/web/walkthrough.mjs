@@ -157,15 +157,10 @@ async function play(page, step, next, state, edition, where) {
       break;
     }
     case 'open':
-      state.object = step.name;
-      state.argument = '';
-      state.file = edition.objectPath(step.name);
-      await throughChooser(page, edition, (chooser) => chooser.accept([state.file]));
-      break;
     case 'sample':
       state.object = step.name;
       state.argument = '';
-      state.file = edition.samplePath(step.name);
+      state.file = step.verb === 'open' ? edition.objectPath(step.name) : edition.samplePath(step.name);
       await throughChooser(page, edition, (chooser) => chooser.accept([state.file]));
       break;
     case 'test-model': {
