@@ -515,6 +515,13 @@ inline PlgText centred_as_the_viewer_reads(PlgText plg) {
     return plg;
 }
 
+// The converted objects as the viewer centres them.
+inline PlgText converted(const std::string& plg) {
+    const PlgText text = parse_plg_text(read_text(plg));
+    EXPECT_TRUE(text.well_formed) << text.fault;
+    return centred_as_the_viewer_reads(text);
+}
+
 // The reader's axis change: model x = file x, y = -file z, z = file y.
 inline Point model_point(const FilePoint& p) { return {double(p[0]), -double(p[2]), double(p[1])}; }
 
