@@ -12,18 +12,6 @@
 namespace convert_test {
 namespace {
 
-// Each triangle as its three corners, turned so the smallest comes first:
-// the same surface whatever the order of the points in the file.
-std::set<std::array<FilePoint, 3>> surface_of(const PlgText::Object& object) {
-    std::set<std::array<FilePoint, 3>> surface;
-    for (const auto& t : object.triangles) {
-        std::array<FilePoint, 3> corners = {object.points[t[0]], object.points[t[1]], object.points[t[2]]};
-        std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
-        surface.insert(corners);
-    }
-    return surface;
-}
-
 // A PLG file that glint made is read back by convert as the viewer reads
 // it: converted again it is the same surface; made small, moved far off and
 // wound inside out, it is rescaled, re-framed and turned outward into that

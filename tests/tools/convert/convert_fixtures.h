@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -520,6 +521,19 @@ inline PlgText converted(const std::string& plg) {
     const PlgText text = parse_plg_text(read_text(plg));
     EXPECT_TRUE(text.well_formed) << text.fault;
     return centred_as_the_viewer_reads(text);
+}
+
+// Each triangle as its three corners, turned so the smallest comes first:
+// the same surface whatever the order of the points in the file, while the
+// winding still counts.
+inline std::set<std::array<FilePoint, 3>> surface_of(const PlgText::Object& object) {
+    std::set<std::array<FilePoint, 3>> surface;
+    for (const auto& t : object.triangles) {
+        std::array<FilePoint, 3> corners = {object.points[t[0]], object.points[t[1]], object.points[t[2]]};
+        std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+        surface.insert(corners);
+    }
+    return surface;
 }
 
 // The reader's axis change: model x = file x, y = -file z, z = file y.

@@ -12,20 +12,6 @@
 namespace convert_test {
 namespace {
 
-// Each triangle as its three points, turned to start at the smallest, so
-// two objects compare equal whatever order their vertices come in, while
-// the winding still counts.
-std::set<std::array<FilePoint, 3>> triangles_by_points(const PlgText::Object& object) {
-    std::set<std::array<FilePoint, 3>> triangles;
-    for (const auto& t : object.triangles) {
-        std::array<FilePoint, 3> points = {object.points[t[0]], object.points[t[1]], object.points[t[2]]};
-        const auto smallest = std::min_element(points.begin(), points.end());
-        std::rotate(points.begin(), smallest, points.end());
-        triangles.insert(points);
-    }
-    return triangles;
-}
-
 TEST(ConvertCommand, ObjStlPlyAndOffGiveTheSameObject) {
     ScratchFolder scratch;
     const SourceShape tet = tetrahedron_shape("tet", {0, 0, 0}, 1);
@@ -60,7 +46,7 @@ TEST(ConvertCommand, ObjStlPlyAndOffGiveTheSameObject) {
         ASSERT_EQ(text.objects.size(), 1u);
         EXPECT_EQ(text.objects[0].name, "tet");
         EXPECT_EQ(text.objects[0].points.size(), 4u);
-        const auto triangles = triangles_by_points(text.objects[0]);
+        const auto triangles = surface_of(text.objects[0]);
         EXPECT_EQ(triangles.size(), 4u);
         if (expected.empty()) {
             expected = triangles;
