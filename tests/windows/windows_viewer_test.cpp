@@ -532,9 +532,8 @@ TEST_F(WindowsEditionTest, AOneAndAHalfScaleDisplayShowsTheFrameUnscaled) {
     ASSERT_TRUE(run_wine({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f"}))
         << read_file(file("wine.err"));
     start_with_arguments({"objects\\torus.plg"});
-    const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
+    const Window window = wait_for_focused(OBJECT_TITLE);
     ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-    run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
     EXPECT_EQ(attributes.width, CLIENT_WIDTH);
@@ -603,9 +602,8 @@ TEST_F(WindowsEditionTest, TheScaleStopsAtEight) {
             run_wine({"reg", "add", DPI_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"}))
             << read_file(file("wine.err"));
         start_with_arguments({"objects\\torus.plg"});
-        const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
+        const Window window = wait_for_focused(OBJECT_TITLE);
         ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-        run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
         XWindowAttributes attributes;
         ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
         int root_x = 0, root_y = 0;
