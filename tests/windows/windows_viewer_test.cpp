@@ -216,6 +216,14 @@ protected:
         ASSERT_TRUE(viewer_.start(command, working_folder, environment, file("viewer.out"), file("viewer.err")));
     }
 
+    // File / Exit from the keyboard, and the program's end with status 0.
+    void exit_by_menu() {
+        xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
+        const ExitResult result = viewer_.wait(15000);
+        ASSERT_TRUE(result.exited) << "File / Exit did not end the program";
+        EXPECT_EQ(result.status, 0);
+    }
+
     // The main window with the keyboard focus. Without a window manager the
     // focus stays on it; Wine hands the keys to whichever of the program's
     // windows is active, dialogs included.
@@ -296,10 +304,7 @@ TEST_F(WindowsViewerTest, ANameOutsideTheAnsiCodePageOpensAndTitlesTheWindow) {
     ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u) << "the object did not open";
     EXPECT_EQ(x().window_title(window),
               "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")");
-    xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
-    const ExitResult result = viewer_.wait(15000);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    exit_by_menu();
 }
 
 // Started in another folder, say from a shortcut, the viewer that finds no
@@ -388,13 +393,6 @@ public:
     }
 
 protected:
-    void exit_by_menu() {
-        xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
-        const ExitResult result = viewer_.wait(15000);
-        ASSERT_TRUE(result.exited) << "File / Exit did not end the program";
-        EXPECT_EQ(result.status, 0);
-    }
-
     // The screen position of a client position, frame pixels times scale.
     std::string screen_at(Window window, int client_height, int cx, int cy) {
         int x0 = 0, y0 = 0;
