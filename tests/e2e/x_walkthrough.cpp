@@ -33,6 +33,9 @@ enum class DialogFocus { FIELD_SELECTED, FIELD };
 
 std::string data_file(const std::string& name) { return std::string(GLINT_SOURCE_DIR) + "/tests/e2e/data/" + name; }
 
+// The first view as an open leaves it: glint render without a distance.
+constexpr View FIRST_VIEW = {0, 60, -1, false};
+
 // A title as an extended regular expression that matches only itself.
 std::string exact_title(const std::string& title) {
     std::string pattern = "^";
@@ -173,6 +176,26 @@ private:
                 argument_ = "";
                 through_chooser("type --delay 15 '" + step.name + "'", "Return");
                 break;
+            case ScenarioVerb::SAMPLE:
+                std::filesystem::create_directories(file("objects"));
+                std::filesystem::copy_file(std::string(GLINT_SOURCE_DIR) + "/assets/objects/" + step.name,
+                                           file("objects/" + step.name),
+                                           std::filesystem::copy_options::overwrite_existing);
+                object_ = step.name;
+                argument_ = "";
+                through_chooser("type --delay 15 '" + step.name + "'", "Return");
+                break;
+            case ScenarioVerb::TEST_MODEL: open_test_model(step.name); break;
+            case ScenarioVerb::FIRST_VIEW: {
+                const Window window = main_window();
+                ASSERT_NE(window, 0u);
+                EXPECT_EQ(frame_mismatches(*x_, window, reference_frame(folder_, object_, FIRST_VIEW, env_), scale_,
+                                           folder_, saved_),
+                          0u)
+                    << "the first view of " << object_;
+                break;
+            }
+            case ScenarioVerb::BORDER: expect_border(step.count); break;
             case ScenarioVerb::OPEN_CANCEL: through_chooser("", "Escape"); break;
             case ScenarioVerb::REOPEN: through_chooser("", "Return"); break;
             case ScenarioVerb::COPY:
@@ -371,6 +394,55 @@ private:
         return mismatches;
     }
 
+    // A model of first_view_models.h: the Qt edition opens it through File /
+    // Open Model...; one that reads no models opens what glint convert makes
+    // of it, which is the frame expected of both. Done when the title names
+    // what was opened.
+    void open_test_model(const std::string& name) {
+        if (!models_written_) {
+            ASSERT_EQ(run_command("'" + std::string(GLINT_FIRST_VIEW_MODELS) + "' '" + file("objects") + "'"), 0)
+                << "first_view_models did not write the models";
+            models_written_ = true;
+        }
+        const std::string plg = name + ".plg";
+        const std::string command = "cd '" + folder_ + "' && '" + GLINT_EXE + "' convert 'objects/" + name +
+                                    "' -o 'objects/" + plg + "' > glint.out 2>&1";
+        ASSERT_EQ(run_command("sh -c \"" + command + "\"", 60), 0) << read_file(file("glint.out"));
+        object_ = plg;
+        argument_ = "";
+        if (e_.opens_models) {
+            through_chooser("type --delay 15 '" + file("objects/" + name) + "'", "Return", "m");
+            expect_title(e_.object_title(name, ""));
+        } else {
+            through_chooser("type --delay 15 '" + plg + "'", "Return");
+            expect_title(e_.object_title(plg, ""));
+        }
+    }
+
+    // The client area's border of background (the colour of its corner) on
+    // every side, in frame pixels, with something inside it.
+    void expect_border(int margin) {
+        const Window window = main_window();
+        ASSERT_NE(window, 0u);
+        const int width = scale_ * CLIENT_WIDTH, height = scale_ * CLIENT_HEIGHT;
+        const std::vector<uint32_t> client = x_->grab_client(window, width, height);
+        ASSERT_EQ(client.size(), static_cast<size_t>(width) * height) << "no client area";
+        const uint32_t background = client[0];
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (client[static_cast<size_t>(y) * width + x] == background) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_GE(right, 0) << "nothing shows: the client area is all background";
+        EXPECT_GE(left / scale_, margin) << "left";
+        EXPECT_GE((width - 1 - right) / scale_, margin) << "right";
+        EXPECT_GE(top / scale_, margin) << "top";
+        EXPECT_GE((height - 1 - bottom) / scale_, margin) << "bottom";
+    }
+
     // A real drop, as a Linux file manager makes it (XDND,
     // tests/e2e/x_transfer).
     void drop(const ScenarioStep& step) {
@@ -537,6 +609,7 @@ private:
     bool about_open_ = false;
     Window box_ = 0;
     std::string box_title_;
+    bool models_written_ = false;  // objects/ holds first_view_models.h's models
 };
 
 }  // namespace

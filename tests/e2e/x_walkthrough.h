@@ -33,6 +33,9 @@ struct XEdition {
     // Qt refuses a drop it will ignore in the drag protocol itself; Wine
     // takes every drop and hands it to the program, which ignores it.
     bool refuses_ignored_drops = true;
+    // The edition opens models through File / Open Model... (the Qt
+    // edition); else a `model` step opens what glint convert makes of it.
+    bool opens_models = true;
     // The main window's title with objects/<name> open; `argument` is the
     // command line's argument when the object came from there, else empty.
     std::function<std::string(const std::string& name, const std::string& argument)> object_title;

@@ -18,13 +18,14 @@ constexpr ScenarioPoint CENTRE = {300, 200};
 // The verbs as describe_step writes them (and the browser's reader names
 // them), in the order of ScenarioVerb.
 const char* const VERB_NAMES[] = {
-    "start",   "title",   "object-title", "blank",     "corner",     "open",        "open-cancel", "reopen",
-    "copy",    "drop",    "key",          "hold",      "drag",       "drag-out",    "click",       "move",
-    "wheel",   "menubar", "about",        "help",      "options",    "field-shows", "field-type",  "dialog",
-    "refused", "box",     "running",      "no-window", "no-windows", "ended",       "view",        "mark",
-    "exit",    "output",  "output-once",  "stdout",    "stderr",     "notice",      "environment", "model",
+    "start",   "title",      "object-title", "blank",     "corner",     "open",        "open-cancel", "reopen",
+    "copy",    "drop",       "key",          "hold",      "drag",       "drag-out",    "click",       "move",
+    "wheel",   "menubar",    "about",        "help",      "options",    "field-shows", "field-type",  "dialog",
+    "refused", "box",        "running",      "no-window", "no-windows", "ended",       "view",        "mark",
+    "exit",    "output",     "output-once",  "stdout",    "stderr",     "notice",      "environment", "model",
+    "sample",  "test-model", "first-view",   "border",
 };
-static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::MODEL) + 1);
+static_assert(sizeof(VERB_NAMES) / sizeof(VERB_NAMES[0]) == static_cast<size_t>(ScenarioVerb::BORDER) + 1);
 
 const char* const VIEW_WORDS[] = {"yaw", "pitch", "distance", "solid", "wireframe"};
 
@@ -297,7 +298,13 @@ std::string parse_step(const std::string& line, const std::vector<std::string>& 
         step->text = n == 3 ? w[2] : "";
         return named(ScenarioVerb::ENVIRONMENT, w[1]);
     }
+    if (verb == "sample" && n == 2) return named(ScenarioVerb::SAMPLE, w[1]);
     if (verb == "model" && n == 2) return named(ScenarioVerb::MODEL, w[1]);
+    if (verb == "test-model" && n == 2) return named(ScenarioVerb::TEST_MODEL, w[1]);
+    if (verb == "first-view" && n == 1) return named(ScenarioVerb::FIRST_VIEW, "");
+    // A border as wide as the frame's height or more could never hold.
+    if (verb == "border" && n == 2 && parse_int(w[1], &step->count) && step->count >= 1 && step->count < 200)
+        return named(ScenarioVerb::BORDER, "");
     return "not a step: " + line;
 }
 

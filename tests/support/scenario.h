@@ -49,6 +49,10 @@ enum class ScenarioVerb {
     NOTICE,       // notice TEXT
     ENVIRONMENT,  // environment NAME [refused]: name, text "refused" or ""
     MODEL,        // model NAME
+    SAMPLE,       // sample NAME: File / Open PLG... of assets/objects/NAME
+    TEST_MODEL,   // test-model NAME: a model of first_view_models.h, opened as the edition opens models
+    FIRST_VIEW,   // first-view: the frame of the open object's first view
+    BORDER,       // border N: count the background's width on every side
 };
 
 // The three editions, as a scenario names them.

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "render/framing.h"
+#include "tests/tools/convert/first_view_models.h"
+
 namespace {
 
 std::string read_text(const std::string& path) {
@@ -79,6 +82,21 @@ TEST(ScenarioFiles, EveryFileIsAScenarioWhoseFilesTheDriversCanFind) {
                 EXPECT_TRUE(std::filesystem::exists(data + step.name)) << place << ": no " << data << step.name;
             }
             if (step.verb == ScenarioVerb::COPY) copies.push_back(step.text);
+            if (step.verb == ScenarioVerb::SAMPLE) {
+                EXPECT_TRUE(std::filesystem::exists(std::string(GLINT_SOURCE_DIR) + "/assets/objects/" + step.name))
+                    << place << ": no sample " << step.name;
+            }
+            if (step.verb == ScenarioVerb::TEST_MODEL) {
+                const auto& models = convert_test::first_view_models();
+                EXPECT_TRUE(
+                    std::any_of(models.begin(), models.end(), [&](const auto& m) { return step.name == m.file; }))
+                    << place << ": " << step.name << " is none of first_view_models.h's models";
+            }
+            // The border an open keeps is the framing rule's; a scenario
+            // asks for no less.
+            if (step.verb == ScenarioVerb::BORDER) {
+                EXPECT_GE(step.count, FRAMING_MARGIN) << place;
+            }
             if (step.verb == ScenarioVerb::DROP) {
                 for (const std::string& file : step.files) EXPECT_TRUE(known(file)) << place << ": no object " << file;
             }

@@ -209,6 +209,10 @@ function parseStep(line, w, keys, state) {
   if (verb === 'stderr' && n >= 3 && oneOf(w[1], 'has', 'starts')) return step(verb, { name: w[1], text: rest(2) });
   if (verb === 'stderr' && n === 2 && oneOf(w[1], 'one-line', 'clean', 'empty')) return step(verb, { name: w[1] });
   if (verb === 'notice' && n >= 2) return step(verb, { text: rest(1) });
+  if ((verb === 'sample' || verb === 'test-model') && n === 2) return step(verb, { name: w[1] });
+  if (verb === 'first-view' && n === 1) return step(verb);
+  // A border as wide as the frame's height or more could never hold.
+  if (verb === 'border' && n === 2 && whole(w[1]) >= 1 && whole(w[1]) < 200) return step(verb, { count: whole(w[1]) });
   return `not a step: ${line}`;
 }
 

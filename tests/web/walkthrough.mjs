@@ -33,7 +33,13 @@ const NEED_VIEWER = new Set([
   'view',
   'exit',
   'environment',
+  'sample',
+  'test-model',
+  'first-view',
+  'border',
 ]);
+// The first model also loads the page's importer.
+const MODEL_TIMEOUT = { timeout: 60000 };
 
 // Replays the scenario, each `start` in a fresh tab. `edition` lends what
 // the browser tests already have: startPage(start) (a fresh tab on the page
@@ -42,7 +48,9 @@ const NEED_VIEWER = new Set([
 // settle(page), waitForViewer(page), canvasPoint(page, x, y) (a client
 // pixel in page coordinates), dropFiles(page, [{ name, bytes }]),
 // expectFrame(page, view, what, scale), endLine(page), objectPath(name) (the
-// file of tests/e2e/data the chooser is given), objectTitle(name, argument),
+// file of tests/e2e/data the chooser is given), samplePath(name) (the sample
+// of assets/objects), modelPath(name) (a model of first_view_models.h),
+// glintConvert(model) (the PLG file glint makes of it), objectTitle(name, argument),
 // ended(status), readPng, rgbAt.
 export async function replayScenario(scenario, edition) {
   const state = { page: null, printed: [], copies: new Map() };
@@ -66,6 +74,29 @@ export async function replayScenario(scenario, edition) {
   } finally {
     await state.page?.close();
   }
+}
+
+// The canvas keeps a border of background (its corner's colour) at least
+// `margin` frame pixels wide on every side, with something inside it.
+function assertBorder(shot, margin, scale, edition) {
+  const background = edition.rgbAt(shot, 0, 0).join();
+  let [left, right, top, bottom] = [shot.width, -1, shot.height, -1];
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      if (edition.rgbAt(shot, x, y).join() === background) continue;
+      [left, right] = [Math.min(left, x), Math.max(right, x)];
+      [top, bottom] = [Math.min(top, y), Math.max(bottom, y)];
+    }
+  }
+  assert.ok(right >= 0, 'nothing shows: the canvas is all background');
+  const sides = {
+    left: Math.floor(left / scale),
+    right: Math.floor((shot.width - 1 - right) / scale),
+    top: Math.floor(top / scale),
+    bottom: Math.floor((shot.height - 1 - bottom) / scale),
+  };
+  for (const [side, width] of Object.entries(sides))
+    assert.ok(width >= margin, `the ${side} border is ${width} pixels`);
 }
 
 async function throughChooser(page, edition, answer, item = 'Open PLG...') {
@@ -126,10 +157,38 @@ async function play(page, step, next, state, edition, where) {
       break;
     }
     case 'open':
+    case 'sample':
       state.object = step.name;
       state.argument = '';
-      state.file = edition.objectPath(step.name);
+      state.file = step.verb === 'open' ? edition.objectPath(step.name) : edition.samplePath(step.name);
       await throughChooser(page, edition, (chooser) => chooser.accept([state.file]));
+      break;
+    case 'test-model': {
+      // Done when the title names it: the page converts it first.
+      const model = edition.modelPath(step.name);
+      state.object = step.name;
+      state.argument = '';
+      state.file = edition.glintConvert(model);
+      await throughChooser(page, edition, (chooser) => chooser.accept([model]), 'Open Model...');
+      const title = edition.objectTitle(step.name, '');
+      await page
+        .waitForFunction((wanted) => document.title === wanted, MODEL_TIMEOUT, title)
+        .catch(async () => assert.equal(await page.title(), title, 'the title after the model'));
+      await edition.settle(page);
+      break;
+    }
+    case 'first-view':
+      // glint render without a view draws the first one.
+      await edition.settle(page);
+      await edition.expectFrame(page, { object: state.file, env: state.env }, where, state.scale);
+      break;
+    case 'border':
+      assertBorder(
+        edition.readPng(Buffer.from(await (await page.$('#client')).screenshot({ type: 'png' }))),
+        step.count,
+        state.scale,
+        edition,
+      );
       break;
     case 'open-cancel':
       await throughChooser(page, edition, (chooser) => chooser.cancel());

@@ -5,10 +5,14 @@
 // palette.
 //
 //   GLINT_EXE        the glint that renders the reference frames
+//   GLINT_FIRST_VIEW_MODELS
+//                    the program that writes the models the scenarios open
+//                    (default: build/release/tests/tools/convert/first_view_models)
 //   GLINT_WEB_DIR    the built page (default: build/web-build/page of the source tree)
 //   CHROMIUM         the browser (default: /usr/bin/chromium)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { copyFileSync, cpSync, existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { serveFolder } from '../../platform/web/serve.mjs';
@@ -68,6 +72,26 @@ async function startPage(start) {
   return page;
 }
 
+// A model of first_view_models.h, the program writing them all once into
+// the scratch folder.
+let modelsFolder = null;
+function modelPath(name) {
+  if (modelsFolder === null) {
+    modelsFolder = join(scratch, 'models');
+    const program =
+      process.env.GLINT_FIRST_VIEW_MODELS || join(source, 'build/release/tests/tools/convert/first_view_models');
+    execFileSync(program, [modelsFolder], { stdio: ['ignore', 'ignore', 'inherit'] });
+  }
+  return join(modelsFolder, name);
+}
+
+// What glint convert makes of a model: the PLG file beside it.
+function glintConvert(model) {
+  const output = `${model}.plg`;
+  execFileSync(viewer.glint, ['convert', model, '-o', output], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return output;
+}
+
 const EDITION = {
   startPage,
   menu,
@@ -85,6 +109,9 @@ const EDITION = {
   // The frame of a view ({ object, yaw, pitch, distance, wireframe }).
   expectFrame: (page, view, what, scale) => viewer.expectFrame(page, scratch, view.object, view, what, scale),
   objectPath: (name) => join(data, name),
+  samplePath: (name) => join(source, 'assets/objects', name),
+  modelPath,
+  glintConvert,
   // The title names a chosen or dropped file by its name, one of the
   // address by its path there.
   objectTitle: (name, argument) => `${TITLE_PREFIX}(${argument || name})`,

@@ -480,6 +480,7 @@ TEST_P(WindowsScenarioTest, Replays) {
     windows.chooser_settle = 1;
     windows.move_focus = false;
     windows.refuses_ignored_drops = false;
+    windows.opens_models = false;
     // The dialog starts in objects\ and the title holds the whole path,
     // also of an object named relative on the command line.
     windows.object_title = [&](const std::string& name, const std::string&) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "display/display_surface.h"
@@ -14,6 +13,7 @@
 #include "render/frame_driver.h"
 #include "render/framing.h"
 #include "tests/tools/convert/convert_fixtures.h"
+#include "tests/tools/convert/first_view_models.h"
 #include "tests/tools/tool_support.h"
 #include "tools/glint/frames/render_session.h"
 #include "view/view_state.h"
@@ -78,66 +78,11 @@ TEST(FirstView, EverySampleOpensWhole) {
     }
 }
 
-struct Model {
-    const char* file;
-    std::function<void(const std::string&)> write;
-    std::vector<std::string> options;
-};
-
-// Shapes the first view cuts off most easily: a cube (the eye starts
-// inside a cube's corners), tall, wide and flat ones, several apart.
+// The ten formats' models of first_view_models.h, converted by glint.
 TEST(FirstView, ConvertedModelsOfTenFormatsOpenWhole) {
     ScratchFolder scratch;
-    const Model models[] = {
-        {"cube.obj", [](const std::string& p) { write_obj(p, {cube_shape()}); }, {}},
-        {"tower.stl",
-         [](const std::string& p) {
-             write_ascii_stl(p, {reshaped(cube_shape(), "tower", {0.3, 2, 0.3})});
-         },
-         {}},
-        {"ball.stl", [](const std::string& p) { write_binary_stl(p, sphere_shape(24, 12)); }, {}},
-        {"ring.ply", [](const std::string& p) { write_ply_file(p, torus_shape(32, 12), false); }, {}},
-        {"bar.ply",
-         [](const std::string& p) {
-             write_ply_file(p, reshaped(cube_shape(), "bar", {3, 0.2, 0.2}), true);
-         },
-         {}},
-        {"slab.off",
-         [](const std::string& p) {
-             write_off(p, reshaped(cube_shape(), "slab", {1, 0.05, 1}));
-         },
-         {}},
-        {"tet.gltf",
-         [](const std::string& p) {
-             write_gltf(p, tetrahedron_shape("tet", {0, 0, 0}, 1), false);
-         },
-         {}},
-        {"deep.glb",
-         [](const std::string& p) {
-             write_gltf(p, reshaped(cube_shape(), "deep", {0.5, 0.5, 3}), true);
-         },
-         {}},
-        {"wedge.3ds",
-         [](const std::string& p) {
-             write_3ds(p, reshaped(tetrahedron_shape("wedge", {0, 0, 0}, 1), "wedge", {2, 1, 1}));
-         },
-         {}},
-        {"pair.dae",
-         [](const std::string& p) {
-             SourceShape pair = reshaped(cube_shape(), "pair", {1, 1, 1}, {-3, 0, 0});
-             const SourceShape other = reshaped(cube_shape(), "other", {1, 1, 1}, {3, 1, 2});
-             for (const Face& f : other.faces) {
-                 Face moved = f;
-                 for (int& i : moved) i += 8;
-                 pair.faces.push_back(moved);
-             }
-             pair.points.insert(pair.points.end(), other.points.begin(), other.points.end());
-             write_collada(p, pair);
-         },
-         {}},
-    };
     int32_t moved = 0;
-    for (const Model& model : models) {
+    for (const FirstViewModel& model : first_view_models()) {
         SCOPED_TRACE(model.file);
         const std::string path = scratch.file(model.file);
         model.write(path);
