@@ -8,6 +8,10 @@
 // The restatement keeps to our decision for the window's far edges: a pixel
 // that would land on column 600 or row 400 is not drawn, since column 600 is
 // the first pixel of the next row and row 400 lies past the frame.
+//
+// The restatement repeats render/wireframe_frame.cpp's arithmetic on
+// purpose, line for line where the rule is the same: sharing it with the real
+// code would have the comparison check that code against itself.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

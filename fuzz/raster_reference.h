@@ -2,6 +2,10 @@
 // without any of the real filler's speed-ups, for the fuzz target to compare
 // the real one with pixel for pixel. Texel reads clamp the row and the
 // column to 0..255, as the real filler does.
+//
+// It repeats render/rasteriser.cpp's edge and span arithmetic on purpose:
+// sharing it with the real filler would have the comparison check that
+// code against itself.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,12 @@ void keep_window_class(KeptWindowClass* kept, const WindowClass* window_class) {
     kept->registered = true;
 }
 
+uint16_t register_kept_window_class(KeptWindowClass* kept, const WindowClass* window_class) {
+    if (!window_class_acceptable(window_class)) return 0;
+    keep_window_class(kept, window_class);
+    return 1;
+}
+
 bool is_kept_window_class(const KeptWindowClass& kept, const char* class_name) {
     return kept.registered && class_name != nullptr && std::strcmp(class_name, kept.name) == 0;
 }

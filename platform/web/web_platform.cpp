@@ -218,9 +218,7 @@ const char* accept_of(const char* pattern) {
 }  // namespace
 
 uint16_t platform_register_class(const WindowClass* window_class) {
-    if (!window_class_acceptable(window_class)) return 0;
-    keep_window_class(&g_class, window_class);
-    return 1;
+    return register_kept_window_class(&g_class, window_class);
 }
 
 WindowHandle backend_create_window(const char* class_name, const char* title, int32_t client_width,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/mesh.h"
+#include "tests/support/zero_view.h"
 #include "view/view_state.h"
 
 TEST(StartState, MeshCountsAreZeroBeforeTheFirstOpen) {
@@ -13,18 +14,4 @@ TEST(StartState, MeshCountsAreZeroBeforeTheFirstOpen) {
     EXPECT_EQ(g_mesh.scale, 0);
 }
 
-TEST(StartState, EveryViewStateFieldIsZeroBeforeTheFirstOpen) {
-    EXPECT_EQ(g_view.yaw, 0);
-    EXPECT_EQ(g_view.pitch, 0);
-    EXPECT_EQ(g_view.distance, 0);
-    EXPECT_EQ(g_view.step_left_right, 0);
-    EXPECT_EQ(g_view.step_up_down, 0);
-    EXPECT_EQ(g_view.step_zoom, 0);
-    EXPECT_EQ(g_view.wireframe, 0);
-    EXPECT_EQ(g_view.object_loaded, 0);
-    EXPECT_EQ(g_view.dragging, 0);
-    EXPECT_EQ(g_view.anchor_x, 0);
-    EXPECT_EQ(g_view.anchor_y, 0);
-    EXPECT_EQ(g_view.anchor_yaw, 0);
-    EXPECT_EQ(g_view.anchor_pitch, 0);
-}
+TEST(StartState, EveryViewStateFieldIsZeroBeforeTheFirstOpen) { test_support::expect_view_all_zero(g_view); }

@@ -45,4 +45,15 @@ TEST(KeptWindowClass, OnlyTheKeptNameCreatesAWindowAndTheNameIsACopy) {
     EXPECT_STREQ(kept.menu_name, "MainMenu");
 }
 
+TEST(KeptWindowClass, RegisteringARefusedClassAnswersZeroAndKeepsTheOneBefore) {
+    KeptWindowClass kept = {};
+    const WindowClass viewer = {"GlintvaleMain", procedure, "MainMenu", nullptr};
+    const WindowClass nameless = {nullptr, procedure, nullptr, nullptr};
+    EXPECT_EQ(register_kept_window_class(&kept, &nameless), 0);
+    EXPECT_FALSE(kept.registered);
+    EXPECT_EQ(register_kept_window_class(&kept, &viewer), 1);
+    EXPECT_EQ(register_kept_window_class(&kept, nullptr), 0);
+    EXPECT_TRUE(is_kept_window_class(kept, "GlintvaleMain"));
+}
+
 }  // namespace

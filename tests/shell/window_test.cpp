@@ -11,6 +11,7 @@
 #include "shell/main_window.h"
 #include "shell/program.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/zero_view.h"
 
 namespace {
 
@@ -124,17 +125,7 @@ TEST_F(WindowTest, BeforeTheFirstOpenNothingIsDrawnAndTheFrameBufferIsUntouched)
     }
 }
 
-TEST_F(WindowTest, TheViewIsAllZeroAfterStartUp) {
-    EXPECT_EQ(g_view.yaw, 0);
-    EXPECT_EQ(g_view.pitch, 0);
-    EXPECT_EQ(g_view.distance, 0);
-    EXPECT_EQ(g_view.step_left_right, 0);
-    EXPECT_EQ(g_view.step_up_down, 0);
-    EXPECT_EQ(g_view.step_zoom, 0);
-    EXPECT_EQ(g_view.wireframe, 0);
-    EXPECT_EQ(g_view.object_loaded, 0);
-    EXPECT_EQ(g_view.dragging, 0);
-}
+TEST_F(WindowTest, TheViewIsAllZeroAfterStartUp) { test_support::expect_view_all_zero(g_view); }
 
 TEST_F(WindowTest, UnknownCommandsAndMessagesGetTheDefaultHandling) {
     EXPECT_EQ(command(105), 0);

@@ -7,11 +7,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { serveFolder } from '../../platform/web/serve.mjs';
-import { launchBrowser } from './browser.mjs';
 import { MODELS, cutShortStl, endlessPlyHeader, manyObjectsObj, ridgedTorus } from './model_fixtures.mjs';
 import {
   TITLE_PREFIX,
@@ -19,6 +16,7 @@ import {
   address,
   button,
   dropFiles,
+  endPageSession,
   expectFrame,
   glint,
   menu,
@@ -27,6 +25,7 @@ import {
   openViewer,
   recordImporterAnswers,
   source,
+  startPageSession,
   waitForTitle,
   waitForViewer,
   waitGone,
@@ -42,16 +41,10 @@ let server;
 let scratch;
 
 before(async () => {
-  scratch = mkdtempSync(join(tmpdir(), 'glintvale-models-'));
-  server = await serveFolder(webFolder, 0);
-  browser = await launchBrowser(join(scratch, 'profile'));
+  ({ browser, server, scratch } = await startPageSession('models'));
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  server?.close();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
-});
+after(() => endPageSession({ browser, server, scratch }));
 
 // A tab that keeps every answer of the importer's worker (window.modelAnswers,
 // its progress in window.modelProgress) and every address it asked for

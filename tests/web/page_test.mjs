@@ -9,12 +9,10 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { serveFolder } from '../../platform/web/serve.mjs';
-import { launchBrowser } from './browser.mjs';
 import {
   TITLE_PREFIX,
   WAIT,
@@ -24,6 +22,7 @@ import {
   dropFile,
   dropFiles,
   endLine,
+  endPageSession,
   expectFrame,
   menu,
   modal,
@@ -31,6 +30,7 @@ import {
   openViewer,
   settle,
   source,
+  startPageSession,
   waitForTitle,
   waitForViewer,
   waitGone,
@@ -49,19 +49,13 @@ let requests = []; // the paths the page asked the server for
 let scratch;
 
 before(async () => {
-  scratch = mkdtempSync(join(tmpdir(), 'glintvale-page-'));
-  server = await serveFolder(webFolder, 0, (path) => {
+  ({ browser, server, scratch } = await startPageSession('page', (path) => {
     requests.push(path);
     return false;
-  });
-  browser = await launchBrowser(join(scratch, 'profile'));
+  }));
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  server?.close();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
-});
+after(() => endPageSession({ browser, server, scratch }));
 
 async function openTorus(url = address(server)) {
   const page = await openViewer(browser, url);

@@ -6,9 +6,12 @@
 //   GLINT_WEB_DIR    the built page (default: build/web-build/page of the source tree)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { serveFolder } from '../../platform/web/serve.mjs';
+import { launchBrowser } from './browser.mjs';
 import { readPng, rgbAt } from './png.mjs';
 
 export const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -21,6 +24,29 @@ export const TITLE_PREFIX = '3D Environment map of object: ';
 export const WAIT = { timeout: 10000 };
 
 export const address = (server, page = 'index.html') => `http://127.0.0.1:${server.address().port}/${page}`;
+
+// What a test file's cases share: a scratch folder named after the file
+// (the browser's profile inside it), the built page served on a free port
+// (hide, as serveFolder takes it, answers 404 for the paths it picks) and one
+// browser. Started in the file's before hook and ended by endPageSession in
+// its after hook; a start that fails half way ends what it had started.
+export async function startPageSession(name, hide) {
+  const session = { scratch: mkdtempSync(join(tmpdir(), `glintvale-${name}-`)) };
+  try {
+    session.server = await serveFolder(webFolder, 0, hide);
+    session.browser = await launchBrowser(join(session.scratch, 'profile'));
+    return session;
+  } catch (error) {
+    await endPageSession(session);
+    throw error;
+  }
+}
+
+export async function endPageSession({ browser, server, scratch }) {
+  if (browser) await browser.close();
+  server?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+}
 
 // A fresh tab with the page loaded; faults of the page's own scripts are
 // collected in page.faults for the test to check.

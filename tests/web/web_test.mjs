@@ -13,11 +13,9 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, cpSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { copyFileSync, cpSync, existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { serveFolder } from '../../platform/web/serve.mjs';
-import { launchBrowser } from './browser.mjs';
 import { readPng, rgbAt } from './png.mjs';
 import { exceptionFor, readScenario, scenarioFiles, scenarioFolder } from './scenario.mjs';
 import * as viewer from './viewer_page.mjs';
@@ -36,16 +34,12 @@ let scratch;
 const servers = []; // the pages the scenarios started
 
 before(async () => {
-  scratch = mkdtempSync(join(tmpdir(), 'glintvale-web-'));
-  serverNoMap = await serveFolder(webFolder, 0, (path) => path === '/env.map');
-  browser = await launchBrowser(join(scratch, 'profile'));
+  ({ browser, server: serverNoMap, scratch } = await viewer.startPageSession('web', (path) => path === '/env.map'));
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  serverNoMap?.close();
   for (const server of servers) server.close();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  await viewer.endPageSession({ browser, server: serverNoMap, scratch });
 });
 
 const openViewer = (url) => viewer.openViewer(browser, url);

@@ -216,6 +216,14 @@ protected:
         ASSERT_TRUE(viewer_.start(command, working_folder, environment, file("viewer.out"), file("viewer.err")));
     }
 
+    // File / Exit from the keyboard, and the program's end with status 0.
+    void exit_by_menu() {
+        xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
+        const ExitResult result = viewer_.wait(15000);
+        ASSERT_TRUE(result.exited) << "File / Exit did not end the program";
+        EXPECT_EQ(result.status, 0);
+    }
+
     // The main window with the keyboard focus. Without a window manager the
     // focus stays on it; Wine hands the keys to whichever of the program's
     // windows is active, dialogs included.
@@ -296,10 +304,7 @@ TEST_F(WindowsViewerTest, ANameOutsideTheAnsiCodePageOpensAndTitlesTheWindow) {
     ASSERT_NE(x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS), 0u) << "the object did not open";
     EXPECT_EQ(x().window_title(window),
               "3D Environment map of object: (" + windows_path(file("objects/" + name)) + ")");
-    xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
-    const ExitResult result = viewer_.wait(15000);
-    ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    exit_by_menu();
 }
 
 // Started in another folder, say from a shortcut, the viewer that finds no
@@ -353,6 +358,9 @@ TEST_F(WindowsViewerTest, StartedElsewhereOnItsDriveFindsTheDataAtTheDrivesRoot)
     EXPECT_EQ(result.status, 0);
 }
 
+// Where Wine keeps the display's dots per inch.
+const char* const DPI_KEY = "HKCU\\Control Panel\\Desktop";
+
 // What the edition takes besides its menu: a file named on the command
 // line or dropped on the window, the wheel, a scaled display; and the edges
 // its users meet (a box where a console user would read standard error, a
@@ -370,6 +378,11 @@ protected:
     Window start_on_torus(std::vector<std::pair<std::string, std::string>> extra = {}) {
         install_environment_map();
         install_object("torus.plg");
+        return start_on_installed_torus(extra);
+    }
+
+    // The same, with the torus and env.map already in place.
+    Window start_on_installed_torus(std::vector<std::pair<std::string, std::string>> extra = {}) {
         start_with_arguments({"objects\\torus.plg"}, extra);
         return wait_for_focused(OBJECT_TITLE);
     }
@@ -387,14 +400,14 @@ public:
         return result.exited && result.status == 0;
     }
 
-protected:
-    void exit_by_menu() {
-        xdotool("key alt sleep 0.2 key Down sleep 0.2 key x");
-        const ExitResult result = viewer_.wait(15000);
-        ASSERT_TRUE(result.exited) << "File / Exit did not end the program";
-        EXPECT_EQ(result.status, 0);
+    // Wine's dots per inch for the programs started from now on, and back
+    // to its usual 96.
+    bool set_dots_per_inch(int dpi) {
+        return run_wine({"reg", "add", DPI_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"});
     }
+    void usual_dots_per_inch() { run_wine({"reg", "delete", DPI_KEY, "/v", "LogPixels", "/f"}); }
 
+protected:
     // The screen position of a client position, frame pixels times scale.
     std::string screen_at(Window window, int client_height, int cx, int cy) {
         int x0 = 0, y0 = 0;
@@ -476,22 +489,18 @@ TEST_P(WindowsScenarioTest, Replays) {
     windows.whole_path = [&](const std::string& path) { return windows_path(path); };
     // Standard output is in text mode, as on Windows: lines end in CR LF.
     windows.line_end = "\r\n";
-    const std::string display_key = "HKCU\\Control Panel\\Desktop";
     // The next cases run at the usual 96 dots per inch whatever happens.
     struct Restore {
         WindowsEditionTest* test;
-        std::string key;
         bool scaled = false;
         ~Restore() {
-            if (scaled) test->run_wine({"reg", "delete", key, "/v", "LogPixels", "/f"});
+            if (scaled) test->usual_dots_per_inch();
         }
-    } restore{this, display_key};
+    } restore{this};
     windows.launch = [&](const ScenarioStart& start, ChildProcess* viewer) {
         if (start.scale != 1 || restore.scaled) {
             // 96 dots per inch a device pixel per frame pixel.
-            if (!run_wine({"reg", "add", display_key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
-                           std::to_string(96 * start.scale), "/f"}))
-                return false;
+            if (!set_dots_per_inch(96 * start.scale)) return false;
             restore.scaled = true;
         }
         std::vector<std::pair<std::string, std::string>> extra;
@@ -513,29 +522,22 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, WindowsScenarioTest, ::testing::ValuesIn(sce
                              return scenario_test_name(info.param);
                          });
 
-// At 144 dots per inch (150 %) the frame is drawn at the whole factor below,
-// 1: as on an unscaled display (the scenario scale.txt holds 200 %).
-// Where Wine keeps the display's dots per inch.
-const char* const DPI_KEY = "HKCU\\Control Panel\\Desktop";
-
 // Takes the dots per inch back to Wine's usual 96 when a case ends, so the
 // next cases run unscaled whatever happened in it.
 struct UsualDpiAfterwards {
     WindowsEditionTest* test;
-    ~UsualDpiAfterwards() { test->run_wine({"reg", "delete", DPI_KEY, "/v", "LogPixels", "/f"}); }
+    ~UsualDpiAfterwards() { test->usual_dots_per_inch(); }
 };
 
+// At 144 dots per inch (150 %) the frame is drawn at the whole factor below,
+// 1: as on an unscaled display (the scenario scale.txt holds 200 %).
 TEST_F(WindowsEditionTest, AOneAndAHalfScaleDisplayShowsTheFrameUnscaled) {
-    const std::string key = DPI_KEY;
     const UsualDpiAfterwards restore{this};
     install_environment_map();
     install_object("torus.plg");
-    ASSERT_TRUE(run_wine({"reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f"}))
-        << read_file(file("wine.err"));
-    start_with_arguments({"objects\\torus.plg"});
-    const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
+    ASSERT_TRUE(set_dots_per_inch(144)) << read_file(file("wine.err"));
+    const Window window = start_on_installed_torus();
     ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-    run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
     EXPECT_EQ(attributes.width, CLIENT_WIDTH);
@@ -600,13 +602,9 @@ TEST_F(WindowsEditionTest, TheScaleStopsAtEight) {
     install_object("torus.plg");
     for (const int dpi : {768, 960}) {
         SCOPED_TRACE(dpi);
-        ASSERT_TRUE(
-            run_wine({"reg", "add", DPI_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"}))
-            << read_file(file("wine.err"));
-        start_with_arguments({"objects\\torus.plg"});
-        const Window window = x().wait_for_window(OBJECT_TITLE, WINDOW_TIMEOUT_MS);
+        ASSERT_TRUE(set_dots_per_inch(dpi)) << read_file(file("wine.err"));
+        const Window window = start_on_installed_torus();
         ASSERT_NE(window, 0u) << read_file(file("viewer.err"));
-        run_command("xdotool windowfocus --sync " + std::to_string(window), 5);
         XWindowAttributes attributes;
         ASSERT_TRUE(XGetWindowAttributes(x().display(), window, &attributes));
         int root_x = 0, root_y = 0;
