@@ -261,6 +261,10 @@ struct Graph {
     // The first node (or scene, as -1) that names something other than
     // one of the file's nodes; -2 when none does.
     int64_t stray_reference = -2;
+    // A top-level key ("nodes" or "scenes") the file gives more than once:
+    // which of them the library reads is not ours to guess, and glTF keeps
+    // every key of an object unique, so such a file is refused.
+    const char* repeated_key = nullptr;
     // What a message calls each node: its index, or its glTF 1.0 name.
     std::vector<std::string> labels;
 };
@@ -301,7 +305,14 @@ bool read_graph(const std::string& json, Graph* graph) {
     WrittenNodes nodes;
     std::vector<Reference> scene_roots;
     bool scenes_read = false;
+    bool nodes_seen = false, scenes_seen = false;
     const bool read = scan.object([&](const std::string& key) {
+        bool* seen = key == "nodes" ? &nodes_seen : key == "scenes" ? &scenes_seen : nullptr;
+        if (seen != nullptr && *seen) {
+            graph->repeated_key = key == "nodes" ? "nodes" : "scenes";
+            return false;  // skipped; the file is refused once read
+        }
+        if (seen != nullptr) *seen = true;
         if (key == "nodes" && scan.peek('[')) {
             graph->nodes_read = scan.array([&] { return read_node(&scan, &nodes); });
             return graph->nodes_read;
@@ -324,7 +335,7 @@ bool read_graph(const std::string& json, Graph* graph) {
         }
         return false;
     });
-    if (!read || !graph->nodes_read) return false;
+    if (!read || !graph->nodes_read || graph->repeated_key != nullptr) return false;
     // A name given twice names its first node, as a lookup in order finds.
     std::unordered_map<std::string, int64_t> by_name;
     for (size_t n = 0; n < nodes.names.size(); ++n) by_name.emplace(nodes.names[n], static_cast<int64_t>(n));
@@ -381,7 +392,11 @@ bool check_gltf_node_graph(const char* path, std::string* error) {
     std::string json;
     if (!gltf_json_of(path, &json)) return true;
     Graph graph;
-    if (!read_graph(json, &graph)) return true;
+    if (!read_graph(json, &graph)) {
+        if (graph.repeated_key == nullptr) return true;
+        *error = std::string("the file gives its \"") + graph.repeated_key + "\" more than once";
+        return false;
+    }
     if (graph.stray_reference == -1) {
         *error = "a scene names a root node the file does not have";
         return false;
