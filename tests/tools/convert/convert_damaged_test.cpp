@@ -230,12 +230,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--import-memory 300"}},
         // Two "nodes" (or "scenes") at the top: which one counts is not the
         // check's to guess (glTF keeps keys unique), so neither is trusted.
-        DamagedModel{"GltfWhoseNodesKeyComesTwice",
-                     "nodes_twice.gltf",
-                     "{\"nodes\": {\"version\": \"2.0\"}, " +
-                         triangle_gltf(chained_nodes(40, 2), inline_buffer()).substr(1),
-                     "the file gives its \"nodes\" more than once",
-                     {"--import-memory 300"}},
+        DamagedModel{
+            "GltfWhoseNodesKeyComesTwice",
+            "nodes_twice.gltf",
+            "{\"nodes\": {\"version\": \"2.0\"}, " + triangle_gltf(chained_nodes(40, 2), inline_buffer()).substr(1),
+            "the file gives its \"nodes\" more than once",
+            {"--import-memory 300"}},
         DamagedModel{"GltfWhoseScenesKeyComesTwice",
                      "scenes_twice.gltf",
                      "{\"scenes\": [], " + triangle_gltf(chained_nodes(3, 1), inline_buffer()).substr(1),
